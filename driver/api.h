@@ -1,0 +1,595 @@
+/*
+ * Vemo_Dll: host driver for the motorised card reader.
+ *
+ * Every command export takes the port handle, the address mode and the device address first
+ * and the communication record last, sends one framed command and returns a signed 32-bit
+ * result (see the VEMO_* result codes below).  Buffers belong to the caller and live only for
+ * the call.  The header compiles as C99 and as C++.
+ *
+ * Communication record: every command writes the text of its exchange into CommRecord as
+ * lines "TX: xx xx ... \r\n" / "RX: xx xx ... \r\n" (each byte "%02X "), NUL-terminated.  The
+ * command's first line replaces the old content, later lines are appended.  No command writes
+ * more than VEMO_RECORD_MAX bytes into CommRecord, its NUL included; a caller that wants every
+ * record complete passes a buffer of that size (a smaller buffer must still be large enough for
+ * the exchanges it is used with).  A NULL CommRecord is allowed: nothing is recorded then.
+ *
+ * Threads: the library serialises its commands with one process-wide lock, so commands called
+ * from several threads never interleave on the line; they run one after another.
+ */
+#ifndef VEMO_DRIVER_API_H
+#define VEMO_DRIVER_API_H
+
+#if defined(_WIN32)
+#if defined(VEMO_BUILDING_DLL)
+#define VEMO_API __declspec(dllexport)
+#else
+#define VEMO_API __declspec(dllimport)
+#endif
+#define VEMO_STDCALL __stdcall
+#else
+#define VEMO_API __attribute__((visibility("default")))
+#if defined(__i386__)
+#define VEMO_STDCALL __attribute__((stdcall))
+#else
+#define VEMO_STDCALL
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The port handle returned by Vemo_CommOpen / Vemo_CommOpenWithBaud; NULL means no port. */
+typedef void* VemoHandle;
+
+/* Largest communication record (text and NUL) any command writes. */
+#define VEMO_RECORD_MAX 16384
+
+/* Result codes. 1..255 are the unit's error codes from a negative reply; the ISO 15693 family
+ * returns VEMO_ISO15693_ERROR_BASE + the card's own error code (257..511). */
+#define VEMO_OK 0
+#define VEMO_ERR_OTHER_COMMAND (-1)   /* reply answers another command */
+#define VEMO_ERR_NO_PORT (-101)       /* ComHandle is NULL */
+#define VEMO_ERR_PORT_MODE (-102)     /* line settings refused */
+#define VEMO_ERR_READ (-103)          /* read failed or came up short */
+#define VEMO_ERR_WRITE (-104)         /* write failed */
+#define VEMO_ERR_ACK_TIMEOUT (-105)   /* no acknowledge within 1000 ms */
+#define VEMO_ERR_EOT_TIMEOUT (-106)   /* no EOT answer within 100 ms */
+#define VEMO_ERR_REPLY_TIMEOUT (-107) /* reply head or body not complete within 12000 ms */
+#define VEMO_ERR_BAD_HEAD (-108)      /* answer is not ACK, or reply does not start with STX */
+#define VEMO_ERR_BAD_LENGTH (-109)    /* reply length wrong or larger than the command expects */
+#define VEMO_ERR_BAD_BCC (-110)       /* block check character wrong */
+#define VEMO_ERR_PARAM (-201)         /* argument out of range, or negative reply with code 0 */
+#define VEMO_ERR_CLOSE (-202)         /* close failed */
+#define VEMO_ERR_QUEUES (-998)        /* queue sizes refused */
+#define VEMO_ERR_TIMEOUTS (-999)      /* port time-outs refused */
+#define VEMO_ISO15693_ERROR_BASE 256
+
+/* ---- Serial port ------------------------------------------------------------------------ */
+/* Port names: an absolute path is used as given (/dev/ttyUSB0, /dev/pts/7, a symlink);
+ * COM1..COM256 (any case) stand for /dev/ttyS0../dev/ttyS255; any other name means /dev/NAME.
+ * The port is opened exclusively (a second process is refused) as raw 8N1 without flow control.
+ * One port per process: while a port is open, every open returns its handle. */
+VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpen(const char* Port);
+/* Baud: 2400, 4800, 9600, 19200, 38400, 57600 or 115200. */
+VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpenWithBaud(const char* Port, unsigned int Baud);
+/* 0; -101 for NULL; -202 when ComHandle is not the open port (the open port is closed anyway). */
+VEMO_API int VEMO_STDCALL Vemo_CommClose(VemoHandle ComHandle);
+
+/* ---- Machine control -------------------------------------------------------------------- */
+/* Pm "0".."4"; Data receives the reply data (at least 24 bytes: a version text for "2"/"3"). */
+VEMO_API int VEMO_STDCALL Vemo_Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                     unsigned char MacAddr, unsigned char Pm, unsigned char* Data,
+                                     char* CommRecord);
+/* Pm "0".."8". */
+VEMO_API int VEMO_STDCALL Vemo_EnterCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                         unsigned char MacAddr, unsigned char Pm, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_MoveCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                        unsigned char MacAddr, unsigned char Pm, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_setStopPos(VemoHandle ComHandle, unsigned char UseAddr,
+                                          unsigned char MacAddr, unsigned char Pm,
+                                          char* CommRecord);
+/* Pm "3", "4", "5": 9600, 19200, 38400 bit/s.  Only the unit changes speed; reopen afterwards. */
+VEMO_API int VEMO_STDCALL Vemo_SetCommBaud(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char Pm,
+                                           char* CommRecord);
+/* Presence probe with short limits; 0 when the unit answered with a well-formed reply. */
+VEMO_API int VEMO_STDCALL Vemo_AutoTestMachine(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, unsigned char* Data,
+                                               char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
+                                   unsigned char MacAddr, char* CommRecord);
+/* Version receives a NUL-terminated text (at least 32 bytes); no device traffic. */
+VEMO_API int VEMO_STDCALL Vemo_GetSysVersion(VemoHandle ComHandle, char* Version);
+
+/* ---- Status queries (Data at least 24 bytes) -------------------------------------------- */
+VEMO_API int VEMO_STDCALL Vemo_CheckCardPosition(VemoHandle ComHandle, unsigned char UseAddr,
+                                                 unsigned char MacAddr, unsigned char* Data,
+                                                 char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_CheckSensorStates(VemoHandle ComHandle, unsigned char UseAddr,
+                                                 unsigned char MacAddr, unsigned char* Data,
+                                                 char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_CheckSensorVoltage(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr, unsigned char* Data,
+                                                  char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_CheckCardEntry(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char* Data,
+                                              char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_GetMachineID(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char* Data,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_RecyclingCount(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char* Data,
+                                              char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_RecyclingClear(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, char* CommRecord);
+
+/* ---- Magnetic stripe (Data at least 300 bytes) ------------------------------------------ */
+VEMO_API int VEMO_STDCALL Vemo_ReadMagcardDecode(VemoHandle ComHandle, unsigned char UseAddr,
+                                                 unsigned char MacAddr, unsigned char Track,
+                                                 int* DataLen, unsigned char* Data,
+                                                 char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_ReadMagcardUNDecode(VemoHandle ComHandle, unsigned char UseAddr,
+                                                   unsigned char MacAddr, unsigned char Track,
+                                                   int* DataLen, unsigned char* Data,
+                                                   char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_ClearMagCardData(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, char* CommRecord);
+
+/* ---- Contact IC cards ------------------------------------------------------------------- */
+VEMO_API int VEMO_STDCALL Vemo_AutoDetectContactICC(VemoHandle ComHandle, unsigned char UseAddr,
+                                                    unsigned char MacAddr, unsigned char* Data,
+                                                    char* CommRecord);
+/* Voltage "0" 1.8 V, "1" 3.0 V, "2" 5.0 V. */
+VEMO_API int VEMO_STDCALL Vemo_IcCardPowerOn(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Voltage,
+                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_IcCardPowerOff(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, char* CommRecord);
+/* Control "0" opens the unit's PC/SC interface, "1" closes it. */
+VEMO_API int VEMO_STDCALL Vemo_PCSCControl(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char Control,
+                                           char* CommRecord);
+/* Atr: at least 254 bytes. */
+VEMO_API int VEMO_STDCALL Vemo_CpuCardActivate(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, unsigned char* CardType,
+                                               unsigned char* Atr, unsigned char* AtrLen,
+                                               char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_CpuCardActivateWithVoltage(
+    VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char Voltage,
+    unsigned char* CardType, unsigned char* Atr, unsigned char* AtrLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_CpuCardPowerOff(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, char* CommRecord);
+/* ApduLen 0..290; Response at least 300 bytes. */
+VEMO_API int VEMO_STDCALL Vemo_CpuT0Apdu(VemoHandle ComHandle, unsigned char UseAddr,
+                                         unsigned char MacAddr, int ApduLen,
+                                         const unsigned char* Apdu, unsigned char* Response,
+                                         int* ResponseLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_CpuT1Apdu(VemoHandle ComHandle, unsigned char UseAddr,
+                                         unsigned char MacAddr, int ApduLen,
+                                         const unsigned char* Apdu, unsigned char* Response,
+                                         int* ResponseLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SimCardActivate(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, unsigned char* CardType,
+                                               unsigned char* Atr, unsigned char* AtrLen,
+                                               char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SimCardActivateWithVoltage(
+    VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char Voltage,
+    unsigned char* CardType, unsigned char* Atr, unsigned char* AtrLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SimCardPowerOff(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SimT0Apdu(VemoHandle ComHandle, unsigned char UseAddr,
+                                         unsigned char MacAddr, int ApduLen,
+                                         const unsigned char* Apdu, unsigned char* Response,
+                                         int* ResponseLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SimT1Apdu(VemoHandle ComHandle, unsigned char UseAddr,
+                                         unsigned char MacAddr, int ApduLen,
+                                         const unsigned char* Apdu, unsigned char* Response,
+                                         int* ResponseLen, char* CommRecord);
+/* Slot "0".."9" for SIM1..SIM10. */
+VEMO_API int VEMO_STDCALL Vemo_SelectSimSlot(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Slot,
+                                             char* CommRecord);
+/* LedMode "0".."2". */
+VEMO_API int VEMO_STDCALL Vemo_Led1Control(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char LedMode,
+                                           char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_Led2Control(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char LedMode,
+                                           char* CommRecord);
+
+/* ---- SLE4442 / SLE4428 ------------------------------------------------------------------ */
+VEMO_API int VEMO_STDCALL Vemo_SLE4442Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4442VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, const unsigned char* Psc,
+                                                char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4442Read(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char Address,
+                                           unsigned char Length, unsigned char* Data,
+                                           char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4442ReadProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
+                                                     unsigned char MacAddr, unsigned char* Data,
+                                                     char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4442ReadSafety(VemoHandle ComHandle, unsigned char UseAddr,
+                                                 unsigned char MacAddr, unsigned char* Data,
+                                                 char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4442Write(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Address,
+                                            unsigned char Length, const unsigned char* Data,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4442WriteProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
+                                                      unsigned char MacAddr, unsigned char Address,
+                                                      unsigned char Length,
+                                                      const unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4442ChangePWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, const unsigned char* NewPsc,
+                                                char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4428Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4428VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, const unsigned char* Psc,
+                                                char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4428Read(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, int Address, unsigned char Length,
+                                           unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4428ReadProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
+                                                     unsigned char MacAddr, int Address,
+                                                     unsigned char Length, unsigned char* Data,
+                                                     char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4428Write(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, int Address,
+                                            unsigned char Length, const unsigned char* Data,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4428WriteProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
+                                                      unsigned char MacAddr, int Address,
+                                                      unsigned char Length,
+                                                      const unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_SLE4428ChangePWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, const unsigned char* NewPsc,
+                                                char* CommRecord);
+
+/* ---- AT88SC102 / AT88SC1604 / AT88SC1608 ------------------------------------------------ */
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr, const unsigned char* Psc,
+                                                  char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102Read(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Address,
+                                             unsigned char Length, unsigned char* Data,
+                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102Security1Erasure(VemoHandle ComHandle,
+                                                         unsigned char UseAddr,
+                                                         unsigned char MacAddr,
+                                                         unsigned char Address,
+                                                         unsigned char Length, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102Security2ErasureApp1(VemoHandle ComHandle,
+                                                             unsigned char UseAddr,
+                                                             unsigned char MacAddr,
+                                                             const unsigned char* EraseKey,
+                                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102Security2ErasureApp2(
+    VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char Fuse,
+    const unsigned char* EraseKey, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102Write(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char Address,
+                                              unsigned char Length, const unsigned char* Data,
+                                              char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102WritePWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                 unsigned char MacAddr, unsigned char PwdIndex,
+                                                 const unsigned char* Psc, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102SetMode(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, unsigned char Mode,
+                                                char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC102DisableEC2(VemoHandle ComHandle, unsigned char UseAddr,
+                                                   unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1604VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                   unsigned char MacAddr, unsigned char PwdIndex,
+                                                   const unsigned char* Psc, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Read(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, int Address,
+                                              unsigned char Length, unsigned char* Data,
+                                              char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Erasure(VemoHandle ComHandle, unsigned char UseAddr,
+                                                 unsigned char MacAddr, int Address,
+                                                 unsigned char Length, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Write(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, int Address,
+                                               unsigned char Length, const unsigned char* Data,
+                                               char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1604WritePWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr, unsigned char PwdIndex,
+                                                  const unsigned char* Psc, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Personalization(VemoHandle ComHandle,
+                                                         unsigned char UseAddr,
+                                                         unsigned char MacAddr, unsigned char Mode,
+                                                         char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                   unsigned char MacAddr, unsigned char PwdIndex,
+                                                   const unsigned char* Psc, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608Read(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char Zone,
+                                              unsigned char Address, unsigned char Length,
+                                              unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608Write(VemoHandle ComHandle, unsigned char UseAddr,
+                                               unsigned char MacAddr, unsigned char Zone,
+                                               unsigned char Address, unsigned char Length,
+                                               const unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608ReadFUSE(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr, unsigned char* Fab,
+                                                  unsigned char* Cma, unsigned char* Per,
+                                                  char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WriteFUSE(VemoHandle ComHandle, unsigned char UseAddr,
+                                                   unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608InitAuth(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr,
+                                                  const unsigned char* AuthData, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608VerifyAuth(VemoHandle ComHandle, unsigned char UseAddr,
+                                                    unsigned char MacAddr,
+                                                    const unsigned char* AuthData,
+                                                    char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WritePWD(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr, unsigned char PwdIndex,
+                                                  const unsigned char* Psc, char* CommRecord);
+
+/* ---- AT24Cxx / AT45DB041 ---------------------------------------------------------------- */
+VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char CardType,
+                                           int Address, int Length, unsigned char* Data,
+                                           char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT24CXXWrite(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char CardType,
+                                            int Address, int Length, const unsigned char* Data,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, char* CommRecord);
+/* Data: one 264-byte page. */
+VEMO_API int VEMO_STDCALL Vemo_AT45DB041Read(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, int PageAddress,
+                                             unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_AT45DB041Write(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, int PageAddress,
+                                              const unsigned char* Data, char* CommRecord);
+
+/* ---- Contactless detection and Mifare --------------------------------------------------- */
+VEMO_API int VEMO_STDCALL Vemo_AutoDetectNonContactICC(VemoHandle ComHandle, unsigned char UseAddr,
+                                                       unsigned char MacAddr, unsigned char* Data,
+                                                       char* CommRecord);
+
+/* S50 (Mifare One 1K): sectors 0..15, blocks 0..3; KeyType "0" key A, "1" key B. */
+VEMO_API int VEMO_STDCALL Vemo_S50DetectCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50GetCardID(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char* CardID,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50LoadSecKey(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char KeyType, const unsigned char* Key,
+                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50ReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, unsigned char* Data,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50WriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char Block, const unsigned char* Data,
+                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50InitValue(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50Increment(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50Decrement(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50Halt(VemoHandle ComHandle, unsigned char UseAddr,
+                                       unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50ReadEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char AddrHigh,
+                                             unsigned char AddrLow, unsigned char Length,
+                                             unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50WriteEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char AddrHigh,
+                                              unsigned char AddrLow, unsigned char Length,
+                                              const unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S50ImportPswFromEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                                      unsigned char MacAddr, unsigned char AddrHigh,
+                                                      unsigned char AddrLow, char* CommRecord);
+
+/* S70 (Mifare One 4K): sectors 0..39; blocks 0..3 below sector 32, 0..15 from 32 on. */
+VEMO_API int VEMO_STDCALL Vemo_S70DetectCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70GetCardID(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char* CardID,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70LoadSecKey(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char KeyType, const unsigned char* Key,
+                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70ReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, unsigned char* Data,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70WriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char Block, const unsigned char* Data,
+                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70InitValue(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70Increment(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70Decrement(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70Halt(VemoHandle ComHandle, unsigned char UseAddr,
+                                       unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70ReadEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char AddrHigh,
+                                             unsigned char AddrLow, unsigned char Length,
+                                             unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70WriteEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char AddrHigh,
+                                              unsigned char AddrLow, unsigned char Length,
+                                              const unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_S70ImportPswFromEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                                      unsigned char MacAddr, unsigned char AddrHigh,
+                                                      unsigned char AddrLow, char* CommRecord);
+
+VEMO_API int VEMO_STDCALL Vemo_ULDetectCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_ULGetCardID(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char* CardID,
+                                           char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_ULReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char Page,
+                                           unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_ULWriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Page,
+                                            const unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_ULHalt(VemoHandle ComHandle, unsigned char UseAddr,
+                                      unsigned char MacAddr, char* CommRecord);
+
+/* ---- ISO 14443 Type A / Type B CPU cards ------------------------------------------------ */
+VEMO_API int VEMO_STDCALL Vemo_TypeA_Activate(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char* Data,
+                                              int* DataLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeA_ReadATR(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char* Data,
+                                             int* DataLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeA_PPSRequest(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, const unsigned char* Pps,
+                                                char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeA_APDU(VemoHandle ComHandle, unsigned char UseAddr,
+                                          unsigned char MacAddr, unsigned char Link,
+                                          const unsigned char* Apdu, int ApduLen,
+                                          unsigned char* Response, int* ResponseLen,
+                                          char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeA_Deselect(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeA_Halt(VemoHandle ComHandle, unsigned char UseAddr,
+                                          unsigned char MacAddr, char* CommRecord);
+
+VEMO_API int VEMO_STDCALL Vemo_TypeB_Activate(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char* Data,
+                                              int* DataLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeB_ReadATR(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char* Data,
+                                             int* DataLen, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeB_PPSRequest(VemoHandle ComHandle, unsigned char UseAddr,
+                                                unsigned char MacAddr, const unsigned char* Pps,
+                                                char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeB_APDU(VemoHandle ComHandle, unsigned char UseAddr,
+                                          unsigned char MacAddr, unsigned char Link,
+                                          const unsigned char* Apdu, int ApduLen,
+                                          unsigned char* Response, int* ResponseLen,
+                                          char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeB_Deselect(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_TypeB_Halt(VemoHandle ComHandle, unsigned char UseAddr,
+                                          unsigned char MacAddr, char* CommRecord);
+
+/* ---- ISO 15693 (frames never carry an address byte) ------------------------------------- */
+VEMO_API int VEMO_STDCALL Vemo_15693GetUid(VemoHandle ComHandle, unsigned char* Uid,
+                                           char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693ReadData(VemoHandle ComHandle, unsigned char UseUid,
+                                             const unsigned char* Uid, unsigned char StartBlock,
+                                             unsigned char BlockCount, unsigned char* Data,
+                                             unsigned char* Count, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693WriteData(VemoHandle ComHandle, unsigned char UseUid,
+                                              const unsigned char* Uid, unsigned char StartBlock,
+                                              unsigned char BlockCount, const unsigned char* Data,
+                                              unsigned char* Count, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693ChooseCard(VemoHandle ComHandle, unsigned char UseUid,
+                                               const unsigned char* Uid, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693GetMessage(VemoHandle ComHandle, unsigned char UseUid,
+                                               const unsigned char* Uid, unsigned char* Info,
+                                               char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693ReadSafeBit(VemoHandle ComHandle, unsigned char UseUid,
+                                                const unsigned char* Uid, unsigned char StartBlock,
+                                                unsigned char BlockCount, unsigned char* Count,
+                                                unsigned char* Data, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693WriteDSFID(VemoHandle ComHandle, unsigned char UseUid,
+                                               const unsigned char* Uid, unsigned char Dsfid,
+                                               char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693WriteAFI(VemoHandle ComHandle, unsigned char UseUid,
+                                             const unsigned char* Uid, unsigned char Afi,
+                                             char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693LockBlock(VemoHandle ComHandle, unsigned char UseUid,
+                                              const unsigned char* Uid, unsigned char Block,
+                                              char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693LockAFI(VemoHandle ComHandle, unsigned char UseUid,
+                                            const unsigned char* Uid, char* CommRecord);
+VEMO_API int VEMO_STDCALL Vemo_15693LockDSFID(VemoHandle ComHandle, unsigned char UseUid,
+                                              const unsigned char* Uid, char* CommRecord);
+
+/* ---- Card application flows ------------------------------------------------------------- */
+/* Results: 0 success; 1 the card answered with an unexpected status; otherwise the result of
+ * the failing command. */
+VEMO_API int VEMO_STDCALL Vemo_SelectPSE(VemoHandle ComHandle, unsigned char UseAddr,
+                                         unsigned char MacAddr);
+VEMO_API int VEMO_STDCALL Vemo_ReadPSEDirFile(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr);
+VEMO_API int VEMO_STDCALL Vemo_SelectADFFile(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr);
+VEMO_API int VEMO_STDCALL Vemo_GPOCMD(VemoHandle ComHandle, unsigned char UseAddr,
+                                      unsigned char MacAddr);
+VEMO_API int VEMO_STDCALL Vemo_ReadRecordFile(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, int* DigitCount,
+                                              unsigned char* Pan);
+VEMO_API int VEMO_STDCALL Vemo_SelectSocialSecurityApp(VemoHandle ComHandle, unsigned char UseAddr,
+                                                       unsigned char MacAddr);
+VEMO_API int VEMO_STDCALL Vemo_SelectSocialSecurityBasicFile(VemoHandle ComHandle,
+                                                             unsigned char UseAddr,
+                                                             unsigned char MacAddr);
+VEMO_API int VEMO_STDCALL Vemo_ReadSocialSecurityIDNum(VemoHandle ComHandle, unsigned char UseAddr,
+                                                       unsigned char MacAddr, unsigned char* Data);
+VEMO_API int VEMO_STDCALL Vemo_ReadSocialSecurityName(VemoHandle ComHandle, unsigned char UseAddr,
+                                                      unsigned char MacAddr, unsigned char* Data);
+VEMO_API int VEMO_STDCALL Vemo_ReadSocialSecurityGender(VemoHandle ComHandle, unsigned char UseAddr,
+                                                        unsigned char MacAddr,
+                                                        unsigned char* SsGender);
+VEMO_API int VEMO_STDCALL Vemo_ReadSocialSecurityInfo(
+    VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char* SsNumber,
+    unsigned char* SsName, unsigned char* SsGender, unsigned char* SsNation,
+    unsigned char* SsBirthPlace, unsigned char* SsBirthDate);
+VEMO_API int VEMO_STDCALL Vemo_AutoReadSocialSecurityInfo(
+    VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char* SsNumber,
+    unsigned char* SsName, unsigned char* SsGender, unsigned char* SsNation,
+    unsigned char* SsBirthPlace, unsigned char* SsBirthDate);
+VEMO_API int VEMO_STDCALL Vemo_AutoReadSocialSecurityCardID(VemoHandle ComHandle,
+                                                            unsigned char UseAddr,
+                                                            unsigned char MacAddr,
+                                                            unsigned char* Data);
+VEMO_API int VEMO_STDCALL Vemo_AutoReadSocialSecurityInfoAndCardID(
+    VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char* SsNumber,
+    unsigned char* SsName, unsigned char* SsGender, unsigned char* SsNation,
+    unsigned char* SsBirthPlace, unsigned char* SsBirthDate, unsigned char* Data);
+VEMO_API int VEMO_STDCALL Vemo_ReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, int* CardNoLen,
+                                             unsigned char* CardNo);
+VEMO_API int VEMO_STDCALL Vemo_TypeAReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr, int* CardNoLen,
+                                                  unsigned char* CardNo);
+/* IdNo: at least 11 bytes (ten digits and NUL). */
+VEMO_API int VEMO_STDCALL Vemo_GetIdCardNo(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, char* IdNo, char* CommRecord);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VEMO_DRIVER_API_H */

@@ -1,0 +1,94 @@
+#include "exchange.h"
+
+#include "frame.h"
+
+namespace vemo::link {
+
+// Part of the exchange where the rules differ: plain and addressed commands (the addressed
+// procedure checks for surplus bytes and does not record the head on a body time-out), and the
+// presence probe with its short limits and its own codes.
+// clang-format off
+const ReceiveRules& command_rules(bool addressed) {
+    static const ReceiveRules plain{
+        .ack_limit_ms = 1000, .ack_timeout = -105, .ack_read_failure = -103, .not_ack = -108,
+        .enq_write_checked = true,
+        .head_limit_ms = 12000, .head_timeout = -107, .head_read_failure = -103, .not_stx = -108,
+        .record_bad_head = true,
+        .body_limit_ms = 12000, .body_timeout = -107, .record_head_on_body_timeout = true,
+        .check_surplus = false, .length_error = -109, .verify_bcc = true};
+    static const ReceiveRules with_address{
+        .ack_limit_ms = 1000, .ack_timeout = -105, .ack_read_failure = -103, .not_ack = -108,
+        .enq_write_checked = true,
+        .head_limit_ms = 12000, .head_timeout = -107, .head_read_failure = -103, .not_stx = -108,
+        .record_bad_head = true,
+        .body_limit_ms = 12000, .body_timeout = -107, .record_head_on_body_timeout = false,
+        .check_surplus = true, .length_error = -109, .verify_bcc = true};
+    return addressed ? with_address : plain;
+}
+
+const ReceiveRules& probe_rules(bool addressed) {
+    static const ReceiveRules plain{
+        .ack_limit_ms = 100, .ack_timeout = -1, .ack_read_failure = -1, .not_ack = -1,
+        .enq_write_checked = false,
+        .head_limit_ms = 12000, .head_timeout = -1, .head_read_failure = -1, .not_stx = -1,
+        .record_bad_head = false,
+        .body_limit_ms = 12000, .body_timeout = -1, .record_head_on_body_timeout = false,
+        .check_surplus = true, .length_error = -1, .verify_bcc = false};
+    static const ReceiveRules with_address{
+        .ack_limit_ms = 100, .ack_timeout = -105, .ack_read_failure = -1, .not_ack = -108,
+        .enq_write_checked = true,
+        .head_limit_ms = 100, .head_timeout = -107, .head_read_failure = -103, .not_stx = -108,
+        .record_bad_head = false,
+        .body_limit_ms = 100, .body_timeout = -107, .record_head_on_body_timeout = false,
+        .check_surplus = true, .length_error = -109, .verify_bcc = false};
+    return addressed ? with_address : plain;
+}
+// clang-format on
+
+int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_t* frame,
+                  std::size_t capacity, std::size_t* frame_len, Record& rec) {
+    const std::size_t ack_len = addressed ? 2 : 1;
+    if (port == nullptr || !port->wait_for(ack_len, r.ack_limit_ms)) return r.ack_timeout;
+    std::uint8_t ack[2] = {0, 0};
+    if (port->read_block(ack, ack_len) != 0) return r.ack_read_failure;
+    rec.append("RX: ", ack, ack_len);
+    if (ack[0] != ACK) return r.not_ack;
+
+    port->purge_output();
+    port->purge_input();
+    const std::uint8_t enq[2] = {ENQ, ack[1]};
+    const int written = addressed ? port->write_block(enq, 2) : port->write_byte(ENQ);
+    if (r.enq_write_checked && written != 0) return written;
+    rec.append("TX: ", enq, ack_len);
+
+    if (!port->wait_for(4, r.head_limit_ms)) return r.head_timeout;
+    const std::size_t head_len = addressed ? 4 : 3;
+    if (capacity < head_len + 5) return r.length_error;
+    if (port->read_block(frame, head_len) != 0) return r.head_read_failure;
+    if (frame[0] != STX) {
+        if (r.record_bad_head) rec.append("RX: ", frame, head_len);
+        return r.not_stx;
+    }
+    const std::size_t len = (std::size_t{frame[head_len - 2]} << 8) | frame[head_len - 1];
+    const std::size_t total = head_len + len + 2;
+    if (total > capacity) {
+        // The announced reply does not fit this command's reply buffer: nothing is read into it.
+        rec.append("RX: ", frame, head_len);
+        return r.length_error;
+    }
+    if (!port->wait_for(len + 2, r.body_limit_ms)) {
+        if (r.record_head_on_body_timeout) rec.append("RX: ", frame, head_len);
+        return r.body_timeout;
+    }
+    if (r.check_surplus && port->bytes_waiting() != len + 2) {
+        rec.append("RX: ", frame, head_len);
+        return r.length_error;
+    }
+    if (const int rc = port->read_block(frame + head_len, len + 2); rc != 0) return rc;
+    *frame_len = total;
+    rec.append("RX: ", frame, total);
+    if (r.verify_bcc && block_check(frame, total - 1) != frame[total - 1]) return -110;
+    return 0;
+}
+
+}  // namespace vemo::link

@@ -1,0 +1,71 @@
+#include "port_registry.h"
+
+#include <cstdint>
+
+#include "port_name.h"
+
+namespace vemo::link {
+namespace {
+
+struct OpenPort {
+    std::unique_ptr<SerialPort> port;
+    void* handle = nullptr;
+    std::uintptr_t generation = 0;
+};
+
+OpenPort& state() {
+    static OpenPort s;
+    return s;
+}
+
+// Handles are opaque tagged values, never addresses: a stale handle from an earlier open cannot
+// be mistaken for the current one, and nothing ever dereferences a caller's handle.
+void* next_handle(OpenPort& s) {
+    ++s.generation;
+    return reinterpret_cast<void*>((s.generation << 4) | 0x5);
+}
+
+}  // namespace
+
+std::recursive_mutex& command_lock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+void* open_port(const char* name, unsigned baud, bool baud_checked, OpenFailure* why) {
+    std::lock_guard lock(command_lock());
+    OpenPort& s = state();
+    if (s.port) return s.handle;
+    if (baud_checked && !is_supported_baud(baud)) {
+        if (why) *why = OpenFailure::Settings;
+        return nullptr;
+    }
+    const auto path = device_path_for(name);
+    if (!path) {
+        if (why) *why = OpenFailure::BadName;
+        return nullptr;
+    }
+    s.port = SerialPort::open(*path, baud, why);
+    if (!s.port) return nullptr;
+    s.handle = next_handle(s);
+    return s.handle;
+}
+
+int close_port(void* handle) {
+    if (handle == nullptr) return -101;
+    std::lock_guard lock(command_lock());
+    OpenPort& s = state();
+    const bool was_open_handle = s.port && handle == s.handle;
+    std::unique_ptr<SerialPort> port = std::move(s.port);
+    s.handle = nullptr;
+    const bool closed = port ? port->close() : true;
+    if (!was_open_handle) return -202;
+    return closed ? 0 : -202;
+}
+
+SerialPort* port_for(void* handle) {
+    OpenPort& s = state();
+    return (handle != nullptr && handle == s.handle) ? s.port.get() : nullptr;
+}
+
+}  // namespace vemo::link

@@ -1,0 +1,65 @@
+// The serial port: the POSIX layer under every exchange with the unit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vemo::link {
+
+// Port time-outs, milliseconds, applied to every read and write of a block.
+struct PortTimeouts {
+    std::uint32_t read_interval = 2000;
+    std::uint32_t read_total_per_byte = 400;
+    std::uint32_t read_total_constant = 400;
+    std::uint32_t write_total_per_byte = 40;
+    std::uint32_t write_total_constant = 400;
+};
+
+// Why an open failed, for callers that want to tell the user (the exports only return NULL).
+enum class OpenFailure { None, BadName, NoDevice, Busy, Permission, Settings, Other };
+
+class SerialPort {
+public:
+    // Opens `path` exclusively (O_NOCTTY, TIOCEXCL and a non-blocking flock, so another process is
+    // refused too) and sets it raw 8N1 at `baud` without flow control, then purges both queues.
+    static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud,
+                                            OpenFailure* why = nullptr);
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Closes the descriptor; false when the system refused.
+    bool close();
+
+    int write_byte(std::uint8_t byte);                      // 0 or -104
+    int write_block(const std::uint8_t* data, std::size_t n);  // 0 or -104 (also when short)
+    int read_block(std::uint8_t* data, std::size_t n);         // 0 or -103 (also when short)
+    std::size_t bytes_waiting() const;
+    void purge_input();
+    void purge_output();
+
+    // Waits until at least `count` bytes are queued.  Returns false (timed out) when, read once
+    // more after the wait, more than `limit_ms` have elapsed, even if the bytes came at the last
+    // moment.  Never spins: poll() while nothing has come, then sleeps sized to the missing bytes
+    // at the line speed.
+    bool wait_for(std::size_t count, std::uint32_t limit_ms) const;
+
+    unsigned baud() const { return baud_; }
+    int fd() const { return fd_; }
+
+private:
+    SerialPort(int fd, unsigned baud) : fd_(fd), baud_(baud) {}
+    bool wait_writable(std::uint32_t limit_ms) const;
+    bool wait_readable(std::uint32_t limit_ms) const;
+
+    int fd_ = -1;
+    unsigned baud_ = 9600;
+    PortTimeouts timeouts_;
+};
+
+// Line speeds the port accepts.
+bool is_supported_baud(unsigned baud);
+
+}  // namespace vemo::link

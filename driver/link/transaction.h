@@ -1,0 +1,70 @@
+// The command transaction every command export runs: checks, frame, purge, write, record,
+// receive, reply interpretation.  Families describe their command on top of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include "frame.h"
+
+namespace vemo::link {
+
+// The arguments every command export starts and ends with.
+struct Target {
+    void* handle;
+    std::uint8_t use_addr;
+    std::uint8_t mac_addr;
+    char* record;
+};
+
+// The reply text: status ("P"/"N"), echoed Cm and Pm, then the reply data.
+struct ReplyView {
+    std::uint8_t status;
+    std::uint8_t cm;
+    std::uint8_t pm;
+    const std::uint8_t* data;
+    std::size_t size;
+
+    std::uint8_t first() const { return size > 0 ? data[0] : 0; }
+};
+
+enum class ReceiveKind { Command, Probe };
+
+// How the status of a reply turns into a result.
+enum class StatusRule {
+    Standard,  // "N": its error byte (0 gives -201); unknown status: first data byte
+    Probe,     // any well-formed answer counts: "N" with a non-zero byte and unknown status give 0
+    Iso15693,  // first data byte 1: 256 + the card's error code in the second
+};
+
+struct Rules {
+    std::size_t reply_capacity = 30;  // the whole reply frame, STX to BCC
+    ReceiveKind receive = ReceiveKind::Command;
+    StatusRule status = StatusRule::Standard;
+    bool never_addressed = false;               // frames without address whatever UseAddr says
+    bool receive_failure_is_minus_one = false;  // any exchange failure reported as -1
+};
+
+// Called on a positive reply with the echo checked; returns the command's result.
+using PositiveHandler = std::function<int(const ReplyView&)>;
+// Called once a complete reply has been received, before its echo and status are examined.
+using ReceivedHook = std::function<void()>;
+
+// Checks in the order handle (-101), own inputs (-201), address (-201: MacAddr above 8 with
+// UseAddr set), so nothing is sent and the record is untouched on an argument error.  Then one
+// frame is sent and the reply interpreted.
+int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
+             const PositiveHandler& on_positive = {}, const ReceivedHook& on_received = {});
+
+// The usual output rule: the first four bytes of `out` cleared, then all reply data copied.
+inline PositiveHandler copy_reply_data(std::uint8_t* out) {
+    return [out](const ReplyView& r) {
+        std::memset(out, 0, 4);
+        if (r.size) std::memcpy(out, r.data, r.size);
+        return 0;
+    };
+}
+
+}  // namespace vemo::link

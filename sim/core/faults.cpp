@@ -1,0 +1,95 @@
+#include "faults.h"
+
+#include <sstream>
+#include <vector>
+
+namespace vsim {
+namespace {
+
+struct Named {
+    const char* name;
+    FaultKind kind;
+    int default_value;
+};
+
+const Named kNames[] = {
+    {"silence", FaultKind::Silence, 0},          {"bad-handshake", FaultKind::BadHandshake, 0x15},
+    {"bad-stx", FaultKind::BadStx, 0xFF},        {"short-body", FaultKind::ShortBody, 0},
+    {"bad-bcc", FaultKind::BadBcc, 0},           {"bad-etx", FaultKind::BadEtx, 0x00},
+    {"stray-byte", FaultKind::StrayByte, 0x55},  {"late", FaultKind::LateReply, 2000},
+    {"no-reply", FaultKind::NoReply, 0},         {"other-command", FaultKind::OtherCommand, 0},
+    {"negative", FaultKind::Negative, 0x04},     {"oversize", FaultKind::Oversize, 400},
+};
+
+}  // namespace
+
+std::string fault_name(FaultKind kind) {
+    for (const Named& n : kNames)
+        if (n.kind == kind) return n.name;
+    return "?";
+}
+
+std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
+    std::istringstream in(words);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    if (w.empty()) {
+        error = "fault needs a kind";
+        return std::nullopt;
+    }
+    const Named* named = nullptr;
+    for (const Named& n : kNames)
+        if (w[0] == n.name) named = &n;
+    if (!named) {
+        error = "unknown fault '" + w[0] + "'";
+        return std::nullopt;
+    }
+    Fault f{named->kind, named->default_value, 1};
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        const std::string& s = w[i];
+        try {
+            if (s == "always") {
+                f.remaining = -1;
+            } else if (s.size() > 1 && s[0] == 'x') {
+                f.remaining = std::stoi(s.substr(1));
+            } else {
+                f.value = std::stoi(s, nullptr, 0);
+            }
+        } catch (...) {
+            error = "bad fault argument '" + s + "'";
+            return std::nullopt;
+        }
+    }
+    return f;
+}
+
+void FaultQueue::push(const Fault& f) {
+    std::lock_guard lock(m_);
+    faults_.push_back(f);
+}
+
+void FaultQueue::clear() {
+    std::lock_guard lock(m_);
+    faults_.clear();
+}
+
+std::optional<Fault> FaultQueue::take() {
+    std::lock_guard lock(m_);
+    if (faults_.empty()) return std::nullopt;
+    Fault f = faults_.front();
+    if (f.remaining > 0 && --faults_.front().remaining == 0) faults_.pop_front();
+    return f;
+}
+
+std::string FaultQueue::describe() const {
+    std::lock_guard lock(m_);
+    std::string out;
+    for (const Fault& f : faults_) {
+        if (!out.empty()) out += ", ";
+        out += fault_name(f.kind) + " " + std::to_string(f.value) +
+               (f.remaining < 0 ? " always" : " x" + std::to_string(f.remaining));
+    }
+    return out.empty() ? "none" : out;
+}
+
+}  // namespace vsim

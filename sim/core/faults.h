@@ -1,0 +1,51 @@
+// Faults the virtual unit can be told to commit on the line.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace vsim {
+
+enum class FaultKind {
+    Silence,       // no answer at all to the command frame
+    BadHandshake,  // another byte (default 0x15) in place of ACK
+    BadStx,        // the reply starts with another byte than STX
+    ShortBody,     // the reply announces its length but one byte is missing
+    BadBcc,        // wrong block check character
+    BadEtx,        // ETX replaced, BCC computed over what is sent (so it is right)
+    StrayByte,     // one more byte straight after the reply
+    LateReply,     // the reply comes `value` ms after ENQ
+    NoReply,       // ACK, then nothing after ENQ
+    OtherCommand,  // the reply echoes another Cm
+    Negative,      // a negative reply with error code `value`
+    Oversize,      // a reply announcing `value` bytes of text (and sending them)
+};
+
+struct Fault {
+    FaultKind kind;
+    int value = 0;
+    int remaining = 1;  // commands it still applies to; -1 for every command
+};
+
+// Parses "KIND [VALUE] [xN|always]"; nullopt with `error` set when the words are off.
+std::optional<Fault> parse_fault(const std::string& words, std::string& error);
+std::string fault_name(FaultKind kind);
+
+// Faults waiting for the next commands; the first one applies to the next command frame.
+class FaultQueue {
+public:
+    void push(const Fault& f);
+    void clear();
+    // The fault for the command now being answered, consuming one use of it.
+    std::optional<Fault> take();
+    std::string describe() const;
+
+private:
+    mutable std::mutex m_;
+    std::deque<Fault> faults_;
+};
+
+}  // namespace vsim

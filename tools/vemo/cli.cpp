@@ -1,0 +1,111 @@
+#include "cli.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "texts/result_text.h"
+
+namespace vemo::cli {
+
+int Context::call(const std::string& what, const std::function<int(char* record)>& f) {
+    std::fill(record_.begin(), record_.end(), '\0');
+    const int rc = f(record_.data());
+    if (trace && record_[0]) {
+        std::string text(record_.data());
+        for (std::size_t i; (i = text.find("\r\n")) != std::string::npos;) text.replace(i, 2, "\n");
+        std::cout << text;
+    }
+    if (rc != 0)
+        std::cerr << "vemo: " << what << ": " << texts::result_text(rc, texts::Lang::English)
+                  << "\n";
+    return rc;
+}
+
+bool Context::reopen(unsigned new_baud) {
+    if (handle) Vemo_CommClose(handle);
+    handle = Vemo_CommOpenWithBaud(port.c_str(), new_baud);
+    baud = new_baud;
+    return handle != nullptr;
+}
+
+namespace {
+std::vector<Command>& registry() {
+    static std::vector<Command> r;
+    return r;
+}
+}  // namespace
+
+void add_command(Command c) { registry().push_back(std::move(c)); }
+const std::vector<Command>& commands() { return registry(); }
+
+const Command* find_command(const std::string& name) {
+    for (const Command& c : registry())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+unsigned char selector(const std::string& word, const std::string& allowed,
+                       const std::vector<std::pair<std::string, char>>& names) {
+    for (const auto& [name, digit] : names)
+        if (word == name) return static_cast<unsigned char>(digit);
+    if (word.size() == 1 && allowed.find(word[0]) != std::string::npos)
+        return static_cast<unsigned char>(word[0]);
+    std::string choices;
+    for (char c : allowed) choices += std::string(choices.empty() ? "" : ", ") + c;
+    for (const auto& [name, digit] : names) choices += ", " + name;
+    throw UsageError{"'" + word + "' is not one of " + choices};
+}
+
+long number(const std::string& word, long lo, long hi) {
+    try {
+        std::size_t used = 0;
+        const long v = std::stol(word, &used, 0);
+        if (used == word.size() && v >= lo && v <= hi) return v;
+    } catch (...) {
+    }
+    throw UsageError{"'" + word + "' is not a number from " + std::to_string(lo) + " to " +
+                     std::to_string(hi)};
+}
+
+std::vector<std::uint8_t> hex_bytes(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != ':') digits += c;
+    if (digits.size() % 2 != 0) throw UsageError{"odd number of hex digits in '" + text + "'"};
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        auto nibble = [&](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            throw UsageError{"'" + text + "' is not hexadecimal"};
+        };
+        out.push_back(static_cast<std::uint8_t>(nibble(digits[i]) << 4 | nibble(digits[i + 1])));
+    }
+    return out;
+}
+
+std::string hex(const std::uint8_t* bytes, std::size_t n, const char* sep) {
+    std::string out;
+    char b[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X", bytes[i]);
+        if (i) out += sep;
+        out += b;
+    }
+    return out;
+}
+
+void print_text(const std::string& text, const char* indent) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) std::cout << indent << text.substr(at, end - at) << "\n";
+        at = end + 2;
+    }
+}
+
+}  // namespace vemo::cli
