@@ -81,13 +81,15 @@ void DeviceSide::on_frame(const CommandFrame& f) {
 Bytes DeviceSide::encode(const Command& c, const Reply& r, const std::optional<Fault>& f) const {
     const FaultKind kind = f ? f->kind : FaultKind::Silence;
     const bool faulty = f.has_value();
-    Bytes data = r.data;
+    Bytes data = faulty && kind == FaultKind::Data ? f->bytes : r.data;
+    const std::uint8_t status =
+        faulty && kind == FaultKind::Status ? static_cast<std::uint8_t>(f->value) : r.status;
     if (faulty && kind == FaultKind::Oversize && f->value >= 3)
         data.resize(static_cast<std::size_t>(f->value - 3), 0x20);
     const std::uint8_t cm = faulty && kind == FaultKind::OtherCommand
                                 ? static_cast<std::uint8_t>(c.cm + 1)
                                 : c.cm;
-    Bytes out = encode_reply(own_address(), r.status, cm, c.pm, data);
+    Bytes out = encode_reply(own_address(), status, cm, c.pm, data);
     if (!faulty) return out;
     switch (kind) {
         case FaultKind::BadStx: out[0] = static_cast<std::uint8_t>(f->value); break;

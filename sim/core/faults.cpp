@@ -19,7 +19,25 @@ const Named kNames[] = {
     {"stray-byte", FaultKind::StrayByte, 0x55},  {"late", FaultKind::LateReply, 2000},
     {"no-reply", FaultKind::NoReply, 0},         {"other-command", FaultKind::OtherCommand, 0},
     {"negative", FaultKind::Negative, 0x04},     {"oversize", FaultKind::Oversize, 400},
+    {"status", FaultKind::Status, 0x51},         {"data", FaultKind::Data, 0},
 };
+
+bool parse_hex(const std::string& s, std::vector<std::uint8_t>& out) {
+    if (s == "-") return true;  // no data at all
+    if (s.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        unsigned v = 0;
+        for (char c : s.substr(i, 2)) {
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= unsigned(c - 'A' + 10);
+            else return false;
+        }
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -44,8 +62,16 @@ std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
         error = "unknown fault '" + w[0] + "'";
         return std::nullopt;
     }
-    Fault f{named->kind, named->default_value, 1};
-    for (std::size_t i = 1; i < w.size(); ++i) {
+    Fault f{named->kind, named->default_value, 1, {}};
+    std::size_t first = 1;
+    if (f.kind == FaultKind::Data) {
+        if (w.size() < 2 || !parse_hex(w[1], f.bytes)) {
+            error = "data needs the reply data as hex digits, or - for none";
+            return std::nullopt;
+        }
+        first = 2;
+    }
+    for (std::size_t i = first; i < w.size(); ++i) {
         const std::string& s = w[i];
         try {
             if (s == "always") {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vsim {
 
@@ -22,15 +23,18 @@ enum class FaultKind {
     OtherCommand,  // the reply echoes another Cm
     Negative,      // a negative reply with error code `value`
     Oversize,      // a reply announcing `value` bytes of text (and sending them)
+    Status,        // the reply carries status byte `value` (neither "P" nor "N", say)
+    Data,          // the reply carries `bytes` as its data
 };
 
 struct Fault {
     FaultKind kind;
     int value = 0;
     int remaining = 1;  // commands it still applies to; -1 for every command
+    std::vector<std::uint8_t> bytes;  // for Data
 };
 
-// Parses "KIND [VALUE] [xN|always]"; nullopt with `error` set when the words are off.
+// Parses "KIND [VALUE] [xN|always]" ("data HEX|- [xN|always]" for Data); nullopt with `error` set when the words are off.
 std::optional<Fault> parse_fault(const std::string& words, std::string& error);
 std::string fault_name(FaultKind kind);
 

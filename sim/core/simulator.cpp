@@ -49,7 +49,7 @@ const char kHelp[] =
     "operator on [INSERT_MS [TAKE_MS]] | operator off | operator hand ID... | operator clear\n"
     "fault KIND [VALUE] [xN|always] | fault clear | fault list\n"
     "      kinds: silence bad-handshake bad-stx short-body bad-bcc bad-etx stray-byte late\n"
-    "             no-reply other-command negative oversize\n"
+    "             no-reply other-command negative oversize status data(HEX|-)\n"
     "jam on|off                     block the channel\n"
     "voltage N VALUE|clear          force sensor voltage N (0..9) to a converter value\n"
     "speed BAUD | address N|none | pace on|off\n"
