@@ -81,7 +81,7 @@ void DeviceSide::on_frame(const CommandFrame& f) {
 Bytes DeviceSide::encode(const Command& c, const Reply& r, const std::optional<Fault>& f) const {
     const FaultKind kind = f ? f->kind : FaultKind::Silence;
     const bool faulty = f.has_value();
-    Bytes data = faulty && kind == FaultKind::Data ? f->bytes : r.data;
+    Bytes data = faulty && f->has_bytes ? f->bytes : r.data;
     const std::uint8_t status =
         faulty && kind == FaultKind::Status ? static_cast<std::uint8_t>(f->value) : r.status;
     if (faulty && kind == FaultKind::Oversize && f->value >= 3)

@@ -62,9 +62,10 @@ std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
         error = "unknown fault '" + w[0] + "'";
         return std::nullopt;
     }
-    Fault f{named->kind, named->default_value, 1, {}};
+    Fault f{named->kind, named->default_value, 1, false, {}};
     std::size_t first = 1;
     if (f.kind == FaultKind::Data) {
+        f.has_bytes = true;
         if (w.size() < 2 || !parse_hex(w[1], f.bytes)) {
             error = "data needs the reply data as hex digits, or - for none";
             return std::nullopt;
@@ -74,7 +75,14 @@ std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
     for (std::size_t i = first; i < w.size(); ++i) {
         const std::string& s = w[i];
         try {
-            if (s == "always") {
+            if (s == "data" && i + 1 < w.size()) {
+                // Any fault may also replace the reply data ("status 0x51 data 07").
+                f.has_bytes = true;
+                if (!parse_hex(w[++i], f.bytes)) {
+                    error = "data needs hex digits, or - for none";
+                    return std::nullopt;
+                }
+            } else if (s == "always") {
                 f.remaining = -1;
             } else if (s.size() > 1 && s[0] == 'x') {
                 f.remaining = std::stoi(s.substr(1));

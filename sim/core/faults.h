@@ -31,10 +31,11 @@ struct Fault {
     FaultKind kind;
     int value = 0;
     int remaining = 1;  // commands it still applies to; -1 for every command
-    std::vector<std::uint8_t> bytes;  // for Data
+    bool has_bytes = false;           // the reply carries `bytes` as its data
+    std::vector<std::uint8_t> bytes;
 };
 
-// Parses "KIND [VALUE] [xN|always]" ("data HEX|- [xN|always]" for Data); nullopt with `error` set when the words are off.
+// Parses "KIND [VALUE] [data HEX|-] [xN|always]"; "data HEX|-" alone replaces the reply data; nullopt with `error` set when the words are off.
 std::optional<Fault> parse_fault(const std::string& words, std::string& error);
 std::string fault_name(FaultKind kind);
 
