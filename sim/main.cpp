@@ -20,7 +20,9 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
-void on_signal(int) { g_stop = true; }
+void on_signal(int) {
+    g_stop = true;
+}
 
 std::string runtime_dir() {
     const char* d = std::getenv("XDG_RUNTIME_DIR");
@@ -28,19 +30,20 @@ std::string runtime_dir() {
 }
 
 void usage() {
-    std::cout <<
-        "usage: vemo-sim [options]\n"
-        "  --baud B          the unit's line speed (default 9600)\n"
-        "  --addr N          the unit answers frames with device address N (0..8)\n"
-        "  --pace            send and take in bytes at the line speed\n"
-        "  --cards DIR       card files (default: the project's fixtures)\n"
-        "  --device PATH     use a real serial device instead of a pseudo-terminal\n"
-        "  --link PATH       symlink to the port (default $XDG_RUNTIME_DIR/vemo-sim.tty)\n"
-        "  --socket PATH     control socket (default $XDG_RUNTIME_DIR/vemo-sim.sock)\n"
-        "  --box N ID        put N cards of ID into the card box\n"
-        "  --operator ID...  an operator stand-in that inserts these cards and takes them back\n"
-        "  --quiet           print only the port\n"
-        "Control lines (stdin or socket):\n" << vsim::Simulator::control_help();
+    std::cout
+        << "usage: vemo-sim [options]\n"
+           "  --baud B          the unit's line speed (default 9600)\n"
+           "  --addr N          the unit answers frames with device address N (0..8)\n"
+           "  --pace            send and take in bytes at the line speed\n"
+           "  --cards DIR       card files (default: the project's fixtures)\n"
+           "  --device PATH     use a real serial device instead of a pseudo-terminal\n"
+           "  --link PATH       symlink to the port (default $XDG_RUNTIME_DIR/vemo-sim.tty)\n"
+           "  --socket PATH     control socket (default $XDG_RUNTIME_DIR/vemo-sim.sock)\n"
+           "  --box N ID        put N cards of ID into the card box\n"
+           "  --operator ID...  an operator stand-in that inserts these cards and takes them back\n"
+           "  --quiet           print only the port\n"
+           "Control lines (stdin or socket):\n"
+        << vsim::Simulator::control_help();
 }
 
 // Serves one control connection: a line in, the answer and a blank line out.
@@ -114,7 +117,8 @@ int main(int argc, char** argv) {
                 setup.push_back("box fill " + n + " " + next());
             } else if (a == "--operator") {
                 std::string hand;
-                while (i + 1 < argc && argv[i + 1][0] != '-') hand += std::string(" ") + argv[++i];
+                while (i + 1 < argc && argv[i + 1][0] != '-')
+                    hand += std::string(" ") + argv[++i];
                 if (!hand.empty()) setup.push_back("operator hand" + hand);
                 setup.push_back("operator on");
             } else if (a == "--quiet") {
@@ -181,8 +185,10 @@ int main(int argc, char** argv) {
             while ((nl = pending.find('\n')) != std::string::npos) {
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                if (line == "quit" || line == "exit") g_stop = true;
-                else std::cout << sim.control(line) << std::endl;
+                if (line == "quit" || line == "exit")
+                    g_stop = true;
+                else
+                    std::cout << sim.control(line) << std::endl;
             }
         }
     }

@@ -16,7 +16,8 @@ namespace {
 
 std::uint8_t bcc(const Bytes& b) {
     std::uint8_t x = 0;
-    for (auto v : b) x ^= v;
+    for (auto v : b)
+        x ^= v;
     return x;
 }
 
@@ -33,7 +34,7 @@ Bytes frame(std::initializer_list<std::uint8_t> text, int addr = -1) {
 }
 
 class ExchangeTest : public SimTest {
-protected:
+  protected:
     int reset0() {
         std::fill(std::begin(data), std::end(data), 0xAA);
         return Vemo_Reset(handle, use_addr, 2, '0', data + 4, record_buffer());
@@ -61,8 +62,8 @@ TEST_F(ExchangeTest, ResetWithoutAddressLeavesTheFourRecordLines) {
 TEST_F(ExchangeTest, AddressedExchangeCarriesTheAddressEverywhere) {
     use_address_two();
     ASSERT_EQ(reset0(), 0);
-    EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30}, 2)) + record_line("RX: ", {0x06, 0x32}) +
-                         record_line("TX: ", {0x05, 0x32}) +
+    EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30}, 2)) +
+                         record_line("RX: ", {0x06, 0x32}) + record_line("TX: ", {0x05, 0x32}) +
                          record_line("RX: ", frame({0x50, 0x30, 0x30}, 2)));
 }
 
@@ -138,8 +139,8 @@ TEST_F(ExchangeTest, StrayByteAfterTheReply) {
     use_address_two();
     control("fault stray-byte 0x55");
     EXPECT_EQ(reset0(), -109);
-    EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30}, 2)) + record_line("RX: ", {0x06, 0x32}) +
-                         record_line("TX: ", {0x05, 0x32}) +
+    EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30}, 2)) +
+                         record_line("RX: ", {0x06, 0x32}) + record_line("TX: ", {0x05, 0x32}) +
                          record_line("RX: ", {0x02, 0x32, 0x00, 0x03}));
 }
 
@@ -147,7 +148,8 @@ TEST_F(ExchangeTest, ReplyLargerThanTheCommandsBufferIsRefusedWithoutOverrun) {
     control("fault oversize 200");  // a reset keeps 30 reply bytes
     EXPECT_EQ(reset0(), -109);
     EXPECT_NE(rec().find("RX: 02 00 C8 \r\n"), std::string::npos) << rec();
-    for (unsigned char b : data) EXPECT_EQ(b, 0xAA);  // not even the first four bytes cleared
+    for (unsigned char b : data)
+        EXPECT_EQ(b, 0xAA);  // not even the first four bytes cleared
     // The next command starts clean: the rest of that reply was purged.
     EXPECT_EQ(reset0(), 0);
 }
@@ -157,8 +159,8 @@ TEST_F(ExchangeTest, ReplyStatusAndEchoRules) {
         const char* fault;
         int result;
     } cases[] = {
-        {"other-command", -1},      {"negative 0", -201},         {"negative 5", 5},
-        {"negative 0xA", 10},       {"status 0x51", -201},        {"fault-free", 0},
+        {"other-command", -1}, {"negative 0", -201},  {"negative 5", 5},
+        {"negative 0xA", 10},  {"status 0x51", -201}, {"fault-free", 0},
     };
     for (const Case& c : cases) {
         if (std::string(c.fault) != "fault-free") control(std::string("fault ") + c.fault);
@@ -193,8 +195,8 @@ TEST_F(ExchangeTest, MissingBodyAddressedRecordsNoHead) {
     use_address_two();
     control("fault short-body");
     EXPECT_EQ(reset0(), -107);
-    EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30}, 2)) + record_line("RX: ", {0x06, 0x32}) +
-                         record_line("TX: ", {0x05, 0x32}));
+    EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30}, 2)) +
+                         record_line("RX: ", {0x06, 0x32}) + record_line("TX: ", {0x05, 0x32}));
 }
 
 TEST_F(ExchangeTest, EndOfTransmission) {
@@ -227,13 +229,16 @@ TEST_F(ExchangeTest, ThreadsSharingTheLibraryNeverInterleaveOnTheLine) {
             std::vector<char> r(VEMO_RECORD_MAX);
             unsigned char d[32];
             for (int i = 0; i < kCalls; ++i)
-                if (Vemo_CheckCardPosition(handle, 0, 0, d, r.data()) != 0 || d[0] != 0x35) ++failures;
+                if (Vemo_CheckCardPosition(handle, 0, 0, d, r.data()) != 0 || d[0] != 0x35)
+                    ++failures;
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(failures, 0);
     const auto frames = take_frames();
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(kThreads * kCalls));
-    for (const auto& f : frames) EXPECT_EQ(f, frame({0x31, 0x30}));
+    for (const auto& f : frames)
+        EXPECT_EQ(f, frame({0x31, 0x30}));
 }
 
 TEST(Record, NeverWritesMoreThanItsBound) {
@@ -241,10 +246,12 @@ TEST(Record, NeverWritesMoreThanItsBound) {
     link::Record rec(buf.data());
     const Bytes block(1000, 0xAB);
     rec.start("TX: ", block.data(), block.size());
-    for (int i = 0; i < 10; ++i) rec.append("RX: ", block.data(), block.size());
+    for (int i = 0; i < 10; ++i)
+        rec.append("RX: ", block.data(), block.size());
     const std::size_t len = std::strlen(buf.data());
     EXPECT_EQ(len, static_cast<std::size_t>(VEMO_RECORD_MAX - 1));
-    for (std::size_t i = VEMO_RECORD_MAX; i < buf.size(); ++i) ASSERT_EQ(buf[i], '#');
+    for (std::size_t i = VEMO_RECORD_MAX; i < buf.size(); ++i)
+        ASSERT_EQ(buf[i], '#');
     // A NULL record is allowed and records nothing.
     link::Record none(nullptr);
     none.start("TX: ", block.data(), 3);

@@ -15,10 +15,17 @@ TEST(PortName, MapsNamesToDevicePaths) {
         const char* name;
         const char* path;  // nullptr: refused
     } cases[] = {
-        {"/dev/pts/7", "/dev/pts/7"},   {"COM1", "/dev/ttyS0"},     {"com3", "/dev/ttyS2"},
-        {"Com256", "/dev/ttyS255"},     {"COM257", "/dev/COM257"},  {"COM0", "/dev/COM0"},
-        {"COM01", "/dev/COM01"},        {"ttyUSB0", "/dev/ttyUSB0"}, {"serial/by-id/x", "/dev/serial/by-id/x"},
-        {"", nullptr},                  {nullptr, nullptr},
+        {"/dev/pts/7", "/dev/pts/7"},
+        {"COM1", "/dev/ttyS0"},
+        {"com3", "/dev/ttyS2"},
+        {"Com256", "/dev/ttyS255"},
+        {"COM257", "/dev/COM257"},
+        {"COM0", "/dev/COM0"},
+        {"COM01", "/dev/COM01"},
+        {"ttyUSB0", "/dev/ttyUSB0"},
+        {"serial/by-id/x", "/dev/serial/by-id/x"},
+        {"", nullptr},
+        {nullptr, nullptr},
     };
     for (const Case& c : cases) {
         const auto path = link::device_path_for(c.name);
@@ -54,7 +61,8 @@ TEST_F(SimTest, SecondOpenReturnsTheOpenHandleWhateverTheNameOrSpeed) {
 TEST_F(SimTest, UnsupportedSpeedIsRefusedOnlyWhileClosed) {
     ASSERT_EQ(Vemo_CommClose(handle), 0);
     handle = nullptr;
-    for (unsigned baud : {1200u, 14400u, 0u}) EXPECT_EQ(Vemo_CommOpenWithBaud(sim->port().c_str(), baud), nullptr);
+    for (unsigned baud : {1200u, 14400u, 0u})
+        EXPECT_EQ(Vemo_CommOpenWithBaud(sim->port().c_str(), baud), nullptr);
     for (unsigned baud : {2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 115200u}) {
         handle = Vemo_CommOpenWithBaud(sim->port().c_str(), baud);
         ASSERT_NE(handle, nullptr) << baud;
@@ -66,13 +74,20 @@ TEST_F(SimTest, UnsupportedSpeedIsRefusedOnlyWhileClosed) {
         close(fd);
         EXPECT_EQ(cfgetospeed(&t), [&] {
             switch (baud) {
-                case 2400: return B2400;
-                case 4800: return B4800;
-                case 9600: return B9600;
-                case 19200: return B19200;
-                case 38400: return B38400;
-                case 57600: return B57600;
-                default: return B115200;
+                case 2400:
+                    return B2400;
+                case 4800:
+                    return B4800;
+                case 9600:
+                    return B9600;
+                case 19200:
+                    return B19200;
+                case 38400:
+                    return B38400;
+                case 57600:
+                    return B57600;
+                default:
+                    return B115200;
             }
         }());
         EXPECT_EQ((t.c_cflag & CSIZE), static_cast<tcflag_t>(CS8));
@@ -95,7 +110,10 @@ TEST_F(SimTest, CloseWithAStrangeHandleClosesTheOpenPortAndSaysSo) {
     // The library is closed and the port released: the old handle reaches nothing (at once,
     // with the acknowledge time-out), and the port opens again, in this or another process.
     unsigned char d[32] = {};
-    EXPECT_LT(elapsed_ms([&] { EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), -105); }), 500);
+    EXPECT_LT(elapsed_ms([&] {
+                  EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), -105);
+              }),
+              500);
     const int fd = open(sim->port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "port still locked";

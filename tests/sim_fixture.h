@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Each test gets a fresh unit and opens the driver's port on it; the port is closed afterwards
 // so the next test in the process can open its own.
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start({}); }
     void TearDown() override {
         if (handle) Vemo_CommClose(handle);
@@ -76,9 +76,9 @@ template <class F>
 long elapsed_ms(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - t0)
-                                 .count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count());
 }
 
 }  // namespace vemo::test

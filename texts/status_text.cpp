@@ -15,10 +15,12 @@ std::string channel_line(std::uint8_t v, Lang lang) {
     const bool en = lang == Lang::English;
     switch (v) {
         case 0x30:
-            return en ? "Channel Status Value=0x30: Card stay at \"Front and Nonholding Position\"\r\n\r\n"
+            return en ? "Channel Status Value=0x30: Card stay at \"Front and Nonholding "
+                        "Position\"\r\n\r\n"
                       : "通道状态值=0x30: 前端不夹卡位置有卡\r\n\r\n";
         case 0x31:
-            return en ? "Channel Status Value=0x31: Card stay at \"Front and Holding Position\"\r\n\r\n"
+            return en ? "Channel Status Value=0x31: Card stay at \"Front and Holding "
+                        "Position\"\r\n\r\n"
                       : "通道状态值=0x31: 前端夹卡位置有卡\r\n\r\n";
         case 0x32:
             return en ? "Channel Status Value=0x32: Card stay at \"Read Magcard Position\"\r\n\r\n"
@@ -60,7 +62,8 @@ std::string stacker_line(std::uint8_t v, Lang lang) {
             return en ? "Stacker Status Value=0x32: Enough\r\n\r\n"
                       : "卡箱状态值=0x32: 卡箱卡片足够\r\n\r\n";
         case 0x33:
-            return en ? "Stacker Status Value=0x33: Full\r\n\r\n" : "卡箱状态值=0x33: 卡箱卡满\r\n\r\n";
+            return en ? "Stacker Status Value=0x33: Full\r\n\r\n"
+                      : "卡箱状态值=0x33: 卡箱卡满\r\n\r\n";
     }
     return format(en ? "Stacker Status Value=%02X: Wrong return value\r\n\r\n"
                      : "卡箱状态值=%02X: 错误状态值\r\n\r\n",
@@ -71,7 +74,8 @@ std::string retrieve_line(std::uint8_t v, Lang lang) {
     const bool en = lang == Lang::English;
     switch (v) {
         case 0x30:
-            return en ? "Recycle Box Status Value=0x30: Not Full\r\n" : "回收箱状态值=0x30: 未满\r\n";
+            return en ? "Recycle Box Status Value=0x30: Not Full\r\n"
+                      : "回收箱状态值=0x30: 未满\r\n";
         case 0x31:
             return en ? "Recycle Box Status Value=0x31: Full\r\n" : "回收箱状态值=0x31: 已满\r\n";
     }
@@ -81,9 +85,9 @@ std::string retrieve_line(std::uint8_t v, Lang lang) {
 }
 
 struct SensorName {
-    Pair start;     // line start up to and including "="
-    Pair low;       // meaning of 0x30
-    Pair high;      // meaning of 0x31
+    Pair start;  // line start up to and including "="
+    Pair low;    // meaning of 0x30
+    Pair high;   // meaning of 0x31
 };
 
 const Pair kNoCard{"无卡", "No card"};
@@ -101,7 +105,8 @@ const SensorName kSensors[12] = {
     {{"传感器: KSW =", "Sensor: KSW ="}, kNoCard, kHasCard},
     {{"发卡箱空状态=", "Sensor: Card Box Empty="}, kNoCard, kHasCard},
     {{"回收盒满状态=", "Sensor: Recycle Box Full="}, {"未满", "No card"}, {"已满", "Has card"}},
-    {{"发卡箱预空状态=", "Sensor: Card Box Pre Empty="}, {"预空", "Pre Empty"},
+    {{"发卡箱预空状态=", "Sensor: Card Box Pre Empty="},
+     {"预空", "Pre Empty"},
      {"非预空", "Not Pre Empty"}},
     {{"卡勾前传感器状态=", "Sensor: Card Box Front Hook="}, kNoHook, kHook},
     {{"卡勾后传感器状态=", "Sensor: Card Box Back Hook="}, kNoHook, kHook},
@@ -112,10 +117,14 @@ constexpr double kChannelVoltsPerStep = 0.0048828125;
 constexpr float kBoxVoltsPerStep = 0.00080566f;
 
 const char* const kVoltageLinesZh[10] = {
-    "传感器: C_S1, 电压=%6.2f V     \r\n\r\n",       "传感器: C_S2, 电压=%6.2f V     \r\n\r\n",
-    "传感器: C_S3, 电压=%6.2f V     \r\n\r\n",       "传感器: C_S4, 电压=%6.2f V     \r\n\r\n",
-    "传感器: C_S5, 电压=%6.2f V     \r\n\r\n",       "传感器: 发卡箱空 , 电压=%6.2f V     \r\n\r\n",
-    "传感器: 回收盒满 , 电压=%6.2f V     \r\n\r\n",   "传感器: 发卡箱预空 , 电压=%6.2f V     \r\n\r\n",
+    "传感器: C_S1, 电压=%6.2f V     \r\n\r\n",
+    "传感器: C_S2, 电压=%6.2f V     \r\n\r\n",
+    "传感器: C_S3, 电压=%6.2f V     \r\n\r\n",
+    "传感器: C_S4, 电压=%6.2f V     \r\n\r\n",
+    "传感器: C_S5, 电压=%6.2f V     \r\n\r\n",
+    "传感器: 发卡箱空 , 电压=%6.2f V     \r\n\r\n",
+    "传感器: 回收盒满 , 电压=%6.2f V     \r\n\r\n",
+    "传感器: 发卡箱预空 , 电压=%6.2f V     \r\n\r\n",
     "传感器: 卡钩定位前传感器 , 电压=%6.2f V     \r\n\r\n",
     "传感器: 卡钩定位后传感器 , 电压=%6.2f V     \r\n\r\n",
 };
@@ -135,7 +144,8 @@ std::string entry_state_text(std::uint8_t state, Lang lang) {
     const bool en = lang == Lang::English;
     switch (state) {
         case 0x30:
-            return en ? "Entry States=0x30: Disable Entry card\r\n\r\n" : "进卡状态值=0x30: 禁止进卡\r\n\r\n";
+            return en ? "Entry States=0x30: Disable Entry card\r\n\r\n"
+                      : "进卡状态值=0x30: 禁止进卡\r\n\r\n";
         case 0x31:
             return en ? "Entry States=0x31: Allow Magstripe card Entry\r\n\r\n"
                       : "进卡状态值=0x31: 允许进磁卡\r\n\r\n";
@@ -149,7 +159,8 @@ std::string entry_state_text(std::uint8_t state, Lang lang) {
             if (!en) return "进卡状态值=0x34: 禁止后端进卡\r\n\r\n";
             break;
     }
-    return format(en ? "Entry States=%02X: Wrong return value\r\n\r\n" : "进卡状态值=%02X: 错误状态值\r\n\r\n",
+    return format(en ? "Entry States=%02X: Wrong return value\r\n\r\n"
+                     : "进卡状态值=%02X: 错误状态值\r\n\r\n",
                   state);
 }
 
@@ -163,7 +174,8 @@ std::string sensor_states_text(const std::uint8_t* data, std::size_t count, Lang
         else if (data[i] == 0x31)
             out += s.high.in(lang);
         else
-            out += format("%02X", data[i]) + (lang == Lang::English ? "Wrong return value" : "错误状态值");
+            out += format("%02X", data[i]) +
+                   (lang == Lang::English ? "Wrong return value" : "错误状态值");
         out += "\r\n\r\n";
     }
     return out;
@@ -184,9 +196,16 @@ double sensor_volts(const std::uint8_t* data, std::size_t index) {
 }
 
 const char* voltage_sensor_name(std::size_t index) {
-    static const char* const kNames[10] = {"C_S1", "C_S2", "C_S3", "C_S4", "C_S5",
-                                           "card box empty", "retrieve box full",
-                                           "card box pre-empty", "hook front", "hook rear"};
+    static const char* const kNames[10] = {"C_S1",
+                                           "C_S2",
+                                           "C_S3",
+                                           "C_S4",
+                                           "C_S5",
+                                           "card box empty",
+                                           "retrieve box full",
+                                           "card box pre-empty",
+                                           "hook front",
+                                           "hook rear"};
     return index < 10 ? kNames[index] : "?";
 }
 
@@ -196,14 +215,16 @@ VoltageReport sensor_voltage_report(const std::uint8_t* data, std::size_t values
     const std::size_t lines = en ? 6 : 10;
     for (std::size_t i = 0; i < lines && i < values; ++i) {
         // The English list reads all six values as channel sensors.
-        const double volts = en ? voltage_value(data, i) * kChannelVoltsPerStep : sensor_volts(data, i);
+        const double volts =
+            en ? voltage_value(data, i) * kChannelVoltsPerStep : sensor_volts(data, i);
         char line[160];
         std::snprintf(line, sizeof line, en ? kVoltageLinesEn[i] : kVoltageLinesZh[i], volts);
         report.lines += line;
         if (volts > 5.00) {
             report.abnormal = true;
-            report.abnormal_text = std::string(line) + (en ? "Sensor Voltage > 5.00 V\r\n\r\nSensor abnormal"
-                                                           : "电压大于 5.00 V\r\n\r\n传感器异常");
+            report.abnormal_text =
+                std::string(line) + (en ? "Sensor Voltage > 5.00 V\r\n\r\nSensor abnormal"
+                                        : "电压大于 5.00 V\r\n\r\n传感器异常");
             break;
         }
     }
@@ -212,14 +233,14 @@ VoltageReport sensor_voltage_report(const std::uint8_t* data, std::size_t values
 
 std::string contact_type_name(std::uint8_t code, Lang lang) {
     static const Pair kNames[] = {
-        {"AT24C01卡", "AT24C01 IC Card"},       {"AT24C02卡", "AT24C02 IC Card"},
-        {"AT24C04卡", "AT24C04 IC Card"},       {"AT24C08卡", "AT24C08 IC Card"},
-        {"AT24C16卡", "AT24C16 IC Card"},       {"AT24C32卡", "AT24C32 IC Card"},
-        {"AT24C64卡", "AT24C64 IC Card"},       {"AT45DB041卡", "AT45DB041 IC Card"},
-        {"AT102卡", "AT102 IC Card"},           {"不等分区AT1604卡", "UnAverage storage AT1604 IC Card"},
-        {"AT1608卡", "AT1608 IC Card"},         {"SLE4442卡", "SLE4442 IC Card"},
-        {"SLE4428卡", "SLE4428 IC Card"},       {"CPU T=0卡", "CPU T=0 IC Card"},
-        {"CPU T=1卡", "CPU T=1 IC Card"},       {"等分区AT1604卡", "Average storage AT1604 IC Card"},
+        {"AT24C01卡", "AT24C01 IC Card"}, {"AT24C02卡", "AT24C02 IC Card"},
+        {"AT24C04卡", "AT24C04 IC Card"}, {"AT24C08卡", "AT24C08 IC Card"},
+        {"AT24C16卡", "AT24C16 IC Card"}, {"AT24C32卡", "AT24C32 IC Card"},
+        {"AT24C64卡", "AT24C64 IC Card"}, {"AT45DB041卡", "AT45DB041 IC Card"},
+        {"AT102卡", "AT102 IC Card"},     {"不等分区AT1604卡", "UnAverage storage AT1604 IC Card"},
+        {"AT1608卡", "AT1608 IC Card"},   {"SLE4442卡", "SLE4442 IC Card"},
+        {"SLE4428卡", "SLE4428 IC Card"}, {"CPU T=0卡", "CPU T=0 IC Card"},
+        {"CPU T=1卡", "CPU T=1 IC Card"}, {"等分区AT1604卡", "Average storage AT1604 IC Card"},
     };
     if (code >= 0x30 && code <= 0x3F) return kNames[code - 0x30].in(lang);
     if (code == 0xFF) return lang == Lang::English ? "Unknown IC Card Type" : "不能识别IC卡类型";
@@ -236,16 +257,25 @@ std::string contact_type_text(std::uint8_t code, Lang lang) {
 std::string contactless_type_name(std::uint8_t code, Lang lang) {
     const bool en = lang == Lang::English;
     switch (code) {
-        case 0x30: return "Mifare_UltraLight";
-        case 0x31: return "Mifare One(S50)";
-        case 0x32: return "Mifare One(S70)";
+        case 0x30:
+            return "Mifare_UltraLight";
+        case 0x31:
+            return "Mifare One(S50)";
+        case 0x32:
+            return "Mifare One(S70)";
         case 0x33:
-            return en ? "Mifare_Pro(X)(TYPEA, Non-Contacted CPU Card)" : "Mifare_Pro(X)(TYPEA,非接触CPU卡)";
-        case 0x34: return "Mifare_DESFire";
-        case 0x35: return en ? "Shanghai standard TOKEN Card" : "上海标准 TOKEN 卡";
-        case 0x37: return en ? "Mifare Token Card" : "MIFARE 标准 TOKEN 卡";
-        case 0x38: return en ? "Shanghai Standard 8K Card" : "上海标准 8K";
-        case 0xFF: return en ? "Unkown ICC Type" : "不能识别IC卡类型";
+            return en ? "Mifare_Pro(X)(TYPEA, Non-Contacted CPU Card)"
+                      : "Mifare_Pro(X)(TYPEA,非接触CPU卡)";
+        case 0x34:
+            return "Mifare_DESFire";
+        case 0x35:
+            return en ? "Shanghai standard TOKEN Card" : "上海标准 TOKEN 卡";
+        case 0x37:
+            return en ? "Mifare Token Card" : "MIFARE 标准 TOKEN 卡";
+        case 0x38:
+            return en ? "Shanghai Standard 8K Card" : "上海标准 8K";
+        case 0xFF:
+            return en ? "Unkown ICC Type" : "不能识别IC卡类型";
     }
     return en ? "Wrong return value" : "错误返回值";
 }

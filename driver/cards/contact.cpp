@@ -6,7 +6,9 @@ using namespace vemo::link;
 
 namespace {
 
-bool voltage_code(unsigned char v) { return v >= '0' && v <= '2'; }
+bool voltage_code(unsigned char v) {
+    return v >= '0' && v <= '2';
+}
 
 }  // namespace
 

@@ -6,8 +6,7 @@ using namespace vemo::link;
 
 extern "C" {
 
-VEMO_API int VEMO_STDCALL Vemo_AutoDetectNonContactICC(VemoHandle ComHandle,
-                                                       unsigned char UseAddr,
+VEMO_API int VEMO_STDCALL Vemo_AutoDetectNonContactICC(VemoHandle ComHandle, unsigned char UseAddr,
                                                        unsigned char MacAddr, unsigned char* Data,
                                                        char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'4', '1', {}}, Rules{},

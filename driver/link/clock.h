@@ -15,6 +15,8 @@ inline std::uint32_t tick_ms() {
                                       static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
-inline std::uint32_t elapsed_since(std::uint32_t start) { return tick_ms() - start; }
+inline std::uint32_t elapsed_since(std::uint32_t start) {
+    return tick_ms() - start;
+}
 
 }  // namespace vemo::link

@@ -37,7 +37,7 @@ const ReceiveRules& probe_rules(bool addressed);
 // reply (STX to BCC) and `frame_len` its length, never more than `capacity`; the record gets the
 // "RX: "/"TX: " lines the procedure prescribes.  `port` NULL (a handle that is not the open port)
 // cannot receive anything: the acknowledge wait fails at once.
-int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& rules,
-                  std::uint8_t* frame, std::size_t capacity, std::size_t* frame_len, Record& rec);
+int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& rules, std::uint8_t* frame,
+                  std::size_t capacity, std::size_t* frame_len, Record& rec);
 
 }  // namespace vemo::link

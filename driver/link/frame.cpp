@@ -4,7 +4,8 @@ namespace vemo::link {
 
 std::uint8_t block_check(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t x = 0;
-    for (std::size_t i = 0; i < n; ++i) x ^= bytes[i];
+    for (std::size_t i = 0; i < n; ++i)
+        x ^= bytes[i];
     return x;
 }
 

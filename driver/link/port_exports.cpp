@@ -14,6 +14,8 @@ VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpenWithBaud(const char* Port, unsigne
     return open_port(Port, Baud, true);
 }
 
-VEMO_API int VEMO_STDCALL Vemo_CommClose(VemoHandle ComHandle) { return close_port(ComHandle); }
+VEMO_API int VEMO_STDCALL Vemo_CommClose(VemoHandle ComHandle) {
+    return close_port(ComHandle);
+}
 
 }  // extern "C"

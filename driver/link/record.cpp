@@ -25,7 +25,8 @@ void Record::append(const char* tag, const std::uint8_t* bytes, std::size_t n) {
         started_ = true;
     }
     static const char kHex[] = "0123456789ABCDEF";
-    for (const char* t = tag; *t; ++t) put(*t);
+    for (const char* t = tag; *t; ++t)
+        put(*t);
     for (std::size_t i = 0; i < n; ++i) {
         put(kHex[bytes[i] >> 4]);
         put(kHex[bytes[i] & 0x0F]);

@@ -11,7 +11,7 @@ namespace vemo::link {
 // VEMO_RECORD_MAX bytes, NUL included; a line that does not fit is cut.  A NULL buffer records
 // nothing.
 class Record {
-public:
+  public:
     explicit Record(char* buffer) : buf_(buffer) {}
 
     void start(const char* tag, const std::uint8_t* bytes, std::size_t n);
@@ -19,7 +19,7 @@ public:
 
     const char* text() const { return buf_; }
 
-private:
+  private:
     void put(char c);
 
     char* buf_;

@@ -18,14 +18,22 @@ namespace {
 
 speed_t speed_constant(unsigned baud) {
     switch (baud) {
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B0;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B0;
     }
 }
 
@@ -34,12 +42,16 @@ OpenFailure failure_from_errno(int err) {
         case ENOENT:
         case ENODEV:
         case ENXIO:
-        case ENOTDIR: return OpenFailure::NoDevice;
+        case ENOTDIR:
+            return OpenFailure::NoDevice;
         case EBUSY:
-        case EWOULDBLOCK: return OpenFailure::Busy;
+        case EWOULDBLOCK:
+            return OpenFailure::Busy;
         case EACCES:
-        case EPERM: return OpenFailure::Permission;
-        default: return OpenFailure::Other;
+        case EPERM:
+            return OpenFailure::Permission;
+        default:
+            return OpenFailure::Other;
     }
 }
 
@@ -74,7 +86,9 @@ bool raise_modem_lines(int fd) {
 
 }  // namespace
 
-bool is_supported_baud(unsigned baud) { return speed_constant(baud) != B0; }
+bool is_supported_baud(unsigned baud) {
+    return speed_constant(baud) != B0;
+}
 
 std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud,
                                              OpenFailure* why) {
@@ -105,7 +119,9 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned b
     return port;
 }
 
-SerialPort::~SerialPort() { close(); }
+SerialPort::~SerialPort() {
+    close();
+}
 
 bool SerialPort::close() {
     if (fd_ < 0) return true;

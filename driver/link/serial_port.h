@@ -21,7 +21,7 @@ struct PortTimeouts {
 enum class OpenFailure { None, BadName, NoDevice, Busy, Permission, Settings, Other };
 
 class SerialPort {
-public:
+  public:
     // Opens `path` exclusively (O_NOCTTY, TIOCEXCL and a non-blocking flock, so another process is
     // refused too) and sets it raw 8N1 at `baud` without flow control, then purges both queues.
     static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud,
@@ -33,7 +33,7 @@ public:
     // Closes the descriptor; false when the system refused.
     bool close();
 
-    int write_byte(std::uint8_t byte);                      // 0 or -104
+    int write_byte(std::uint8_t byte);                         // 0 or -104
     int write_block(const std::uint8_t* data, std::size_t n);  // 0 or -104 (also when short)
     int read_block(std::uint8_t* data, std::size_t n);         // 0 or -103 (also when short)
     std::size_t bytes_waiting() const;
@@ -49,7 +49,7 @@ public:
     unsigned baud() const { return baud_; }
     int fd() const { return fd_; }
 
-private:
+  private:
     SerialPort(int fd, unsigned baud) : fd_(fd), baud_(baud) {}
     bool wait_writable(std::uint32_t limit_ms) const;
     bool wait_readable(std::uint32_t limit_ms) const;

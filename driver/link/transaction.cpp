@@ -25,8 +25,7 @@ int interpret(const Request& request, const Rules& rules, const ReplyView& reply
             if (!positive) return 0;
             break;
         case StatusRule::Iso15693:
-            if (!positive && first == 1)
-                return 256 + (reply.size > 1 ? reply.data[1] : 0);
+            if (!positive && first == 1) return 256 + (reply.size > 1 ? reply.data[1] : 0);
             [[fallthrough]];
         case StatusRule::Standard:
             // A status that is not "P" is a failure: its error byte, and -201 when the byte is 0
@@ -60,12 +59,11 @@ int transact(const Target& target, bool inputs_valid, const Request& request, co
 
     std::array<std::uint8_t, kLargestReplyFrame> reply{};
     const std::size_t capacity = std::min(rules.reply_capacity, reply.size());
-    const ReceiveRules& receive_rules = rules.receive == ReceiveKind::Probe
-                                            ? probe_rules(addressed)
-                                            : command_rules(addressed);
+    const ReceiveRules& receive_rules =
+        rules.receive == ReceiveKind::Probe ? probe_rules(addressed) : command_rules(addressed);
     std::size_t reply_len = 0;
-    int rc = receive_reply(port, addressed, receive_rules, reply.data(), capacity, &reply_len,
-                           record);
+    int rc =
+        receive_reply(port, addressed, receive_rules, reply.data(), capacity, &reply_len, record);
     // The text must hold status, Cm and Pm before anything in it can be read.
     const std::size_t text_at = addressed ? 4 : 3;
     const std::size_t text_len = rc == 0 ? reply_len - text_at - 2 : 0;

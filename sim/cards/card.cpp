@@ -27,7 +27,9 @@ std::string kind_of(const json& section) {
 
 }  // namespace
 
-void register_stripe_model(StripeFactory factory) { registry().stripe = std::move(factory); }
+void register_stripe_model(StripeFactory factory) {
+    registry().stripe = std::move(factory);
+}
 void register_contact_kind(const std::string& kind, ContactFactory factory) {
     registry().contact[kind] = std::move(factory);
 }
@@ -155,7 +157,8 @@ std::shared_ptr<Card> CardLibrary::make(const std::string& id, std::string& erro
 
 std::vector<std::string> CardLibrary::ids() const {
     std::vector<std::string> out;
-    for (const auto& [id, entry] : files_) out.push_back(id);
+    for (const auto& [id, entry] : files_)
+        out.push_back(id);
     return out;
 }
 

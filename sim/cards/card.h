@@ -16,7 +16,7 @@ using json = nlohmann::json;
 
 // One technology of a card, with the state it keeps for the session.
 class CardPart {
-public:
+  public:
     virtual ~CardPart() = default;
     // The part's section of the card file, current state included (saved back on request).
     virtual json save() const = 0;
@@ -24,7 +24,7 @@ public:
 
 // The chip behind the contacts, reached at the IC-card position (or in a SIM slot).
 class ContactChip : public CardPart {
-public:
+  public:
     // The code the unit's contact-card detection answers (0x30..0x3F).
     virtual std::uint8_t type_code() const = 0;
     // Supply voltage codes '0' 1.8 V, '1' 3.0 V, '2' 5.0 V.
@@ -38,7 +38,7 @@ public:
 
 // The chip behind the antenna.
 class ContactlessChip : public CardPart {
-public:
+  public:
     // The code the unit's contactless-card detection answers.
     virtual std::uint8_t type_code() const = 0;
     // The card entered or left the unit's field; leaving ends every selection and session.
@@ -46,7 +46,7 @@ public:
 };
 
 class Card {
-public:
+  public:
     enum class Size { Standard, Long, Short };
 
     std::string id;
@@ -63,14 +63,13 @@ public:
                                            std::string& error);
     json to_json() const;
 
-private:
+  private:
     json other_;  // sections of the file that no model reads, kept for saving
 };
 
 // Factories for the card parts, registered by each model under the "kind" of its section.
 using StripeFactory = std::function<std::unique_ptr<CardPart>(const json&, std::string& error)>;
-using ContactFactory =
-    std::function<std::unique_ptr<ContactChip>(const json&, std::string& error)>;
+using ContactFactory = std::function<std::unique_ptr<ContactChip>(const json&, std::string& error)>;
 using ContactlessFactory =
     std::function<std::unique_ptr<ContactlessChip>(const json&, std::string& error)>;
 
@@ -80,14 +79,14 @@ void register_contactless_kind(const std::string& kind, ContactlessFactory facto
 
 // The card files of a folder, by id.  Each `make` is a new physical card from the same file.
 class CardLibrary {
-public:
+  public:
     // Loads every *.json of `dir`; returns the errors of files that did not load.
     std::vector<std::string> load_dir(const std::string& dir);
     bool load_file(const std::string& path, std::string& error);
     std::shared_ptr<Card> make(const std::string& id, std::string& error) const;
     std::vector<std::string> ids() const;
 
-private:
+  private:
     struct Entry {
         json file;
         std::string path;

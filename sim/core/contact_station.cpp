@@ -67,13 +67,14 @@ void ContactStation::on_card_moved(Unit& unit, Card& card, int from, int to) {
     }
 }
 
-void ContactStation::on_reset(Unit& unit) { power_off(unit); }
+void ContactStation::on_reset(Unit& unit) {
+    power_off(unit);
+}
 
 void ContactStation::describe(const Unit& unit, json& state) const {
     (void)unit;
-    state["contact_station"] = {{"powered", powered_},
-                                {"voltage", std::string(1, voltage_)},
-                                {"pcsc_open", pcsc_open_}};
+    state["contact_station"] = {
+        {"powered", powered_}, {"voltage", std::string(1, voltage_)}, {"pcsc_open", pcsc_open_}};
 }
 
 namespace {

@@ -7,7 +7,7 @@
 namespace vsim {
 
 class ContactStation : public UnitModule {
-public:
+  public:
     std::string name() const override { return "contact"; }
     std::optional<Reply> handle(Unit& unit, const Command& cmd) override;
     void on_card_moved(Unit& unit, Card& card, int from, int to) override;
@@ -25,7 +25,7 @@ public:
     void power_off(Unit& unit);
     bool pcsc_open() const { return pcsc_open_; }
 
-private:
+  private:
     bool powered_ = false;
     char voltage_ = '2';
     bool pcsc_open_ = false;

@@ -23,7 +23,9 @@ Bytes DeviceSide::handshake(std::uint8_t first) const {
     return b;
 }
 
-void DeviceSide::send(const Bytes& bytes) { line_.write(bytes, pacing_ ? unit_.config.baud : 0); }
+void DeviceSide::send(const Bytes& bytes) {
+    line_.write(bytes, pacing_ ? unit_.config.baud : 0);
+}
 
 void DeviceSide::settle_input() {
     if (pacing_) sleep_until(input_done_);
@@ -46,10 +48,15 @@ void DeviceSide::on_bytes(const std::uint8_t* bytes, std::size_t n, Clock::time_
                 frames.push_back(reader_.frame().raw);
                 on_frame(reader_.frame());
                 break;
-            case HostReader::Event::Enq: on_enq(); break;
-            case HostReader::Event::Eot: on_eot(); break;
+            case HostReader::Event::Enq:
+                on_enq();
+                break;
+            case HostReader::Event::Eot:
+                on_eot();
+                break;
             case HostReader::Event::Noise:
-            case HostReader::Event::None: break;
+            case HostReader::Event::None:
+                break;
         }
     }
 }
@@ -73,8 +80,8 @@ void DeviceSide::on_frame(const CommandFrame& f) {
     const Reply reply = fault && fault->kind == FaultKind::Negative
                             ? Reply::fail(static_cast<std::uint8_t>(fault->value))
                             : unit_.handle(cmd);
-    pending_ = Pending{encode(cmd, reply, fault), reply.status == 'P' ? reply.switch_baud : 0,
-                       fault};
+    pending_ =
+        Pending{encode(cmd, reply, fault), reply.status == 'P' ? reply.switch_baud : 0, fault};
     send(handshake(ctl::ACK));
 }
 
@@ -86,21 +93,29 @@ Bytes DeviceSide::encode(const Command& c, const Reply& r, const std::optional<F
         faulty && kind == FaultKind::Status ? static_cast<std::uint8_t>(f->value) : r.status;
     if (faulty && kind == FaultKind::Oversize && f->value >= 3)
         data.resize(static_cast<std::size_t>(f->value - 3), 0x20);
-    const std::uint8_t cm = faulty && kind == FaultKind::OtherCommand
-                                ? static_cast<std::uint8_t>(c.cm + 1)
-                                : c.cm;
+    const std::uint8_t cm =
+        faulty && kind == FaultKind::OtherCommand ? static_cast<std::uint8_t>(c.cm + 1) : c.cm;
     Bytes out = encode_reply(own_address(), status, cm, c.pm, data);
     if (!faulty) return out;
     switch (kind) {
-        case FaultKind::BadStx: out[0] = static_cast<std::uint8_t>(f->value); break;
+        case FaultKind::BadStx:
+            out[0] = static_cast<std::uint8_t>(f->value);
+            break;
         case FaultKind::BadEtx:
             out[out.size() - 2] = static_cast<std::uint8_t>(f->value);
             out.back() = xor_of(out.data(), out.size() - 1);
             break;
-        case FaultKind::BadBcc: out.back() ^= 0xFF; break;
-        case FaultKind::ShortBody: out.pop_back(); break;
-        case FaultKind::StrayByte: out.push_back(static_cast<std::uint8_t>(f->value)); break;
-        default: break;
+        case FaultKind::BadBcc:
+            out.back() ^= 0xFF;
+            break;
+        case FaultKind::ShortBody:
+            out.pop_back();
+            break;
+        case FaultKind::StrayByte:
+            out.push_back(static_cast<std::uint8_t>(f->value));
+            break;
+        default:
+            break;
     }
     return out;
 }

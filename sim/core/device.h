@@ -11,7 +11,7 @@
 namespace vsim {
 
 class DeviceSide {
-public:
+  public:
     DeviceSide(Unit& unit, FaultQueue& faults, Line& line);
 
     void set_pacing(bool on) { pacing_ = on; }
@@ -26,7 +26,7 @@ public:
     Bytes received;
     std::vector<Bytes> frames;
 
-private:
+  private:
     void on_frame(const CommandFrame& f);
     void on_enq();
     void on_eot();

@@ -13,13 +13,13 @@ struct Named {
 };
 
 const Named kNames[] = {
-    {"silence", FaultKind::Silence, 0},          {"bad-handshake", FaultKind::BadHandshake, 0x15},
-    {"bad-stx", FaultKind::BadStx, 0xFF},        {"short-body", FaultKind::ShortBody, 0},
-    {"bad-bcc", FaultKind::BadBcc, 0},           {"bad-etx", FaultKind::BadEtx, 0x00},
-    {"stray-byte", FaultKind::StrayByte, 0x55},  {"late", FaultKind::LateReply, 2000},
-    {"no-reply", FaultKind::NoReply, 0},         {"other-command", FaultKind::OtherCommand, 0},
-    {"negative", FaultKind::Negative, 0x04},     {"oversize", FaultKind::Oversize, 400},
-    {"status", FaultKind::Status, 0x51},         {"data", FaultKind::Data, 0},
+    {"silence", FaultKind::Silence, 0},         {"bad-handshake", FaultKind::BadHandshake, 0x15},
+    {"bad-stx", FaultKind::BadStx, 0xFF},       {"short-body", FaultKind::ShortBody, 0},
+    {"bad-bcc", FaultKind::BadBcc, 0},          {"bad-etx", FaultKind::BadEtx, 0x00},
+    {"stray-byte", FaultKind::StrayByte, 0x55}, {"late", FaultKind::LateReply, 2000},
+    {"no-reply", FaultKind::NoReply, 0},        {"other-command", FaultKind::OtherCommand, 0},
+    {"negative", FaultKind::Negative, 0x04},    {"oversize", FaultKind::Oversize, 400},
+    {"status", FaultKind::Status, 0x51},        {"data", FaultKind::Data, 0},
 };
 
 bool parse_hex(const std::string& s, std::vector<std::uint8_t>& out) {
@@ -29,10 +29,14 @@ bool parse_hex(const std::string& s, std::vector<std::uint8_t>& out) {
         unsigned v = 0;
         for (char c : s.substr(i, 2)) {
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= unsigned(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= unsigned(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= unsigned(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                v |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= unsigned(c - 'A' + 10);
+            else
+                return false;
         }
         out.push_back(static_cast<std::uint8_t>(v));
     }
@@ -50,7 +54,8 @@ std::string fault_name(FaultKind kind) {
 std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
     std::istringstream in(words);
     std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
+    for (std::string s; in >> s;)
+        w.push_back(s);
     if (w.empty()) {
         error = "fault needs a kind";
         return std::nullopt;

@@ -30,25 +30,26 @@ enum class FaultKind {
 struct Fault {
     FaultKind kind;
     int value = 0;
-    int remaining = 1;  // commands it still applies to; -1 for every command
-    bool has_bytes = false;           // the reply carries `bytes` as its data
+    int remaining = 1;       // commands it still applies to; -1 for every command
+    bool has_bytes = false;  // the reply carries `bytes` as its data
     std::vector<std::uint8_t> bytes;
 };
 
-// Parses "KIND [VALUE] [data HEX|-] [xN|always]"; "data HEX|-" alone replaces the reply data; nullopt with `error` set when the words are off.
+// Parses "KIND [VALUE] [data HEX|-] [xN|always]"; "data HEX|-" alone replaces the reply data;
+// nullopt with `error` set when the words are off.
 std::optional<Fault> parse_fault(const std::string& words, std::string& error);
 std::string fault_name(FaultKind kind);
 
 // Faults waiting for the next commands; the first one applies to the next command frame.
 class FaultQueue {
-public:
+  public:
     void push(const Fault& f);
     void clear();
     // The fault for the command now being answered, consuming one use of it.
     std::optional<Fault> take();
     std::string describe() const;
 
-private:
+  private:
     mutable std::mutex m_;
     std::deque<Fault> faults_;
 };

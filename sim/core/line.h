@@ -11,7 +11,7 @@
 namespace vsim {
 
 class Line {
-public:
+  public:
     // A new pseudo-terminal; the host opens `host_path()`.
     static std::unique_ptr<Line> open_pty(std::string& error);
     // A real serial device at `baud`.
@@ -32,7 +32,7 @@ public:
     // left a real line at that speed.
     void write(const Bytes& bytes, unsigned pace_baud);
 
-private:
+  private:
     Line() = default;
     int fd_ = -1;
     int slave_keep_ = -1;  // keeps the pseudo-terminal alive while no host has it open

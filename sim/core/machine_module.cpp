@@ -5,24 +5,32 @@
 namespace vsim {
 namespace {
 
-Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text_bytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Reply outcome(std::optional<std::uint8_t> error, Bytes data = {}) {
     return error ? Reply::fail(*error) : Reply::ok(std::move(data));
 }
 
 class MachineModule : public UnitModule {
-public:
+  public:
     std::string name() const override { return "machine"; }
 
     std::optional<Reply> handle(Unit& u, const Command& c) override {
         switch (c.cm) {
-            case '0': return reset(u, c.pm);
-            case '1': return status(u, c.pm);
-            case '2': return entry(u, c.pm);
-            case '3': return move(u, c.pm);
-            case '.': return stop_position(u, c.pm);
-            case 'F': return speed(c.pm);
+            case '0':
+                return reset(u, c.pm);
+            case '1':
+                return status(u, c.pm);
+            case '2':
+                return entry(u, c.pm);
+            case '3':
+                return move(u, c.pm);
+            case '.':
+                return stop_position(u, c.pm);
+            case 'F':
+                return speed(c.pm);
             case 0x91:
                 if (c.pm != '0') return Reply::fail(err::kParameter);
                 return Reply::ok(Bytes(u.config.machine_id.begin(), u.config.machine_id.end()));
@@ -37,7 +45,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     // Modes: '0' eject to the gate, '1' into the retrieve box, '2' to the magnetic read position,
     // '3' to the IC-card position, '4' card stays.  Modes '2' and '3' answer with a version text.
     static Reply reset(Unit& u, std::uint8_t mode) {
@@ -59,10 +67,14 @@ private:
 
     static Reply status(const Unit& u, std::uint8_t pm) {
         switch (pm) {
-            case '0': return Reply::ok(u.position_reply());
-            case '1': return Reply::ok(u.sensor_states());
-            case '2': return Reply::ok(u.sensor_voltages());
-            case '3': return Reply::ok({u.entry_state()});
+            case '0':
+                return Reply::ok(u.position_reply());
+            case '1':
+                return Reply::ok(u.sensor_states());
+            case '2':
+                return Reply::ok(u.sensor_voltages());
+            case '3':
+                return Reply::ok({u.entry_state()});
         }
         return Reply::fail(err::kParameter);
     }
@@ -77,12 +89,18 @@ private:
 
     static Reply move(Unit& u, std::uint8_t target) {
         switch (target) {
-            case '0': return outcome(u.move_card(Pos::Mag));
-            case '1': return outcome(u.move_card(Pos::IC));
-            case '2': return outcome(u.move_card(Pos::FrontHold));
-            case '3': return outcome(u.move_card(Pos::Gate));
-            case '4': return outcome(u.retrieve_card());
-            case '7': return outcome(u.return_to_card_box());
+            case '0':
+                return outcome(u.move_card(Pos::Mag));
+            case '1':
+                return outcome(u.move_card(Pos::IC));
+            case '2':
+                return outcome(u.move_card(Pos::FrontHold));
+            case '3':
+                return outcome(u.move_card(Pos::Gate));
+            case '4':
+                return outcome(u.retrieve_card());
+            case '7':
+                return outcome(u.return_to_card_box());
         }
         return Reply::fail(err::kParameter);
     }

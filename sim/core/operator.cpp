@@ -38,7 +38,8 @@ std::optional<Clock::time_point> OperatorStandIn::tick(Unit& u, Clock::time_poin
 
 json OperatorStandIn::describe() const {
     json cards = json::array();
-    for (const auto& c : hand) cards.push_back(c->id);
+    for (const auto& c : hand)
+        cards.push_back(c->id);
     return {{"enabled", enabled},
             {"insert_delay_ms", insert_delay.count()},
             {"take_delay_ms", take_delay.count()},

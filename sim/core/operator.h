@@ -12,7 +12,7 @@
 namespace vsim {
 
 class OperatorStandIn {
-public:
+  public:
     bool enabled = false;
     std::chrono::milliseconds insert_delay{300};
     std::chrono::milliseconds take_delay{300};
@@ -22,7 +22,7 @@ public:
     std::optional<Clock::time_point> tick(Unit& unit, Clock::time_point now);
     json describe() const;
 
-private:
+  private:
     std::optional<Clock::time_point> insert_due_;
     std::optional<Clock::time_point> take_due_;
 };

@@ -7,7 +7,7 @@
 namespace vsim {
 
 class RfField : public UnitModule {
-public:
+  public:
     std::string name() const override { return "rf"; }
     std::optional<Reply> handle(Unit& unit, const Command& cmd) override;
     void on_card_moved(Unit& unit, Card& card, int from, int to) override;

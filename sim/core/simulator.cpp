@@ -18,13 +18,15 @@ namespace {
 std::vector<std::string> split(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
 std::string join(const std::vector<std::string>& w, std::size_t from) {
     std::string out;
-    for (std::size_t i = from; i < w.size(); ++i) out += (i > from ? " " : "") + w[i];
+    for (std::size_t i = from; i < w.size(); ++i)
+        out += (i > from ? " " : "") + w[i];
     return out;
 }
 
@@ -58,7 +60,9 @@ const char kHelp[] =
 
 }  // namespace
 
-std::string default_cards_dir() { return VSIM_FIXTURE_DIR; }
+std::string default_cards_dir() {
+    return VSIM_FIXTURE_DIR;
+}
 
 Simulator::Simulator(Options options) : options_(std::move(options)), unit_(options_.unit) {
     const std::string dir = options_.cards_dir.empty() ? default_cards_dir() : options_.cards_dir;
@@ -149,7 +153,9 @@ void Simulator::clear_received() {
     device_->frames.clear();
 }
 
-std::string Simulator::control_help() { return kHelp; }
+std::string Simulator::control_help() {
+    return kHelp;
+}
 
 std::shared_ptr<Card> Simulator::make_card(const std::string& id, std::string& error) {
     return library_.make(id, error);
@@ -182,8 +188,7 @@ std::string Simulator::run_control(const std::vector<std::string>& w) {
         return s.dump(2);
     }
     if (verb == "cards") return join(library_.ids(), 0);
-    if (verb == "load" && n == 2)
-        return library_.load_file(w[1], why) ? "ok" : "error: " + why;
+    if (verb == "load" && n == 2) return library_.load_file(w[1], why) ? "ok" : "error: " + why;
     if (verb == "insert" && n == 2) {
         auto card = make_card(w[1], why);
         if (!card) return "error: " + why;
@@ -308,7 +313,8 @@ std::string Simulator::run_control(const std::vector<std::string>& w) {
     if (verb == "machine-id" && n == 2 && w[1].size() == 14) {
         for (std::size_t i = 0; i < 7; ++i) {
             long byte = 0;
-            if (!to_number("0x" + w[1].substr(2 * i, 2), byte)) return "error: machine-id needs 14 hex digits";
+            if (!to_number("0x" + w[1].substr(2 * i, 2), byte))
+                return "error: machine-id needs 14 hex digits";
             unit_.config.machine_id[i] = static_cast<std::uint8_t>(byte);
         }
         return "ok";
@@ -327,7 +333,8 @@ std::string Simulator::run_control(const std::vector<std::string>& w) {
                 if (!card && c && c->id == w[1]) card = c.get();
             };
             unit_.for_each_card(match);
-            for (const auto& c : operator_.hand) match(c);
+            for (const auto& c : operator_.hand)
+                match(c);
         }
         if (!card) return "error: no such card in the unit";
         return save_card(*card, n == 3 ? w[2] : "", why) ? "ok" : "error: " + why;

@@ -28,7 +28,7 @@ struct SimulatorOptions {
 };
 
 class Simulator {
-public:
+  public:
     using Options = SimulatorOptions;
 
     explicit Simulator(Options options);
@@ -61,7 +61,7 @@ public:
 
     CardLibrary& cards() { return library_; }
 
-private:
+  private:
     void run();
     void wake();
     std::string run_control(const std::vector<std::string>& words);

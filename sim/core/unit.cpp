@@ -14,25 +14,35 @@ constexpr std::uint16_t kChannelFree = 0x0040;     // about 0.31 V
 constexpr std::uint16_t kBoxActive = 0x0E00;       // about 2.89 V
 constexpr std::uint16_t kBoxIdle = 0x0100;         // about 0.21 V
 
-bool has_stripe(const Card& c) { return c.stripe || c.to_json().contains("stripe"); }
+bool has_stripe(const Card& c) {
+    return c.stripe || c.to_json().contains("stripe");
+}
 
 // Where a card accepted under entry `mode` stops; nullopt: it goes on into the retrieve box.
 // Shaking entry ('7') stops where the stop position says.
 std::optional<Pos> entry_stop(char mode, char stop_position) {
     switch (mode) {
         case '1':
-        case '5': return Pos::Mag;
+        case '5':
+            return Pos::Mag;
         case '2':
-        case '6': return Pos::IC;  // the RF antenna sits at the IC-card position
-        case '3': return std::nullopt;
-        case '4': return Pos::FrontHold;
+        case '6':
+            return Pos::IC;  // the RF antenna sits at the IC-card position
+        case '3':
+            return std::nullopt;
+        case '4':
+            return Pos::FrontHold;
     }
     switch (stop_position) {
-        case '0': return Pos::Gate;
+        case '0':
+            return Pos::Gate;
         case '2':
-        case '3': return Pos::IC;
-        case '5': return std::nullopt;
-        default: return Pos::FrontHold;
+        case '3':
+            return Pos::IC;
+        case '5':
+            return std::nullopt;
+        default:
+            return Pos::FrontHold;
     }
 }
 
@@ -40,19 +50,27 @@ std::optional<Pos> entry_stop(char mode, char stop_position) {
 
 std::string position_name(Pos pos) {
     switch (pos) {
-        case Pos::Gate: return "gate";
-        case Pos::FrontHold: return "front-hold";
-        case Pos::Mag: return "magnetic";
-        case Pos::IC: return "ic";
-        case Pos::RearClip: return "rear-clip";
+        case Pos::Gate:
+            return "gate";
+        case Pos::FrontHold:
+            return "front-hold";
+        case Pos::Mag:
+            return "magnetic";
+        case Pos::IC:
+            return "ic";
+        case Pos::RearClip:
+            return "rear-clip";
     }
     return "?";
 }
 
-void register_module(ModuleFactory factory) { factories().push_back(factory); }
+void register_module(ModuleFactory factory) {
+    factories().push_back(factory);
+}
 
 Unit::Unit(UnitConfig cfg) : config(std::move(cfg)) {
-    for (ModuleFactory f : factories()) modules_.push_back(f());
+    for (ModuleFactory f : factories())
+        modules_.push_back(f());
 }
 
 Unit::~Unit() = default;
@@ -73,14 +91,16 @@ std::optional<std::uint8_t> Unit::blocked_reason() const {
 void Unit::place(std::shared_ptr<Card> c, int from, Pos to) {
     card = std::move(c);
     pos = to;
-    for (auto& m : modules_) m->on_card_moved(*this, *card, from, static_cast<int>(to));
+    for (auto& m : modules_)
+        m->on_card_moved(*this, *card, from, static_cast<int>(to));
 }
 
 void Unit::remove_from_channel(int to) {
     auto c = card;
     const int from = static_cast<int>(pos);
     card.reset();
-    for (auto& m : modules_) m->on_card_moved(*this, *c, from, to);
+    for (auto& m : modules_)
+        m->on_card_moved(*this, *c, from, to);
 }
 
 std::optional<std::uint8_t> Unit::move_card(Pos to) {
@@ -123,12 +143,15 @@ std::optional<std::uint8_t> Unit::return_to_card_box() {
 }
 
 void Unit::reset_state() {
-    for (auto& m : modules_) m->on_reset(*this);
+    for (auto& m : modules_)
+        m->on_reset(*this);
     entry_mode = '0';
     shaking_entry = false;
 }
 
-bool Unit::entry_enabled() const { return entry_mode >= '1' && entry_mode <= '7'; }
+bool Unit::entry_enabled() const {
+    return entry_mode >= '1' && entry_mode <= '7';
+}
 
 bool Unit::insert(std::shared_ptr<Card> c, std::string& why) {
     if (!entry_enabled()) {
@@ -203,14 +226,15 @@ Bytes Unit::sensor_states() const {
     }
     auto bit = [](bool b) -> std::uint8_t { return b ? 0x31 : 0x30; };
     Bytes s;
-    for (bool c : covered) s.push_back(bit(c));
-    s.push_back(bit(card && pos == Pos::RearClip));                       // CTKSW
+    for (bool c : covered)
+        s.push_back(bit(c));
+    s.push_back(bit(card && pos == Pos::RearClip));                         // CTKSW
     s.push_back(bit(card && (pos == Pos::Gate || pos == Pos::FrontHold)));  // KSW
-    s.push_back(bit(!card_box.empty()));                                  // card box not empty
-    s.push_back(bit(retrieve_box.size() >= config.retrieve_capacity));    // retrieve box full
-    s.push_back(bit(card_box.size() > config.card_box_few));              // not pre-empty
-    s.push_back(0x31);                                                    // front hook
-    s.push_back(0x31);                                                    // rear hook
+    s.push_back(bit(!card_box.empty()));                                    // card box not empty
+    s.push_back(bit(retrieve_box.size() >= config.retrieve_capacity));      // retrieve box full
+    s.push_back(bit(card_box.size() > config.card_box_few));                // not pre-empty
+    s.push_back(0x31);                                                      // front hook
+    s.push_back(0x31);                                                      // rear hook
     return s;
 }
 
@@ -221,7 +245,8 @@ Bytes Unit::sensor_voltages() const {
     Bytes v;
     for (int i = 0; i < 10; ++i) {
         const bool on = states[kStateIndex[i]] == 0x31;
-        std::uint16_t value = i < 5 ? (on ? kChannelCovered : kChannelFree) : (on ? kBoxActive : kBoxIdle);
+        std::uint16_t value =
+            i < 5 ? (on ? kChannelCovered : kChannelFree) : (on ? kBoxActive : kBoxIdle);
         if (voltage_override[i]) value = *voltage_override[i];
         v.push_back(static_cast<std::uint8_t>(value & 0xFF));
         v.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -236,12 +261,16 @@ std::uint8_t Unit::entry_state() const {
 
 json Unit::state() const {
     json s;
-    s["channel"] = card ? json{{"card", card->id}, {"position", position_name(pos)}} : json(nullptr);
+    s["channel"] =
+        card ? json{{"card", card->id}, {"position", position_name(pos)}} : json(nullptr);
     json box = json::array();
-    for (const auto& c : card_box) box.push_back(c->id);
-    s["card_box"] = {{"count", card_box.size()}, {"capacity", config.card_box_capacity}, {"cards", box}};
+    for (const auto& c : card_box)
+        box.push_back(c->id);
+    s["card_box"] = {
+        {"count", card_box.size()}, {"capacity", config.card_box_capacity}, {"cards", box}};
     json retrieved = json::array();
-    for (const auto& c : retrieve_box) retrieved.push_back(c->id);
+    for (const auto& c : retrieve_box)
+        retrieved.push_back(c->id);
     s["retrieve_box"] = {{"count", retrieve_box.size()},
                          {"capacity", config.retrieve_capacity},
                          {"cards", retrieved}};
@@ -252,7 +281,8 @@ json Unit::state() const {
     s["jammed"] = jammed;
     s["baud"] = config.baud;
     s["address"] = config.address ? json(*config.address) : json(nullptr);
-    for (const auto& m : modules_) m->describe(*this, s);
+    for (const auto& m : modules_)
+        m->describe(*this, s);
     return s;
 }
 
@@ -264,7 +294,8 @@ bool Unit::module_control(const std::vector<std::string>& words, std::string& ou
 
 std::string Unit::module_help() const {
     std::string out;
-    for (const auto& m : modules_) out += m->control_help();
+    for (const auto& m : modules_)
+        out += m->control_help();
     return out;
 }
 
@@ -274,9 +305,12 @@ namespace vsim {
 
 void Unit::for_each_card(const std::function<void(const std::shared_ptr<Card>&)>& f) const {
     if (card) f(card);
-    for (const auto& c : card_box) f(c);
-    for (const auto& c : retrieve_box) f(c);
-    for (const auto& m : modules_) m->for_each_card(f);
+    for (const auto& c : card_box)
+        f(c);
+    for (const auto& c : retrieve_box)
+        f(c);
+    for (const auto& m : modules_)
+        m->for_each_card(f);
 }
 
 }  // namespace vsim

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +54,7 @@ class Unit;
 // A family of commands and the state it keeps.  Modules register themselves once per program;
 // every Unit gets an instance of each.
 class UnitModule {
-public:
+  public:
     virtual ~UnitModule() = default;
     virtual std::string name() const = 0;
     // The reply to `cmd` when it belongs to this module, nullopt otherwise.
@@ -101,7 +101,7 @@ struct UnitConfig {
 };
 
 class Unit {
-public:
+  public:
     explicit Unit(UnitConfig config = {});
     ~Unit();
 
@@ -158,7 +158,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     std::optional<std::uint8_t> blocked_reason() const;
     void place(std::shared_ptr<Card> c, int from, Pos to);
     void remove_from_channel(int to);

@@ -4,7 +4,8 @@ namespace vsim {
 
 std::uint8_t xor_of(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t x = 0;
-    while (n--) x ^= *bytes++;
+    while (n--)
+        x ^= *bytes++;
     return x;
 }
 

@@ -33,7 +33,7 @@ struct CommandFrame {
 // A frame broken off for longer than the inter-byte gap, or announcing more text than any
 // command carries, is dropped and the reader looks for the next STX.
 class HostReader {
-public:
+  public:
     enum class Event { None, Frame, Enq, Eot, Noise };
 
     static constexpr std::size_t kLargestText = 2048;
@@ -50,7 +50,7 @@ public:
     // The address byte that came with the last EOT or ENQ (addressed units).
     std::optional<std::uint8_t> handshake_address() const { return handshake_address_; }
 
-private:
+  private:
     enum class State { Idle, HandshakeAddr, Addr, LenHigh, LenLow, Text, Etx, Bcc };
     State state_ = State::Idle;
     bool addressed_ = false;

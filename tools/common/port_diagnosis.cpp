@@ -21,7 +21,7 @@ PortDiagnosis diagnose_port(const char* name) {
         return d;
     }
     d.path = *path;
-    struct stat st{};
+    struct stat st {};
     if (stat(path->c_str(), &st) != 0) {
         d.kind = PortDiagnosis::Kind::NoDevice;
         d.detail = std::strerror(errno);
@@ -32,8 +32,8 @@ PortDiagnosis diagnose_port(const char* name) {
     if (fd < 0) {
         const int err = errno;
         d.detail = std::strerror(err);
-        d.kind = err == EACCES || err == EPERM ? PortDiagnosis::Kind::Permission
-                 : err == EBUSY                ? PortDiagnosis::Kind::Busy
+        d.kind = err == EACCES || err == EPERM                    ? PortDiagnosis::Kind::Permission
+                 : err == EBUSY                                   ? PortDiagnosis::Kind::Busy
                  : err == ENOENT || err == ENXIO || err == ENODEV ? PortDiagnosis::Kind::NoDevice
                                                                   : PortDiagnosis::Kind::Other;
         return d;
@@ -52,17 +52,23 @@ PortDiagnosis diagnose_port(const char* name) {
 
 std::string describe(const PortDiagnosis& d) {
     switch (d.kind) {
-        case PortDiagnosis::Kind::Opens: return d.path + " opens now; try again";
-        case PortDiagnosis::Kind::BadName: return "the port name is empty or too long";
-        case PortDiagnosis::Kind::NoDevice: return "no such device: " + d.path;
-        case PortDiagnosis::Kind::NotSerial: return d.path + " is not a serial device";
-        case PortDiagnosis::Kind::Busy: return d.path + " is in use by another process";
+        case PortDiagnosis::Kind::Opens:
+            return d.path + " opens now; try again";
+        case PortDiagnosis::Kind::BadName:
+            return "the port name is empty or too long";
+        case PortDiagnosis::Kind::NoDevice:
+            return "no such device: " + d.path;
+        case PortDiagnosis::Kind::NotSerial:
+            return d.path + " is not a serial device";
+        case PortDiagnosis::Kind::Busy:
+            return d.path + " is in use by another process";
         case PortDiagnosis::Kind::Permission:
             return "permission denied on " + d.path +
                    (d.group.empty() ? std::string()
                                     : ": join the group '" + d.group + "' (sudo usermod -aG " +
                                           d.group + " $USER) and log in again");
-        case PortDiagnosis::Kind::Other: break;
+        case PortDiagnosis::Kind::Other:
+            break;
     }
     return "cannot open " + d.path + (d.detail.empty() ? "" : ": " + d.detail);
 }

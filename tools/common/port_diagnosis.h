@@ -8,9 +8,9 @@ namespace vemo::tools {
 struct PortDiagnosis {
     enum class Kind { Opens, BadName, NoDevice, NotSerial, Busy, Permission, Other };
     Kind kind = Kind::Other;
-    std::string path;   // the device the name stands for
-    std::string group;  // with Permission: the group that may use the device
-    std::string detail; // system error text, when there is one
+    std::string path;    // the device the name stands for
+    std::string group;   // with Permission: the group that may use the device
+    std::string detail;  // system error text, when there is one
 };
 
 // Looks at the device behind `name` (by the driver's naming rules) without keeping it open.

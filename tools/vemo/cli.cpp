@@ -14,7 +14,8 @@ int Context::call(const std::string& what, const std::function<int(char* record)
     const int rc = f(record_.data());
     if (trace && record_[0]) {
         std::string text(record_.data());
-        for (std::size_t i; (i = text.find("\r\n")) != std::string::npos;) text.replace(i, 2, "\n");
+        for (std::size_t i; (i = text.find("\r\n")) != std::string::npos;)
+            text.replace(i, 2, "\n");
         std::cout << text;
     }
     if (rc != 0)
@@ -37,8 +38,12 @@ std::vector<Command>& registry() {
 }
 }  // namespace
 
-void add_command(Command c) { registry().push_back(std::move(c)); }
-const std::vector<Command>& commands() { return registry(); }
+void add_command(Command c) {
+    registry().push_back(std::move(c));
+}
+const std::vector<Command>& commands() {
+    return registry();
+}
 
 const Command* find_command(const std::string& name) {
     for (const Command& c : registry())
@@ -53,8 +58,10 @@ unsigned char selector(const std::string& word, const std::string& allowed,
     if (word.size() == 1 && allowed.find(word[0]) != std::string::npos)
         return static_cast<unsigned char>(word[0]);
     std::string choices;
-    for (char c : allowed) choices += std::string(choices.empty() ? "" : ", ") + c;
-    for (const auto& [name, digit] : names) choices += ", " + name;
+    for (char c : allowed)
+        choices += std::string(choices.empty() ? "" : ", ") + c;
+    for (const auto& [name, digit] : names)
+        choices += ", " + name;
     throw UsageError{"'" + word + "' is not one of " + choices};
 }
 

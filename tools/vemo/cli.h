@@ -22,7 +22,7 @@ struct UsageError {
 };
 
 class Context {
-public:
+  public:
     VemoHandle handle = nullptr;
     std::uint8_t use_addr = 0;
     std::uint8_t mac_addr = 0;
@@ -37,14 +37,14 @@ public:
     // Reopens the port at another speed (after the unit changed its own).
     bool reopen(unsigned new_baud);
 
-private:
+  private:
     std::vector<char> record_ = std::vector<char>(VEMO_RECORD_MAX);
 };
 
 struct Command {
     std::string name;
-    std::string usage;  // the arguments, for the help text
-    std::string help;   // one line
+    std::string usage;                              // the arguments, for the help text
+    std::string help;                               // one line
     std::function<int(Context&, const Args&)> run;  // exit status: 0 success
 };
 
@@ -55,7 +55,8 @@ const Command* find_command(const std::string& name);
 
 struct CommandRegistrar {
     explicit CommandRegistrar(std::vector<Command> list) {
-        for (auto& c : list) add_command(std::move(c));
+        for (auto& c : list)
+            add_command(std::move(c));
     }
 };
 

@@ -17,17 +17,19 @@ constexpr Lang kEn = Lang::English;
 
 const std::vector<std::pair<std::string, char>> kResetNames = {
     {"eject", '0'}, {"retrieve", '1'}, {"magnetic", '2'}, {"ic", '3'}, {"stay", '4'}};
-const std::vector<std::pair<std::string, char>> kMoveNames = {
-    {"magnetic", '0'}, {"ic", '1'},       {"hold", '2'},
-    {"gate", '3'},     {"retrieve", '4'}, {"card-box", '7'}};
+const std::vector<std::pair<std::string, char>> kMoveNames = {{"magnetic", '0'}, {"ic", '1'},
+                                                              {"hold", '2'},     {"gate", '3'},
+                                                              {"retrieve", '4'}, {"card-box", '7'}};
 const std::vector<std::pair<std::string, char>> kStopNames = {
-    {"front", '0'}, {"front-clip", '1'}, {"rf", '2'}, {"ic", '3'}, {"rear-clip", '4'}, {"retain", '5'}};
+    {"front", '0'}, {"front-clip", '1'}, {"rf", '2'},
+    {"ic", '3'},    {"rear-clip", '4'},  {"retain", '5'}};
 
 const unsigned kProbeSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 
 std::string version_text(const unsigned char* data) {
     std::string s;
-    for (int i = 0; i < 24 && data[i]; ++i) s += static_cast<char>(data[i]);
+    for (int i = 0; i < 24 && data[i]; ++i)
+        s += static_cast<char>(data[i]);
     return s;
 }
 
@@ -40,7 +42,8 @@ int expect_args(const Args& a, std::size_t lo, std::size_t hi, const char* usage
 int simple(Context& c, const char* what,
            int (*fn)(VemoHandle, unsigned char, unsigned char, unsigned char, char*),
            unsigned char pm) {
-    const int rc = c.call(what, [&](char* rec) { return fn(c.handle, c.use_addr, c.mac_addr, pm, rec); });
+    const int rc =
+        c.call(what, [&](char* rec) { return fn(c.handle, c.use_addr, c.mac_addr, pm, rec); });
     if (rc == 0) std::cout << what << ": done\n";
     return rc == 0 ? 0 : 1;
 }
@@ -48,8 +51,10 @@ int simple(Context& c, const char* what,
 int probe(Context& c, const Args& a) {
     bool addr_mode = false;
     for (const auto& w : a) {
-        if (w == "--addr-mode") addr_mode = true;
-        else throw UsageError{"usage: probe [--addr-mode]"};
+        if (w == "--addr-mode")
+            addr_mode = true;
+        else
+            throw UsageError{"usage: probe [--addr-mode]"};
     }
     unsigned char data[32] = {};
     for (unsigned speed : kProbeSpeeds) {
@@ -60,10 +65,12 @@ int probe(Context& c, const Args& a) {
         const int last = addr_mode ? 7 : 0;
         for (int addr = 0; addr <= last; ++addr) {
             const int rc = c.call("", [&](char* rec) {
-                return Vemo_AutoTestMachine(c.handle, addr_mode, static_cast<unsigned char>(addr), data, rec);
+                return Vemo_AutoTestMachine(c.handle, addr_mode, static_cast<unsigned char>(addr),
+                                            data, rec);
             });
             if (addr_mode)
-                std::printf("  %6u bit/s, device %02d: %s\n", speed, 30 + addr, rc == 0 ? "answered" : "no answer");
+                std::printf("  %6u bit/s, device %02d: %s\n", speed, 30 + addr,
+                            rc == 0 ? "answered" : "no answer");
             else
                 std::printf("  %6u bit/s: %s\n", speed, rc == 0 ? "answered" : "no answer");
             if (rc == 0) {
@@ -89,9 +96,13 @@ int version(Context& c, const Args& a) {
     unsigned char reader[48] = {}, dispenser[48] = {};
     // The unit tells its versions in answer to the resets that take the card to the IC-card and
     // the magnetic read positions.
-    if (c.call("reset 3", [&](char* r) { return Vemo_Reset(c.handle, c.use_addr, c.mac_addr, '3', reader, r); }))
+    if (c.call("reset 3", [&](char* r) {
+            return Vemo_Reset(c.handle, c.use_addr, c.mac_addr, '3', reader, r);
+        }))
         return 1;
-    if (c.call("reset 2", [&](char* r) { return Vemo_Reset(c.handle, c.use_addr, c.mac_addr, '2', dispenser, r); }))
+    if (c.call("reset 2", [&](char* r) {
+            return Vemo_Reset(c.handle, c.use_addr, c.mac_addr, '2', dispenser, r);
+        }))
         return 1;
     std::cout << "reader:     " << version_text(reader) << "\n"
               << "dispenser:  " << version_text(dispenser) << "\n";
@@ -102,7 +113,9 @@ int reset(Context& c, const Args& a) {
     expect_args(a, 0, 1, "reset [MODE]");
     const unsigned char mode = a.empty() ? '2' : selector(a[0], "01234", kResetNames);
     unsigned char data[48] = {};
-    const int rc = c.call("reset", [&](char* r) { return Vemo_Reset(c.handle, c.use_addr, c.mac_addr, mode, data, r); });
+    const int rc = c.call("reset", [&](char* r) {
+        return Vemo_Reset(c.handle, c.use_addr, c.mac_addr, mode, data, r);
+    });
     if (rc) return 1;
     const std::string v = version_text(data);
     std::cout << "reset: done" << (v.empty() ? "" : ", version " + v) << "\n";
@@ -116,7 +129,8 @@ int status(Context& c, const Args& a) {
     if (!all && what != "position" && what != "sensors" && what != "voltage" && what != "entry" &&
         what != "id" && what != "count")
         throw UsageError{"usage: status [position|sensors|voltage|entry|id|count]"};
-    auto query = [&](const char* name, int (*fn)(VemoHandle, unsigned char, unsigned char, unsigned char*, char*),
+    auto query = [&](const char* name,
+                     int (*fn)(VemoHandle, unsigned char, unsigned char, unsigned char*, char*),
                      unsigned char* data) {
         return c.call(name, [&](char* r) { return fn(c.handle, c.use_addr, c.mac_addr, data, r); });
     };
@@ -127,14 +141,16 @@ int status(Context& c, const Args& a) {
         if (query("card position", Vemo_CheckCardPosition, d) == 0) {
             std::cout << "card position:\n";
             print_text(texts::card_position_text(d, kEn));
-        } else ++failures;
+        } else
+            ++failures;
     }
     if (all || what == "sensors") {
         std::fill(std::begin(d), std::end(d), 0);
         if (query("sensor states", Vemo_CheckSensorStates, d) == 0) {
             std::cout << "sensors:\n";
             print_text(texts::sensor_states_text(d, 12, kEn));
-        } else ++failures;
+        } else
+            ++failures;
     }
     if (all || what == "voltage") {
         std::fill(std::begin(d), std::end(d), 0);
@@ -145,26 +161,30 @@ int status(Context& c, const Args& a) {
                 std::printf("  %-20s %5.2f V%s\n", texts::voltage_sensor_name(i), v,
                             v > 5.00 ? "   ABNORMAL (above 5.00 V)" : "");
             }
-        } else ++failures;
+        } else
+            ++failures;
     }
     if (all || what == "entry") {
         std::fill(std::begin(d), std::end(d), 0);
         if (query("entry state", Vemo_CheckCardEntry, d) == 0) {
             std::cout << "entry:\n";
             print_text(texts::entry_state_text(d[0], kEn));
-        } else ++failures;
+        } else
+            ++failures;
     }
     if (all || what == "id") {
         std::fill(std::begin(d), std::end(d), 0);
         if (query("machine ID", Vemo_GetMachineID, d) == 0)
             std::cout << texts::machine_id_text(d, kEn) << "\n";
-        else ++failures;
+        else
+            ++failures;
     }
     if (all || what == "count") {
         std::fill(std::begin(d), std::end(d), 0);
         if (query("retrieved count", Vemo_RecyclingCount, d) == 0)
             std::cout << "cards retrieved since the last clear: " << unsigned{d[0]} << "\n";
-        else ++failures;
+        else
+            ++failures;
     }
     return failures ? 1 : 0;
 }
@@ -172,7 +192,9 @@ int status(Context& c, const Args& a) {
 int recycle_count(Context& c, const Args& a) {
     expect_args(a, 0, 0, "recycle-count");
     unsigned char d[32] = {};
-    if (c.call("retrieved count", [&](char* r) { return Vemo_RecyclingCount(c.handle, c.use_addr, c.mac_addr, d, r); }))
+    if (c.call("retrieved count", [&](char* r) {
+            return Vemo_RecyclingCount(c.handle, c.use_addr, c.mac_addr, d, r);
+        }))
         return 1;
     std::cout << unsigned{d[0]} << "\n";
     return 0;
@@ -180,7 +202,8 @@ int recycle_count(Context& c, const Args& a) {
 
 int recycle_clear(Context& c, const Args& a) {
     expect_args(a, 0, 0, "recycle-clear");
-    if (c.call("clear retrieved count", [&](char* r) { return Vemo_RecyclingClear(c.handle, c.use_addr, c.mac_addr, r); }))
+    if (c.call("clear retrieved count",
+               [&](char* r) { return Vemo_RecyclingClear(c.handle, c.use_addr, c.mac_addr, r); }))
         return 1;
     std::cout << "retrieved count cleared\n";
     return 0;
@@ -188,17 +211,21 @@ int recycle_clear(Context& c, const Args& a) {
 
 int eot(Context& c, const Args& a) {
     expect_args(a, 0, 0, "eot");
-    if (c.call("eot", [&](char* r) { return Vemo_Eot(c.handle, c.use_addr, c.mac_addr, r); })) return 1;
+    if (c.call("eot", [&](char* r) { return Vemo_Eot(c.handle, c.use_addr, c.mac_addr, r); }))
+        return 1;
     std::cout << "eot: the unit answered\n";
     return 0;
 }
 
 int baud(Context& c, const Args& a) {
     expect_args(a, 1, 1, "baud 9600|19200|38400");
-    const std::vector<std::pair<std::string, char>> speeds = {{"9600", '3'}, {"19200", '4'}, {"38400", '5'}};
+    const std::vector<std::pair<std::string, char>> speeds = {
+        {"9600", '3'}, {"19200", '4'}, {"38400", '5'}};
     const unsigned char code = selector(a[0], "345", speeds);
     static const unsigned kSpeed[] = {9600, 19200, 38400};
-    if (c.call("set unit speed", [&](char* r) { return Vemo_SetCommBaud(c.handle, c.use_addr, c.mac_addr, code, r); }))
+    if (c.call("set unit speed", [&](char* r) {
+            return Vemo_SetCommBaud(c.handle, c.use_addr, c.mac_addr, code, r);
+        }))
         return 1;
     const unsigned now = kSpeed[code - '3'];
     // The unit now listens at the new speed; so must we for any command that follows.
@@ -215,18 +242,23 @@ int feed(Context& c, const Args& a) {
     expect_args(a, 0, 2, "feed [MODE] [SECONDS]");
     const unsigned char mode = a.empty() ? '1' : selector(a[0], "12345678");
     const long seconds = a.size() > 1 ? number(a[1], 1, 3600) : 30;
-    if (c.call("enable entry", [&](char* r) { return Vemo_EnterCard(c.handle, c.use_addr, c.mac_addr, mode, r); }))
+    if (c.call("enable entry",
+               [&](char* r) { return Vemo_EnterCard(c.handle, c.use_addr, c.mac_addr, mode, r); }))
         return 1;
     std::cout << "insert a card at the gate...\n" << std::flush;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     unsigned char d[32];
     while (std::chrono::steady_clock::now() < deadline) {
         std::fill(std::begin(d), std::end(d), 0);
-        if (c.call("entry state", [&](char* r) { return Vemo_CheckCardEntry(c.handle, c.use_addr, c.mac_addr, d, r); }))
+        if (c.call("entry state", [&](char* r) {
+                return Vemo_CheckCardEntry(c.handle, c.use_addr, c.mac_addr, d, r);
+            }))
             return 1;
         if (d[0] == 0x30) {  // entry closed again: the unit took a card
             std::fill(std::begin(d), std::end(d), 0);
-            if (c.call("card position", [&](char* r) { return Vemo_CheckCardPosition(c.handle, c.use_addr, c.mac_addr, d, r); }))
+            if (c.call("card position", [&](char* r) {
+                    return Vemo_CheckCardPosition(c.handle, c.use_addr, c.mac_addr, d, r);
+                }))
                 return 1;
             std::cout << "card taken in:\n";
             print_text(texts::card_position_text(d, kEn));
@@ -241,7 +273,8 @@ int feed(Context& c, const Args& a) {
 int sim_control(Context& c, const Args& a) {
     if (!c.sim) throw UsageError{"sim: only with --sim (the embedded unit)"};
     std::string line;
-    for (const auto& w : a) line += (line.empty() ? "" : " ") + w;
+    for (const auto& w : a)
+        line += (line.empty() ? "" : " ") + w;
     const std::string answer = c.sim->control(line);
     std::cout << answer << "\n";
     return answer.rfind("error", 0) == 0 ? 1 : 0;
@@ -264,9 +297,11 @@ int tour(Context& c, const Args& a) {
 }
 
 CommandRegistrar registrar({
-    {"probe", "[--addr-mode]", "find the unit's speed (and device number) with the presence probe", probe},
+    {"probe", "[--addr-mode]", "find the unit's speed (and device number) with the presence probe",
+     probe},
     {"version", "", "library, reader and dispenser versions (the resets move the card)", version},
-    {"reset", "[eject|retrieve|magnetic|ic|stay|0..4]", "reset the unit (default 2: card to the magnetic position)", reset},
+    {"reset", "[eject|retrieve|magnetic|ic|stay|0..4]",
+     "reset the unit (default 2: card to the magnetic position)", reset},
     {"enter", "MODE", "card entry mode 0..8 (0 disables)",
      [](Context& c, const Args& a) {
          expect_args(a, 1, 1, "enter MODE");
@@ -275,7 +310,8 @@ CommandRegistrar registrar({
     {"move", "magnetic|ic|hold|gate|retrieve|card-box|CODE", "move the card",
      [](Context& c, const Args& a) {
          expect_args(a, 1, 1, "move TARGET");
-         const unsigned char pm = a[0].size() == 1 ? static_cast<unsigned char>(a[0][0]) : selector(a[0], "", kMoveNames);
+         const unsigned char pm = a[0].size() == 1 ? static_cast<unsigned char>(a[0][0])
+                                                   : selector(a[0], "", kMoveNames);
          return simple(c, "move", Vemo_MoveCard, pm);
      }},
     {"stop-pos", "front|front-clip|rf|ic|retain|0..5", "where entered cards stop",

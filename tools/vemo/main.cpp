@@ -35,15 +35,17 @@ void usage(std::ostream& out) {
 std::string announced_sim_port() {
     const char* d = std::getenv("XDG_RUNTIME_DIR");
     const std::string link = std::string(d && *d ? d : "/tmp") + "/vemo-sim.tty";
-    struct stat st{};
+    struct stat st {};
     return stat(link.c_str(), &st) == 0 ? link : std::string();
 }
 
 // The unit a new user meets with --sim: a card box and a person at the gate with cards.
 void stock_embedded_unit(vsim::Simulator& sim) {
-    for (const char* line : {"box fill 20 white-card", "operator on 200 300"}) sim.control(line);
+    for (const char* line : {"box fill 20 white-card", "operator on 200 300"})
+        sim.control(line);
     // Cards that the fixtures of this build do not have are simply left out of the hand.
-    for (const char* id : {"bank-debit", "white-card"}) sim.control(std::string("operator hand ") + id);
+    for (const char* id : {"bank-debit", "white-card"})
+        sim.control(std::string("operator hand ") + id);
 }
 
 }  // namespace
@@ -61,20 +63,27 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw UsageError{a + " needs a value"};
                 return argv[++i];
             };
-            if (a == "--port") ctx.port = value();
-            else if (a == "--baud") ctx.baud = static_cast<unsigned>(number(value(), 1, 4000000));
+            if (a == "--port")
+                ctx.port = value();
+            else if (a == "--baud")
+                ctx.baud = static_cast<unsigned>(number(value(), 1, 4000000));
             else if (a == "--addr") {
                 ctx.mac_addr = static_cast<unsigned char>(number(value(), 0, 8));
                 ctx.use_addr = 1;
                 addr_given = true;
-            } else if (a == "--sim") use_sim = true;
-            else if (a == "--sim-baud") sim_baud = number(value(), 1, 4000000);
-            else if (a == "--sim-addr") sim_addr = value() == "none" ? -1 : number(argv[i], 0, 8);
-            else if (a == "--trace") ctx.trace = true;
+            } else if (a == "--sim")
+                use_sim = true;
+            else if (a == "--sim-baud")
+                sim_baud = number(value(), 1, 4000000);
+            else if (a == "--sim-addr")
+                sim_addr = value() == "none" ? -1 : number(argv[i], 0, 8);
+            else if (a == "--trace")
+                ctx.trace = true;
             else if (a == "--help") {
                 usage(std::cout);
                 return 0;
-            } else throw UsageError{"unknown option " + a};
+            } else
+                throw UsageError{"unknown option " + a};
         }
     } catch (const UsageError& e) {
         std::cerr << "vemo: " << e.message << " (try --help)\n";
@@ -89,8 +98,10 @@ int main(int argc, char** argv) {
     if (use_sim) {
         vsim::Simulator::Options opt;
         opt.unit.baud = sim_baud > 0 ? static_cast<unsigned>(sim_baud) : ctx.baud;
-        if (sim_addr >= 0) opt.unit.address = static_cast<std::uint8_t>(sim_addr);
-        else if (sim_addr == -2 && addr_given) opt.unit.address = ctx.mac_addr;
+        if (sim_addr >= 0)
+            opt.unit.address = static_cast<std::uint8_t>(sim_addr);
+        else if (sim_addr == -2 && addr_given)
+            opt.unit.address = ctx.mac_addr;
         sim = std::make_unique<vsim::Simulator>(opt);
         if (!sim->ok()) {
             std::cerr << "vemo: cannot start the virtual unit: " << sim->error() << "\n";
@@ -121,7 +132,8 @@ int main(int argc, char** argv) {
             break;
         }
         Args args;
-        for (++i; i < argc && std::string(argv[i]) != "then"; ++i) args.push_back(argv[i]);
+        for (++i; i < argc && std::string(argv[i]) != "then"; ++i)
+            args.push_back(argv[i]);
         if (i < argc) ++i;  // past "then"
         try {
             status = cmd->run(ctx, args);

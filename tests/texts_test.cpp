@@ -1,0 +1,119 @@
+// Result-code messages and the decoded status texts, in both languages.
+#include <gtest/gtest.h>
+
+#include "texts/result_text.h"
+#include "texts/status_text.h"
+
+namespace vemo::texts {
+namespace {
+
+TEST(ResultText, OddRowsOfTheTable) {
+    struct Case {
+        int code;
+        const char* en;
+        const char* zh;
+    } cases[] = {
+        {-1, "Command failed, Error code: 0xFFFFFFFF, undefined in error code list",
+         "命令执行失败, 错误代码: 0xFFFFFFFF, 命令列表,中未定义此值"},
+        {0x08, "Command failed, Error code: 0x08, undefined in error code list",
+         "命令执行失败, 错误代码: 0x08, 命令列表,中未定义此值"},
+        {0x93, "操作的BLOCK不存在", "操作的BLOCK不存在"},
+        {0x06, "Command failed, Error code: 0x05, Information: Recycle Box Full",
+         "回收卡箱已满，请及时取出卡片！"},
+        {0x07, "Command failed, Error code: 0x05, Information: Card Box Full",
+         "发卡箱已满，请及时取出卡片！"},
+        {-110, "Command failed, Error code: -110, Information:  Wrong BCC Value",
+         "命令执行失败, 错误代码: -110, 错误信息: BCC 校验错误"},
+        {-101,
+         "Command failed, Error code: -101, Information: Serial port is closed, plese click "
+         "\"OPEN\" button",
+         "命令执行失败, 错误代码: -101, 错误信息: 串口未打开, 请先\"打开串口\""},
+        {274, "Command failed, Error code: 0x112, undefined in error code list",
+         "命令执行失败, 错误代码: 0x112, 命令列表,中未定义此值"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(result_text(c.code, Lang::English), c.en) << c.code;
+        EXPECT_EQ(result_text(c.code, Lang::Chinese), c.zh) << c.code;
+    }
+}
+
+TEST(StatusText, PositionAndEntryDifferBetweenTheLanguages) {
+    const std::uint8_t long_card[3] = {0x39, 0x32, 0x30};
+    EXPECT_EQ(card_position_text(long_card, Lang::Chinese),
+              "通道状态值=0x39: 不标准卡片【长卡】\r\n\r\n卡箱状态值=0x32: "
+              "卡箱卡片足够\r\n\r\n回收箱状态值=0x30: 未满\r\n");
+    EXPECT_EQ(card_position_text(long_card, Lang::English),
+              "Channel Status Value=39: Wrong return Value\r\n\r\nStacker Status Value=0x32: "
+              "Enough\r\n\r\n"
+              "Recycle Box Status Value=0x30: Not Full\r\n");
+    EXPECT_EQ(entry_state_text(0x33, Lang::Chinese), "进卡状态值=0x33: 允许后端进卡\r\n\r\n");
+    EXPECT_EQ(entry_state_text(0x33, Lang::English), "Entry States=33: Wrong return value\r\n\r\n");
+    const std::uint8_t odd[3] = {0x37, 0x34, 0x32};
+    EXPECT_EQ(card_position_text(odd, Lang::English),
+              "Channel Status Value=37: Wrong return Value\r\n\r\nStacker Status Value=34: Wrong "
+              "return value\r\n\r\n"
+              "Recycle Box Status Value=32: Wrong return value\r\n");
+}
+
+TEST(StatusText, SensorLinesNameEveryByte) {
+    std::uint8_t s[12];
+    for (auto& b : s)
+        b = 0x30;
+    s[1] = 0x31;
+    s[8] = 0x31;
+    s[11] = 0x7A;
+    const std::string en = sensor_states_text(s, 12, Lang::English);
+    EXPECT_NE(en.find("Sensor: C_S2=Has card\r\n\r\n"), std::string::npos);
+    EXPECT_NE(en.find("Sensor: Recycle Box Full=Has card\r\n\r\n"), std::string::npos);
+    EXPECT_NE(en.find("Sensor: Card Box Back Hook=7AWrong return value\r\n\r\n"),
+              std::string::npos);
+    const std::string zh = sensor_states_text(s, 12, Lang::Chinese);
+    EXPECT_NE(zh.find("回收盒满状态=已满\r\n\r\n"), std::string::npos);
+    EXPECT_NE(zh.find("发卡箱预空状态=预空\r\n\r\n"), std::string::npos);
+}
+
+TEST(StatusText, VoltagesStopAtTheFirstAbnormalSensor) {
+    std::uint8_t v[20] = {};
+    auto put = [&](int i, unsigned value) {
+        v[2 * i] = value & 0xFF;
+        v[2 * i + 1] = value >> 8;
+    };
+    put(0, 0x0400);  // exactly 5.00 V: not above the limit
+    put(2, 0x0410);
+    VoltageReport zh = sensor_voltage_report(v, 10, Lang::Chinese);
+    EXPECT_TRUE(zh.abnormal);
+    EXPECT_EQ(zh.abnormal_text,
+              "传感器: C_S3, 电压=  5.08 V     \r\n\r\n电压大于 5.00 V\r\n\r\n传感器异常");
+    EXPECT_EQ(zh.lines.find("C_S4"), std::string::npos);
+    put(2, 0x0401);
+    EXPECT_TRUE(sensor_voltage_report(v, 10, Lang::English).abnormal);
+    put(2, 0);
+    VoltageReport ok = sensor_voltage_report(v, 10, Lang::Chinese);
+    EXPECT_FALSE(ok.abnormal);
+    EXPECT_NE(ok.lines.find("传感器: C_S1, 电压=  5.00 V     \r\n\r\n"), std::string::npos);
+    EXPECT_NE(ok.lines.find("传感器: 卡钩定位后传感器 , 电压="), std::string::npos);
+    // English lists six lines, all read as channel sensors; Chinese ten.
+    put(5, 4096);  // 3.30 V on the 3.3 V scale, 20.00 V on the 5 V scale
+    EXPECT_EQ(sensor_voltage_report(v, 10, Lang::Chinese).abnormal, false);
+    VoltageReport en = sensor_voltage_report(v, 10, Lang::English);
+    EXPECT_TRUE(en.abnormal);
+    EXPECT_NE(en.abnormal_text.find("Sensor: C_S6, Voltage= 20.00 V"), std::string::npos);
+    // Fewer values than lines: only those the reply holds.
+    EXPECT_EQ(sensor_voltage_report(v, 2, Lang::Chinese).lines.find("C_S3"), std::string::npos);
+}
+
+TEST(StatusText, CardTypeNames) {
+    EXPECT_EQ(contact_type_text(0x3D, Lang::English),
+              "IC Card Type Value = 0x3D\t\r\n\r\nCPU T=0 IC Card");
+    EXPECT_EQ(contact_type_name(0x39, Lang::Chinese), "不等分区AT1604卡");
+    EXPECT_EQ(contact_type_name(0x40, Lang::English), "Wrong return value");
+    EXPECT_EQ(contactless_type_name(0x36, Lang::English), "Wrong return value");
+    EXPECT_EQ(contactless_type_name(0x31, Lang::Chinese), "Mifare One(S50)");
+    EXPECT_EQ(contactless_type_text(0xFF, Lang::Chinese),
+              "非接触IC型号值 = 0xFF\t\r\n\r\n不能识别IC卡类型");
+    const std::uint8_t id[7] = {1, 2, 3, 4, 5, 6, 0xAB};
+    EXPECT_EQ(machine_id_text(id, Lang::English), "Machine ID: 01 02 03 04 05 06 AB ");
+}
+
+}  // namespace
+}  // namespace vemo::texts

@@ -1,0 +1,96 @@
+// The command line as a user runs it: a separate process, its output and exit status.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "sim_fixture.h"
+
+#ifndef VEMO_TOOL
+#error "VEMO_TOOL must name the vemo binary"
+#endif
+
+namespace vemo::test {
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun run_tool(const std::string& args) {
+    const std::string cmd = std::string(VEMO_TOOL) + " " + args + " 2>&1";
+    ToolRun r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+TEST(Tool, ProbeFindsAUnitAt38400WithAddressTwo) {
+    const ToolRun r = run_tool("--sim --sim-baud 38400 --sim-addr 2 probe --addr-mode");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Eight silent probes at each of the first two speeds, then addresses 0 and 1 at 38400.
+    EXPECT_EQ(count(r.out, "no answer"), 18u) << r.out;
+    EXPECT_NE(r.out.find(" 38400 bit/s, device 32: answered"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("found the unit at 38400 bit/s, device number 32"), std::string::npos);
+}
+
+TEST(Tool, TraceShowsTheFourRecordLines) {
+    const ToolRun r = run_tool("--sim --trace reset 2");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::regex lines(
+        "TX: 02 00 02 30 32 03 01 \nRX: 06 \nTX: 05 \nRX: 02 00 10 50 30 32 [0-9A-F ]+\n"
+        "reset: done, version VM3-DSP-V1.06\n");
+    EXPECT_TRUE(std::regex_search(r.out, lines)) << r.out;
+}
+
+TEST(Tool, StatusInWordsAndUnitErrorsAsMessages) {
+    ToolRun r = run_tool("--sim status");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Channel Status Value=0x35: No card stays at channel"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Machine ID: 20 19 12 10 00 42 07"), std::string::npos);
+    EXPECT_NE(r.out.find("cards retrieved since the last clear: 0"), std::string::npos);
+    r = run_tool("--sim move 9");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Command failed, Error code: 0x01, Information: Command parameter wrong"),
+              std::string::npos)
+        << r.out;
+    r = run_tool("--sim reset 7");
+    EXPECT_EQ(r.status, 2);
+    r = run_tool("--sim feed 1 then status position");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, "Card stay at \"Read Magcard Position\""), 2u) << r.out;
+}
+
+TEST(Tool, ExplainsWhyAPortDoesNotOpen) {
+    ToolRun r = run_tool("--port /dev/does-not-exist status");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("no such device: /dev/does-not-exist"), std::string::npos) << r.out;
+    // Held by this process, the port is refused to the tool's.
+    vsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    VemoHandle h = Vemo_CommOpen(sim.port().c_str());
+    ASSERT_NE(h, nullptr);
+    r = run_tool("--port " + sim.port() + " status");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("is in use by another process"), std::string::npos) << r.out;
+    Vemo_CommClose(h);
+    r = run_tool("--port " + sim.port() + " status position");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace
+}  // namespace vemo::test
