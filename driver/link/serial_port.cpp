@@ -208,6 +208,9 @@ bool SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const {
     const std::uint32_t start = tick_ms();
     // Time of one character on the line (start, 8 data and stop bits).
     const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
+    constexpr std::uint64_t kLongestStallSleepUs = 10'000;
+    std::size_t last_have = 0;
+    std::uint64_t stall_us = 0;
     for (;;) {
         const std::size_t have = bytes_waiting();
         if (have >= count) break;
@@ -222,10 +225,19 @@ bool SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const {
             if (rc > 0 && !(p.revents & POLLIN)) sleep_us(std::uint64_t{remaining_ms} * 1000);
             continue;
         }
-        // Some bytes but not enough: sleep until shortly before the last one should have come,
-        // then look again at a fraction of a character, so little time is lost past its arrival.
+        // Some bytes but not enough (poll would return at once): sleep until shortly before the
+        // last one should have come, then look again at a fraction of a character, so little
+        // time is lost past its arrival.  While nothing more comes the sleeps double, so a unit
+        // that stalls mid-reply costs no processor time.
         const std::size_t missing = count - have;
         std::uint64_t us = missing > 1 ? (missing - 1) * char_us + char_us / 2 : char_us / 8;
+        if (have == last_have) {
+            stall_us = stall_us ? std::min(stall_us * 2, kLongestStallSleepUs) : us;
+            us = std::max(us, stall_us);
+        } else {
+            stall_us = 0;
+        }
+        last_have = have;
         us = std::clamp<std::uint64_t>(us, 20, std::uint64_t{remaining_ms} * 1000);
         sleep_us(us);
     }
