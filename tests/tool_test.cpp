@@ -2,7 +2,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 
 #include "sim_fixture.h"
 
@@ -50,10 +49,11 @@ TEST(Tool, ProbeFindsAUnitAt38400WithAddressTwo) {
 TEST(Tool, TraceShowsTheFourRecordLines) {
     const ToolRun r = run_tool("--sim --trace reset 2");
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::regex lines(
-        "TX: 02 00 02 30 32 03 01 \nRX: 06 \nTX: 05 \nRX: 02 00 10 50 30 32 [0-9A-F ]+\n"
-        "reset: done, version VM3-DSP-V1.06\n");
-    EXPECT_TRUE(std::regex_search(r.out, lines)) << r.out;
+    const std::string lines = "TX: 02 00 02 30 32 03 01 \nRX: 06 \nTX: 05 \nRX: 02 00 10 50 30 32 ";
+    const std::size_t at = r.out.find(lines);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::size_t reply_end = r.out.find('\n', at + lines.size());
+    EXPECT_EQ(r.out.substr(reply_end + 1), "reset: done, version VM3-DSP-V1.06\n");
 }
 
 TEST(Tool, StatusInWordsAndUnitErrorsAsMessages) {
