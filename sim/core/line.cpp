@@ -69,17 +69,22 @@ void make_raw(int fd, unsigned baud) {
     tcsetattr(fd, TCSANOW, &t);
 }
 
+// Writes what the other end can take.  A host that stops reading fills the pseudo-terminal's
+// buffer; after half a second without room the rest is dropped, as a real line loses what nobody
+// listens to, and the unit goes on.
 void write_all(int fd, const std::uint8_t* p, std::size_t n) {
+    int stalls = 0;
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w > 0) {
             p += w;
             n -= static_cast<std::size_t>(w);
+            stalls = 0;
         } else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
             pollfd pfd{fd, POLLOUT, 0};
-            poll(&pfd, 1, 100);
+            if (poll(&pfd, 1, 100) == 0 && ++stalls >= 5) return;
         } else {
-            return;  // the host went away; what it would have read is lost, as on a real line
+            return;  // the host went away
         }
     }
 }
