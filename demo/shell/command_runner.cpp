@@ -33,6 +33,7 @@ bool CommandRunner::start(std::function<void()> job, std::function<void()> done)
                     busy_ = false;
                     emit busy_changed(false);
                     if (done) done();
+                    emit finished();
                 },
                 Qt::QueuedConnection);
         },

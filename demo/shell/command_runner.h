@@ -24,6 +24,8 @@ class CommandRunner : public QObject {
 
   signals:
     void busy_changed(bool busy);
+    // A job's `done` has run.
+    void finished();
 
   private:
     QThread thread_;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shell_texts.h"
+
 namespace vemo3 {
 namespace {
 
@@ -82,6 +84,19 @@ ConnectOutcome connect_unit(const PortChoice& choice, const ProbeProgress& progr
     }
     out.kind = ConnectOutcome::Kind::NotFound;
     return out;
+}
+
+QString open_failed_message(const vemo::tools::PortDiagnosis& diagnosis, Lang lang) {
+    QString message = QString::fromUtf8(text::kOpenFailed.in(lang));
+    if (diagnosis.kind == vemo::tools::PortDiagnosis::Kind::Permission) {
+        const QByteArray path = QByteArray::fromStdString(diagnosis.path);
+        // Serial devices belong to "dialout" on Debian when the device does not say otherwise.
+        const QByteArray group = QByteArray::fromStdString(
+            diagnosis.group.empty() ? std::string("dialout") : diagnosis.group);
+        message += QString::asprintf(text::kJoinGroup.in(lang), path.constData(), group.constData(),
+                                     group.constData());
+    }
+    return message;
 }
 
 }  // namespace vemo3

@@ -37,6 +37,10 @@ inline constexpr unsigned kProbeSpeeds[5] = {9600, 19200, 38400, 57600, 115200};
 
 ConnectOutcome connect_unit(const PortChoice& choice, const ProbeProgress& progress);
 
+// The open-failed box; a port refused for lack of permission adds the line that names the
+// group to join.
+QString open_failed_message(const vemo::tools::PortDiagnosis& diagnosis, Lang lang);
+
 // Reads the version text of the unit (reset mode "2"); false, `version` unchanged, when the
 // reset failed.
 bool read_version(const Link& link, QString& version);

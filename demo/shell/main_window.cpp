@@ -102,7 +102,10 @@ MainWindow::MainWindow(QWidget* parent)
     for (int i = 0; i < 8; ++i)
         device_list_->addItem(QString::number(device_number(i)));
     (new QHBoxLayout(device_group_))->addWidget(device_list_);
-    connect(device_list_, &QComboBox::activated, this, &MainWindow::choose_device_number);
+    // Only a new choice counts: picking the number in use again changes nothing.
+    connect(device_list_, &QComboBox::activated, this, [this](int index) {
+        if (index != state_.address) choose_device_number(index);
+    });
 
     auto* top = new QHBoxLayout;
     top->addWidget(open_);
@@ -171,6 +174,10 @@ MainWindow::MainWindow(QWidget* parent)
     resize(1360, 860);
 
     connect(&runner_, &CommandRunner::busy_changed, this, &MainWindow::busy_changed);
+    // An exit asked for while a call ran happens once its result has been reported.
+    connect(&runner_, &CommandRunner::finished, this, [this] {
+        if (exit_pending_) close();
+    });
 
     // Closed state, Chinese texts.
     chinese_->setChecked(true);
@@ -339,18 +346,9 @@ void MainWindow::finish_connect(const PortChoice& choice, const ConnectOutcome& 
     const int speed = static_cast<int>(out.speed);
     const int device = device_number(out.address);
     switch (out.kind) {
-        case Kind::OpenFailed: {
-            QString message = say(text::kOpenFailed);
-            if (out.diagnosis.kind == vemo::tools::PortDiagnosis::Kind::Permission) {
-                const QByteArray path = QString::fromStdString(out.diagnosis.path).toUtf8();
-                const QByteArray group = QByteArray::fromStdString(
-                    out.diagnosis.group.empty() ? std::string("dialout") : out.diagnosis.group);
-                message += QString::asprintf(text::kJoinGroup.in(state_.lang()), path.constData(),
-                                             group.constData(), group.constData());
-            }
-            error_box(message);
+        case Kind::OpenFailed:
+            error_box(open_failed_message(out.diagnosis, state_.lang()));
             return;
-        }
         case Kind::CloseFailed:
             error_box(say(text::kCloseFailed));
             return;

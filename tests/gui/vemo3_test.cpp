@@ -21,6 +21,7 @@
 #include "demo/shell/main_window.h"
 #include "demo/shell/port_settings.h"
 #include "demo/shell/record_view.h"
+#include "demo/shell/shell_texts.h"
 #include "sim/core/simulator.h"
 #include "tools/common/port_diagnosis.h"
 #include "ui/channel_diagram.h"
@@ -267,6 +268,51 @@ class Vemo3Test : public QObject {
                                 "existing in your PC."));
         QVERIFY(w->connection().handle == nullptr);
         QVERIFY(w->open_button()->isEnabled());
+    }
+
+    void openFailedMessageNamesTheGroup() {
+        using K = vemo::tools::PortDiagnosis::Kind;
+        const QString en = u(vemo3::text::kOpenFailed.en);
+        const QString zh = u(vemo3::text::kOpenFailed.zh);
+        struct Case {
+            K kind;
+            const char* group;
+            Lang lang;
+            QString expected;
+        } cases[] = {
+            {K::NoDevice, "", Lang::English, en},
+            {K::Busy, "dialout", Lang::Chinese, zh},
+            {K::Permission, "uucp", Lang::English,
+             en + u("\r\n\r\n[3]No permission to use /dev/ttyUSB0: join the group \"uucp\" (sudo "
+                    "usermod -aG uucp $USER) and log in again")},
+            {K::Permission, "", Lang::Chinese,
+             zh + u("\r\n\r\n[3]没有使用 /dev/ttyUSB0 的权限: 请把当前用户加入 \"dialout\" 组 "
+                    "(sudo usermod -aG dialout $USER), 然后重新登录")},
+        };
+        for (const Case& c : cases) {
+            vemo::tools::PortDiagnosis d;
+            d.kind = c.kind;
+            d.path = "/dev/ttyUSB0";
+            d.group = c.group;
+            QCOMPARE(open_failed_message(d, c.lang), c.expected);
+        }
+    }
+
+    void exitDuringACallClosesAfterIt() {
+        QVERIFY(connect_plain());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(control(QStringLiteral("fault late 800")));
+        button("1043")->click();
+        QVERIFY(w->busy());
+        w->exit_button()->click();
+        QVERIFY(w->isVisible());  // waits for the call
+        QVERIFY(idle());
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(rec->boxes.size(), 1);  // the result was still reported
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+        QVERIFY(w->connection().handle == nullptr);
+        QVERIFY(port_is_free());
     }
 
     void closeReturnsToClosedState() {
