@@ -1,0 +1,12 @@
+// vemo-3: the operators' program for the card reader.
+#include <QApplication>
+
+#include "shell/main_window.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vemo-3"));
+    vemo3::MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,59 @@
+// The machine operations page: resets, card entry, movement, stop position, status queries with
+// their decoded results, the unit's line speed, contact and contactless detection, contact card
+// power, the machine identity, and a drawing of the channel.
+#pragma once
+
+#include "page.h"
+
+class QComboBox;
+class QGroupBox;
+
+namespace vemo::ui {
+class ChannelDiagram;
+}
+
+namespace vemo3 {
+
+class MachinePage : public Page {
+    Q_OBJECT
+  public:
+    explicit MachinePage(Shell& shell, QWidget* parent = nullptr);
+
+    // The buttons' handlers that do more than one plain command.
+    void get_version();
+    void set_stop_position();
+    void set_speed();
+    void get_machine_id();
+    void check_card_position();
+    void check_entry_state();
+    void check_sensor_states();
+    void check_sensor_voltage();
+    void detect_contact_card();
+    void contact_power_on();
+    void detect_contactless_card();
+
+    QComboBox* stop_positions() const { return stop_list_; }
+    QComboBox* speeds() const { return speed_list_; }
+    QComboBox* voltages() const { return voltage_list_; }
+    QComboBox* leds() const { return led_list_; }
+    vemo::ui::ChannelDiagram* diagram() const { return diagram_; }
+
+  protected:
+    void language_changed(Lang lang) override;
+
+  private:
+    // A status query: the reply data lands in a 48-byte buffer that `decoded` reads on success.
+    void query(QPushButton* button,
+               int (*call)(VemoHandle, unsigned char, unsigned char, unsigned char*, char*),
+               const Pair& success, std::function<void(const std::uint8_t* data)> decoded);
+    void information(const QString& text);
+    QPushButton* button(const char* id) const;
+
+    QComboBox* stop_list_ = nullptr;
+    QComboBox* speed_list_ = nullptr;
+    QComboBox* voltage_list_ = nullptr;
+    QComboBox* led_list_ = nullptr;
+    vemo::ui::ChannelDiagram* diagram_ = nullptr;
+};
+
+}  // namespace vemo3

@@ -1,0 +1,66 @@
+#include "page.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "demo/shell/shell_texts.h"
+
+namespace vemo3 {
+
+Page::Page(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {}
+
+void Page::apply_language(Lang lang) {
+    for (const Texted& t : texts_) {
+        const QString s = QString::fromUtf8(t.pair.in(lang));
+        if (auto* b = qobject_cast<QAbstractButton*>(t.widget))
+            b->setText(s);
+        else if (auto* g = qobject_cast<QGroupBox*>(t.widget))
+            g->setTitle(s);
+        else if (auto* l = qobject_cast<QLabel*>(t.widget))
+            l->setText(s);
+    }
+    language_changed(lang);
+}
+
+void Page::set_busy(bool busy) {
+    for (const Sending& s : sending_)
+        s.widget->setEnabled(s.enabled && !busy);
+}
+
+void Page::sending_control(QWidget* widget, Shown shown) {
+    const bool enabled = shown == Shown::Visible || shown == Shown::Hidden;
+    const bool visible = shown == Shown::Visible || shown == Shown::Disabled;
+    widget->setEnabled(enabled && !shell_.busy());
+    if (!visible) widget->setVisible(false);
+    sending_.push_back({widget, enabled});
+}
+
+QPushButton* Page::sending_button(const Pair& caption, std::function<void()> on_click,
+                                  Shown shown) {
+    auto* b = texted(new QPushButton(tr_(caption)), caption);
+    connect(b, &QPushButton::clicked, this, [f = std::move(on_click)] { f(); });
+    sending_control(b, shown);
+    return b;
+}
+
+QPushButton* Page::command_button(const Pair& caption, std::function<int(const Link&, char*)> call,
+                                  const Pair& success, Shown shown) {
+    auto* b = texted(new QPushButton(tr_(caption)), caption);
+    connect(b, &QPushButton::clicked, this, [this, b, call = std::move(call), success] {
+        Command c;
+        c.caption = caption_of(b);
+        c.call = call;
+        c.success = success;
+        shell_.run_command(std::move(c));
+    });
+    sending_control(b, shown);
+    return b;
+}
+
+void Page::refuse(const QString& text) {
+    shell_.reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle), text);
+    shell_.reporter().status(text);
+}
+
+}  // namespace vemo3

@@ -1,0 +1,69 @@
+// What every page of the tab area has in common: a table of its controls' text pairs that the
+// language switch re-applies, and command buttons that run their library call through the
+// shell's command-button pattern and are disabled while a call runs.
+#pragma once
+
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "demo/shell/shell.h"
+
+namespace vemo3 {
+
+class Page : public QWidget {
+    Q_OBJECT
+  public:
+    explicit Page(Shell& shell, QWidget* parent = nullptr);
+
+    // Re-applies every registered text in `lang`, then lets the page rebuild what else depends
+    // on the language (lists, drawings).
+    void apply_language(Lang lang);
+    // While the runner is busy, every sending control is disabled.
+    void set_busy(bool busy);
+
+    // How a control is shown.
+    enum class Shown { Visible, Hidden, Disabled, HiddenDisabled };
+
+  protected:
+    virtual void language_changed(Lang lang) { (void)lang; }
+
+    // Registers `widget`'s text pair (button, check box, label or group box title).
+    template <class W>
+    W* texted(W* widget, const Pair& pair) {
+        texts_.push_back({widget, pair});
+        return widget;
+    }
+    // A push button that calls `on_click`; it sends to the unit, so it is disabled while the
+    // runner is busy.
+    QPushButton* sending_button(const Pair& caption, std::function<void()> on_click,
+                                Shown shown = Shown::Visible);
+    // Another control that sends or chooses what is sent, disabled while the runner is busy.
+    void sending_control(QWidget* widget, Shown shown = Shown::Visible);
+    // A button running one library call through the pattern.
+    QPushButton* command_button(const Pair& caption, std::function<int(const Link&, char*)> call,
+                                const Pair& success, Shown shown = Shown::Visible);
+
+    // The caption of `button` in the current language (for the "command running" text).
+    QString caption_of(const QAbstractButton* button) const { return button->text(); }
+    QString tr_(const Pair& p) const { return shell_.say(p); }
+    // Shows an "Error" box and the same text in the status line.
+    void refuse(const QString& text);
+
+    Shell& shell_;
+
+  private:
+    struct Texted {
+        QWidget* widget;
+        Pair pair;
+    };
+    struct Sending {
+        QWidget* widget;
+        bool enabled;
+    };
+    std::vector<Texted> texts_;
+    std::vector<Sending> sending_;
+};
+
+}  // namespace vemo3

@@ -1,0 +1,36 @@
+// Runs the program's library calls one at a time on a worker thread, so the window repaints and
+// stays movable while the unit is slow.  The result is handed back on the window thread.
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <functional>
+
+namespace vemo3 {
+
+class CommandRunner : public QObject {
+    Q_OBJECT
+  public:
+    explicit CommandRunner(QObject* parent = nullptr);
+    // Waits for a call that is still running.
+    ~CommandRunner() override;
+
+    // Runs `job` on the worker thread, then `done` on the thread that owns the runner.  Refused
+    // (false, nothing run) while another job runs.
+    bool start(std::function<void()> job, std::function<void()> done);
+    bool busy() const { return busy_; }
+    // Processes events until no job runs or `timeout_ms` has passed; true when idle.
+    bool wait_idle(int timeout_ms);
+
+  signals:
+    void busy_changed(bool busy);
+    // A job's `done` has run.
+    void finished();
+
+  private:
+    QThread thread_;
+    QObject* worker_ = nullptr;  // lives on thread_
+    bool busy_ = false;
+};
+
+}  // namespace vemo3

@@ -1,0 +1,40 @@
+// The program-wide connection state every page's command uses.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "driver/api.h"
+#include "texts/language.h"
+
+namespace vemo3 {
+
+using vemo::texts::Lang;
+
+// What one library call needs of the connection, copied when the call starts.
+struct Link {
+    VemoHandle handle = nullptr;
+    std::uint8_t use_addr = 0;
+    std::uint8_t mac_addr = 0;
+};
+
+struct ConnectionState {
+    VemoHandle handle = nullptr;  // NULL while closed
+    int address_mode = 0;         // UseAddr
+    std::uint8_t address = 0;     // MacAddr 0..7, shown as "30" + address
+    int english = 0;              // 0 Chinese, 1 English
+    int auto_detect = 0;          // the auto-detect tick of the port settings dialog
+    QString port;                 // the chosen port name or path
+    unsigned speed = 0;           // bit/s
+    QString program_folder;
+
+    Lang lang() const { return english ? Lang::English : Lang::Chinese; }
+    Link link() const { return {handle, static_cast<std::uint8_t>(address_mode ? 1 : 0), address}; }
+};
+
+// The device number as the program prints it: 30 + address.
+inline int device_number(std::uint8_t address) {
+    return 30 + address;
+}
+
+}  // namespace vemo3

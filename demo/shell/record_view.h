@@ -1,0 +1,27 @@
+// The communication record display.  Appending costs time in proportion to the text appended:
+// the text goes in at the end of the document, never by re-setting the whole record.
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace vemo3 {
+
+class RecordView : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    // A record holding this many lines or more is emptied before the next text is appended.
+    static constexpr int kMaxLines = 1000;
+
+    explicit RecordView(QWidget* parent = nullptr);
+
+    // Appends one command's record text ("TX: .. \r\n" lines) and scrolls to the last line.
+    void append_record(const QString& text);
+    // Complete and partial lines the display holds.
+    int line_count() const;
+    // The whole record with CR LF line ends, as it is saved.
+    QByteArray saved_text() const;
+    // Writes the record to `path` (created or truncated); false with `error` set on failure.
+    bool save_to(const QString& path, QString* error = nullptr) const;
+};
+
+}  // namespace vemo3

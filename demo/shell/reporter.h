@@ -1,0 +1,22 @@
+// The reporting service: the status line's command text, the communication record and the
+// message boxes.  Tests install one that records what the user would see.
+#pragma once
+
+#include <QString>
+
+namespace vemo3 {
+
+enum class BoxIcon { Error, Information, Warning };
+
+class Reporter {
+  public:
+    virtual ~Reporter() = default;
+    // The command status text of the status line.
+    virtual void status(const QString& text) = 0;
+    // Appends one command's communication record to the record view.
+    virtual void record(const QString& text) = 0;
+    // A message box; texts keep their "\r\n" line ends.
+    virtual void box(BoxIcon icon, const QString& title, const QString& text) = 0;
+};
+
+}  // namespace vemo3

@@ -1,0 +1,46 @@
+// What the pages see of the shell: the connection state, the language, the reporting service,
+// and the command runner behind the command-button pattern.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "connection.h"
+#include "reporter.h"
+#include "texts/language.h"
+
+namespace vemo3 {
+
+using vemo::texts::Pair;
+
+// One library call run through the command-button pattern: the call runs on the runner's
+// worker thread with the connection copied at the start and a zeroed record buffer of
+// VEMO_RECORD_MAX bytes; then, on the window thread, the record is appended, a failure shows
+// its coded text in an "Error" box and the status line, and a success sets the success text
+// and runs `on_success` (a query's decoded box, say).
+struct Command {
+    enum class RecordRule { Always, OnFailure };
+
+    QString caption;  // for the "command running" status text
+    std::function<int(const Link& link, char* record)> call;
+    Pair success{"", ""};
+    std::function<void()> on_success;
+    RecordRule record = RecordRule::Always;
+};
+
+class Shell {
+  public:
+    virtual ~Shell() = default;
+    virtual const ConnectionState& connection() const = 0;
+    Lang lang() const { return connection().lang(); }
+    QString say(const Pair& p) const { return QString::fromUtf8(p.in(lang())); }
+    virtual Reporter& reporter() = 0;
+    // Runs `command` through the pattern; false (and nothing sent) while another call runs.
+    virtual bool run_command(Command command) = 0;
+    virtual bool busy() const = 0;
+    // A page closed the port itself (after the unit changed its speed): the shell takes the
+    // closed state.
+    virtual void port_closed_by_page() = 0;
+};
+
+}  // namespace vemo3
