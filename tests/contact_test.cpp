@@ -286,7 +286,7 @@ TEST_F(ContactTest, SamInSlotThree) {
     ASSERT_EQ(Vemo_SelectSimSlot(handle, 0, 0, '2', record_buffer()), 0);
     EXPECT_EQ(take_frames()[0], command_frame(':', '5', {'2'}));
     EXPECT_EQ(state()["sim_slots"]["selected"], "SIM3");
-    EXPECT_EQ(state()["sim_slots"]["slots"]["SIM3"], "sam-psam");
+    EXPECT_EQ(state()["sim_slots"]["slots"][2], "sam-psam") << "SIM3";
 
     ASSERT_EQ(activate(Vemo_SimCardActivate), 0);
     EXPECT_EQ(take_frames()[0], command_frame(':', '0'));
