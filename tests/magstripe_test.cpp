@@ -137,6 +137,15 @@ TEST_F(MagTest, ThreeTrackReadWalksItsHeader) {
     EXPECT_EQ(texts::manual_read_status_text('6', 1, 0x65, texts::Lang::English),
               "Code Info: 0x65, Blank Track");
 
+    // The same tracks raw: the bits decode back to the same characters.
+    ASSERT_EQ(read(Vemo_ReadMagcardUNDecode, '6'), 0);
+    const auto raw = walk('6');
+    ASSERT_EQ(raw.size(), 3u);
+    EXPECT_EQ(raw[0].size, 0u);
+    EXPECT_EQ(decode_raw(2, raw[1].data, raw[1].size), t2);
+    EXPECT_EQ(decode_raw(3, raw[2].data, raw[2].size), t3);
+    EXPECT_EQ(len, static_cast<int>(6 + raw[1].size + raw[2].size));
+
     // Two tracks: the second field follows the first.
     ASSERT_EQ(read(Vemo_ReadMagcardDecode, '5'), 0);
     EXPECT_EQ(len, 4 + 37 + 104);
