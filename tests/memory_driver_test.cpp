@@ -2,29 +2,12 @@
 // and how replies land in the outputs.
 #include <functional>
 
-#include "sim_fixture.h"
+#include "memory_fixture.h"
 
 namespace vemo::test {
 namespace {
 
-class MemoryDriverTest : public SimTest {
-  protected:
-    // Puts a card from the fixtures at the IC-card position without any traffic on the line.
-    void card_at_ic(const std::string& id) {
-        control("box empty");
-        control("box add " + id);
-        const auto moved = sim->with_unit([](vsim::Unit& u) {
-            if (u.card_in_channel()) u.retrieve_card();
-            return u.move_card(vsim::Pos::IC);
-        });
-        ASSERT_FALSE(moved.has_value());
-    }
-    Bytes only_frame() {
-        auto f = take_frames();
-        EXPECT_EQ(f.size(), 1u);
-        return f.empty() ? Bytes{} : f[0];
-    }
-};
+using MemoryDriverTest = MemoryCardTest;
 
 // The frame's text: Cm, Pm and data (no address byte).
 Bytes text_of(const Bytes& frame, bool addressed = false) {
