@@ -2,6 +2,7 @@
 // AT88SC102/1604/1608, AT24C01..AT24C64 and AT45DB041 chips.  Card data is shown as hex dumps in
 // rows of 16 bytes with their card addresses.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -45,9 +46,10 @@ Bytes data_bytes(const std::string& text, std::size_t most) {
     return b;
 }
 
-void dump(const std::uint8_t* data, std::size_t n, unsigned long base) {
+// `wrap`: the card's size when its addresses run on from the last byte to the first.
+void dump(const std::uint8_t* data, std::size_t n, unsigned long base, std::size_t wrap = 0) {
     for (std::size_t row = 0; row < n; row += 16) {
-        std::printf("  %04lX:", base + row);
+        std::printf("  %04lX:", wrap ? (base + row) % wrap : base + row);
         const std::size_t end = std::min(n, row + 16);
         for (std::size_t i = row; i < row + 16; ++i) {
             if (i < end)
@@ -66,6 +68,10 @@ void need(const Args& a, std::size_t lo, std::size_t hi, const std::string& usag
     if (a.size() < lo || a.size() > hi) throw UsageError{"usage: mem " + usage};
 }
 
+std::string bytes_text(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
 int done(int rc, const std::string& what) {
     if (rc == 0) std::cout << what << "\n";
     return rc == 0 ? 0 : 1;
@@ -74,18 +80,18 @@ int done(int rc, const std::string& what) {
 // A read split into calls of at most `chunk` bytes; `fn(address, length, out)` runs one call.
 int chunked_read(Context& c, const std::string& what, unsigned long address, std::size_t length,
                  std::size_t chunk,
-                 const std::function<int(unsigned long, std::size_t, std::uint8_t*, char*)>& fn) {
+                 const std::function<int(unsigned long, std::size_t, std::uint8_t*, char*)>& fn,
+                 std::size_t wrap = 0) {
     Bytes data(length + 4);  // some reads clear four bytes whatever their length
     for (std::size_t done = 0; done < length;) {
         const std::size_t n = std::min(chunk, length - done);
-        const int rc =
-            c.call(what, [&](char* rec) { return fn(address + done, n, &data[done], rec); });
+        const unsigned long at = wrap ? (address + done) % wrap : address + done;
+        const int rc = c.call(what, [&](char* rec) { return fn(at, n, &data[done], rec); });
         if (rc) return 1;
         done += n;
     }
-    std::cout << what << ": " << length << " bytes from 0x" << std::hex << address << std::dec
-              << "\n";
-    dump(data.data(), length, address);
+    std::printf("%s: %zu bytes from 0x%lX\n", what.c_str(), length, address);
+    dump(data.data(), length, address, wrap);
     return 0;
 }
 
@@ -135,7 +141,7 @@ Ops sle4442_ops() {
                                          TARGET, static_cast<unsigned char>(addr),
                                          static_cast<unsigned char>(d.size()), d.data(), r);
                                  }),
-                          "write: " + std::to_string(d.size()) + " bytes written");
+                          "write: " + bytes_text(d.size()) + " written");
           }}},
         {"verify",
          {"PSC", "present the 3-byte PSC (a wrong one costs an attempt)",
@@ -181,7 +187,7 @@ Ops sle4442_ops() {
                                          TARGET, static_cast<unsigned char>(addr),
                                          static_cast<unsigned char>(d.size()), d.data(), r);
                                  }),
-                          "protect: " + std::to_string(d.size()) + " bytes protected");
+                          "protect: " + bytes_text(d.size()) + " protected");
           }}},
         {"read-security",
          {"", "error counter and PSC (the PSC reads 00 until presented)",
@@ -236,7 +242,7 @@ Ops sle4428_ops() {
                                                               static_cast<unsigned char>(d.size()),
                                                               d.data(), r);
                                  }),
-                          "write: " + std::to_string(d.size()) + " bytes written");
+                          "write: " + bytes_text(d.size()) + " written");
           }}},
         {"verify",
          {"PSC", "present the 2-byte PSC (8 attempts)",
@@ -283,7 +289,7 @@ Ops sle4428_ops() {
                                          TARGET, static_cast<int>(addr),
                                          static_cast<unsigned char>(d.size()), d.data(), r);
                                  }),
-                          "protect: " + std::to_string(d.size()) + " bytes protected");
+                          "protect: " + bytes_text(d.size()) + " protected");
           }}},
     };
 }
@@ -333,7 +339,7 @@ Ops at102_ops() {
                                          TARGET, static_cast<unsigned char>(addr),
                                          static_cast<unsigned char>(d.size()), d.data(), r);
                                  }),
-                          "write: " + std::to_string(d.size()) + " bytes written");
+                          "write: " + bytes_text(d.size()) + " written");
           }}},
         {"verify",
          {"CODE", "present the 2-byte security code (4 attempts)",
@@ -475,7 +481,7 @@ Ops at1604_ops() {
                                          TARGET, static_cast<int>(addr),
                                          static_cast<unsigned char>(d.size()), d.data(), r);
                                  }),
-                          "write: " + std::to_string(d.size()) + " bytes written");
+                          "write: " + bytes_text(d.size()) + " written");
           }}},
         {"erase",
          {"ADDR LEN", "set bytes to FF",
@@ -631,7 +637,7 @@ Ops at1608_ops() {
                       }) == 0;
                       return ok;
                   });
-              return done(ok ? 0 : 1, "write: " + std::to_string(d.size()) + " bytes written");
+              return done(ok ? 0 : 1, "write: " + bytes_text(d.size()) + " written");
           }}},
         {"verify",
          {"[readN|writeN|master] PW", "present a 3-byte password (default master = write8)",
@@ -722,33 +728,43 @@ Ops at1608_ops() {
     };
 }
 
-Ops at24_ops(unsigned char type) {
+std::string upper(std::string s) {
+    for (char& ch : s)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+Ops at24_ops(unsigned char type, std::size_t size, const std::string& name) {
     return {
         {"read",
          {"ADDR LEN", "read (runs on past the last byte to the first)",
-          [type](Context& c, const Args& a) {
-              need(a, 2, 2, "at24cXX read ADDR LEN");
+          [type, size, name](Context& c, const Args& a) {
+              need(a, 2, 2, name + " read ADDR LEN");
               const long addr = value(a[0], 0, 0xFFFF, "ADDR");
               const long len = value(a[1], 1, 8192, "LEN");
-              return chunked_read(c, "AT24 read", addr, len, 255,
-                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
-                                      return Vemo_AT24CXXRead(TARGET, type, static_cast<int>(at),
-                                                              static_cast<int>(n), out, r);
-                                  });
+              // Addresses shown as the chip counts them; one beyond it is left to the unit.
+              const std::size_t wrap = static_cast<std::size_t>(addr) < size ? size : 0;
+              return chunked_read(
+                  c, upper(name) + " read", addr, len, 255,
+                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                      return Vemo_AT24CXXRead(TARGET, type, static_cast<int>(at),
+                                              static_cast<int>(n), out, r);
+                  },
+                  wrap);
           }}},
         {"write",
          {"ADDR HEX", "one page write (bytes past the page's end wrap to its start)",
-          [type](Context& c, const Args& a) {
-              need(a, 2, 2, "at24cXX write ADDR HEX");
+          [type, name](Context& c, const Args& a) {
+              need(a, 2, 2, name + " write ADDR HEX");
               const long addr = value(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
-              return done(c.call("AT24 write",
+              return done(c.call(upper(name) + " write",
                                  [&](char* r) {
                                      return Vemo_AT24CXXWrite(TARGET, type, static_cast<int>(addr),
                                                               static_cast<int>(d.size()), d.data(),
                                                               r);
                                  }),
-                          "write: " + std::to_string(d.size()) + " bytes written");
+                          "write: " + bytes_text(d.size()) + " written");
           }}},
     };
 }
@@ -804,7 +820,8 @@ const std::map<std::string, Ops>& chips() {
         const char* const at24[] = {"at24c01", "at24c02", "at24c04", "at24c08",
                                     "at24c16", "at24c32", "at24c64"};
         for (int i = 0; i < 7; ++i)
-            m[at24[i]] = at24_ops(static_cast<unsigned char>('0' + i));
+            m[at24[i]] =
+                at24_ops(static_cast<unsigned char>('0' + i), std::size_t{128} << i, at24[i]);
         return m;
     }();
     return all;
