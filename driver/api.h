@@ -211,6 +211,13 @@ VEMO_API int VEMO_STDCALL Vemo_Led2Control(VemoHandle ComHandle, unsigned char U
                                            char* CommRecord);
 
 /* ---- SLE4442 / SLE4428 ------------------------------------------------------------------ */
+/* SLE4442 addresses are one byte; SLE4428 addresses 0..65535 travel high byte first (others
+ * -201).  Security codes are raw bytes: 3 for the SLE4442, 2 for the SLE4428.
+ * Reads copy a fixed count to Data (Length bytes; 32 for the protection bits, 4 for the security
+ * memory: error counter and the three code bytes), without clearing Data first; bytes the reply
+ * did not carry are set to 0.  Nothing is written to Data on a failure.
+ * Protection bits come one byte per main-memory byte, as the unit sends them.
+ * Pointers through which bytes are read or written must not be NULL (-201, nothing sent). */
 VEMO_API int VEMO_STDCALL Vemo_SLE4442Reset(VemoHandle ComHandle, unsigned char UseAddr,
                                             unsigned char MacAddr, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_SLE4442VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
@@ -262,6 +269,17 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4428ChangePWD(VemoHandle ComHandle, unsigned c
                                                 char* CommRecord);
 
 /* ---- AT88SC102 / AT88SC1604 / AT88SC1608 ------------------------------------------------ */
+/* Selectors travel as the ASCII digits given: PwdIndex ('0'..'2' AT88SC102: security code,
+ * zone 1 erase key, zone 2 erase key, of 2, 6 and 4 bytes; '0'..'8' AT88SC1604: main password,
+ * then zone password and zone erase password of zones 1..4; 0x30..0x3F AT88SC1608: read
+ * passwords of zones 1..8, then write passwords of zones 1..8, the last the master password),
+ * Mode '0'..'2' (pseudo-personalise, leave pseudo-personalisation, personalise for good), Fuse
+ * '0'/'1', Zone '0'..'7' user zones 1..8 and '8' the configuration zone.  Out of range: -201.
+ * AT88SC1604 addresses 0..65535 travel high byte first.  AT88SC1608 Length at most 0x80, and
+ * in the 128-byte configuration zone Address at most 0x80.
+ * Reads copy exactly Length bytes to Data (missing reply bytes set to 0, Data not cleared
+ * first, nothing written on failure).  ReadFUSE stores one byte each in Fab, Cma, Per ('0'
+ * fused, '1' not fused); the three may point into one array. */
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102Reset(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
@@ -350,6 +368,12 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WritePWD(VemoHandle ComHandle, unsigned
                                                   const unsigned char* Psc, char* CommRecord);
 
 /* ---- AT24Cxx / AT45DB041 ---------------------------------------------------------------- */
+/* CardType '0'..'6': AT24C01, C02, C04, C08, C16, C32, C64.  Address and PageAddress 0..65535,
+ * sent high byte first; of Length only the low byte counts (0..255).  Others: -201.
+ * Every failure to receive the reply is reported as -1 (not by the reset).  Reads clear the first
+ * four bytes of Data as soon as a reply has arrived, so Data holds at least
+ * max(4, Length & 0xFF) bytes (AT24CXXRead) or one 264-byte page (AT45DB041Read); a positive
+ * reply then fills the count, missing reply bytes set to 0. */
 VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char CardType,
                                            int Address, int Length, unsigned char* Data,
@@ -360,7 +384,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT24CXXWrite(VemoHandle ComHandle, unsigned char 
                                             char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, char* CommRecord);
-/* Data: one 264-byte page. */
+/* Data: one 264-byte page (out for the read, in for the write). */
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Read(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, int PageAddress,
                                              unsigned char* Data, char* CommRecord);

@@ -1,0 +1,96 @@
+// AT24C01..AT24C64 serial EEPROM cards (Cm '>') and AT45DB041 flash cards (Cm '?') at the contact
+// station.  Unlike the other command families, the reads, writes and the page commands report any
+// failure to receive the reply as -1, and the reads clear the first four bytes of Data as soon as
+// a reply has arrived, before it is examined.
+#include "../api.h"
+#include "memory_reply.h"
+
+using namespace vemo::link;
+using namespace vemo::cards;
+
+namespace {
+
+constexpr unsigned char kAt24 = '>';
+constexpr unsigned char kAt45 = '?';
+constexpr std::size_t kPage = 264;
+constexpr std::size_t kPageReadReply = 360;
+
+Rules family_rules(std::size_t capacity) {
+    Rules r = reply_rules(capacity);
+    r.receive_failure_is_minus_one = true;
+    return r;
+}
+
+const Rules kAt24Rules = family_rules(kCardDataReply);
+const Rules kPageRead = family_rules(kPageReadReply);
+const Rules kPageWrite = family_rules(kCardDataReply);
+const Rules kAt45Reset = reply_rules(kCardDataReply);
+
+// The first four bytes of a read's Data, cleared once any reply arrived.
+ReceivedHook clear_head(std::uint8_t* data) {
+    return [data] { std::memset(data, 0, 4); };
+}
+
+bool card_type(unsigned char type) {
+    return in_range(type, '0', '6');
+}
+
+// CardType, the length's low byte, then the address (high, low): the length comes first.
+Data at24_request(unsigned char type, int address, std::uint8_t length, const unsigned char* data) {
+    Data d{type, length};
+    append_address(d, address);
+    append(d, data, length);
+    return d;
+}
+
+}  // namespace
+
+extern "C" {
+
+VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char CardType,
+                                           int Address, int Length, unsigned char* Data,
+                                           char* CommRecord) {
+    const auto length = static_cast<std::uint8_t>(Length & 0xFF);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
+                    address16(Address) && card_type(CardType) && Data != nullptr,
+                    {kAt24, '0', at24_request(CardType, Address, length, nullptr)}, kAt24Rules,
+                    copy_fixed(Data, length), clear_head(Data));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_AT24CXXWrite(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char CardType,
+                                            int Address, int Length, const unsigned char* Data,
+                                            char* CommRecord) {
+    const auto length = static_cast<std::uint8_t>(Length & 0xFF);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
+                    address16(Address) && card_type(CardType) && given(Data, length),
+                    {kAt24, '1', at24_request(CardType, Address, length, Data)}, kAt24Rules);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, char* CommRecord) {
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {kAt45, '0', {}}, kAt45Reset);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_AT45DB041Read(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, int PageAddress,
+                                             unsigned char* Data, char* CommRecord) {
+    vemo::cards::Data request;
+    append_address(request, PageAddress);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
+                    address16(PageAddress) && Data != nullptr, {kAt45, '1', request}, kPageRead,
+                    copy_fixed(Data, kPage), clear_head(Data));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_AT45DB041Write(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, int PageAddress,
+                                              const unsigned char* Data, char* CommRecord) {
+    vemo::cards::Data request;
+    append_address(request, PageAddress);
+    append(request, Data, kPage);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
+                    address16(PageAddress) && Data != nullptr, {kAt45, '2', request}, kPageWrite);
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+#include "at24_at45.h"
+
+namespace vsim {
+
+const At24::Type At24::kTypes[7] = {
+    {"at24c01", 128, 8},   {"at24c02", 256, 8},   {"at24c04", 512, 16},  {"at24c08", 1024, 16},
+    {"at24c16", 2048, 16}, {"at24c32", 4096, 32}, {"at24c64", 8192, 32},
+};
+
+std::unique_ptr<ContactChip> At24::from_json(int type, const json& s, std::string& error) {
+    auto chip = std::make_unique<At24>(type);
+    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    return chip;
+}
+
+json At24::save() const {
+    return {{"kind", kTypes[type_].kind}, {"memory", mem::save_image(mem_, 0xFF)}};
+}
+
+Result<Bytes> At24::read(std::size_t address, std::size_t length) const {
+    if (address >= mem_.size()) return {Access::OutOfRange, {}};
+    Bytes out(length);
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = mem_[(address + i) % mem_.size()];
+    return {Access::Ok, out};
+}
+
+Access At24::write(std::size_t address, const Bytes& data) {
+    if (address >= mem_.size()) return Access::OutOfRange;
+    const std::size_t page = kTypes[type_].page;
+    const std::size_t base = address - address % page;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        mem_[base + (address - base + i) % page] = data[i];
+    return Access::Ok;
+}
+
+std::unique_ptr<ContactChip> At45db041::from_json(const json& s, std::string& error) {
+    auto chip = std::make_unique<At45db041>();
+    if (!s.contains("pages")) return chip;
+    if (!s["pages"].is_object()) {
+        error = "\"pages\" maps page numbers to hex bytes";
+        return nullptr;
+    }
+    for (const auto& [key, value] : s["pages"].items()) {
+        std::size_t page = 0, used = 0;
+        try {
+            page = std::stoul(key, &used, 10);
+        } catch (...) {
+            used = 0;
+        }
+        Bytes bytes;
+        if (used != key.size() || page >= kPages || !value.is_string() ||
+            !mem::parse_hex(value.get<std::string>(), bytes) || bytes.size() > kPageSize) {
+            error = "pages: '" + key + "' must be a page 0..2047 with up to 264 bytes of hex";
+            return nullptr;
+        }
+        std::copy(bytes.begin(), bytes.end(),
+                  chip->mem_.begin() + static_cast<long>(page * kPageSize));
+    }
+    return chip;
+}
+
+json At45db041::save() const {
+    json pages = json::object();
+    for (std::size_t p = 0; p < kPages; ++p) {
+        const auto first = mem_.begin() + static_cast<long>(p * kPageSize);
+        if (std::all_of(first, first + kPageSize, [](std::uint8_t v) { return v == 0xFF; }))
+            continue;
+        pages[std::to_string(p)] = mem::to_hex(&*first, kPageSize);
+    }
+    return {{"kind", "at45db041"}, {"pages", pages}};
+}
+
+Result<Bytes> At45db041::read(std::size_t page) const {
+    if (page >= kPages) return {Access::OutOfRange, {}};
+    const auto first = mem_.begin() + static_cast<long>(page * kPageSize);
+    return {Access::Ok, Bytes(first, first + kPageSize)};
+}
+
+Access At45db041::write(std::size_t page, const Bytes& data) {
+    if (page >= kPages || data.size() != kPageSize) return Access::OutOfRange;
+    std::copy(data.begin(), data.end(), mem_.begin() + static_cast<long>(page * kPageSize));
+    return Access::Ok;
+}
+
+namespace {
+struct Register {
+    Register() {
+        for (int t = 0; t < 7; ++t)
+            register_contact_kind(At24::kTypes[t].kind, [t](const json& s, std::string& error) {
+                return At24::from_json(t, s, error);
+            });
+        register_contact_kind("at45db041", At45db041::from_json);
+    }
+} registrar;
+}  // namespace
+
+}  // namespace vsim

@@ -1,0 +1,147 @@
+#include "memory_chip.h"
+
+#include <cstdio>
+
+namespace vsim::mem {
+
+namespace {
+std::uint8_t mask(int bits) {
+    return static_cast<std::uint8_t>((1u << bits) - 1u);
+}
+
+int nibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+int attempts_left(std::uint8_t counter, int bits) {
+    int n = 0;
+    for (std::uint8_t v = counter & mask(bits); v; v &= static_cast<std::uint8_t>(v - 1))
+        ++n;
+    return n;
+}
+
+std::uint8_t burn_attempt(std::uint8_t counter, int bits) {
+    const std::uint8_t live = counter & mask(bits);
+    const std::uint8_t lowest = live & static_cast<std::uint8_t>(-live);
+    return static_cast<std::uint8_t>(counter & ~lowest);
+}
+
+std::uint8_t full_counter(std::uint8_t counter, int bits) {
+    return counter | mask(bits);
+}
+
+bool parse_hex(const std::string& text, Bytes& out) {
+    out.clear();
+    std::string digits;
+    for (char c : text)
+        if (c != ' ') digits += c;
+    if (digits.size() % 2) return false;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        const int hi = nibble(digits[i]), lo = nibble(digits[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
+std::string to_hex(const std::uint8_t* bytes, std::size_t n) {
+    std::string s;
+    char b[3];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X", bytes[i]);
+        s += b;
+    }
+    return s;
+}
+
+bool load_code(const json& section, const char* key, std::size_t n, Bytes& out,
+               std::string& error) {
+    if (!section.contains(key)) return true;
+    Bytes b;
+    if (!section[key].is_string() || !parse_hex(section[key].get<std::string>(), b) ||
+        b.size() != n) {
+        error = std::string("\"") + key + "\" must be " + std::to_string(n) + " bytes of hex";
+        return false;
+    }
+    out = b;
+    return true;
+}
+
+bool load_image(const json& section, const char* key, Bytes& image, std::string& error) {
+    if (!section.contains(key)) return true;
+    const json& rows = section[key];
+    if (!rows.is_object()) {
+        error = std::string("\"") + key + "\" must be an object of \"ADDR\": \"HEX\" rows";
+        return false;
+    }
+    for (const auto& [addr_text, value] : rows.items()) {
+        Bytes at, bytes;
+        unsigned long addr = 0;
+        try {
+            std::size_t used = 0;
+            addr = std::stoul(addr_text, &used, 16);
+            if (used != addr_text.size()) throw 0;
+        } catch (...) {
+            error = std::string(key) + ": '" + addr_text + "' is not a hex address";
+            return false;
+        }
+        if (!value.is_string() || !parse_hex(value.get<std::string>(), bytes)) {
+            error = std::string(key) + " " + addr_text + ": not hex bytes";
+            return false;
+        }
+        if (addr > image.size() || bytes.size() > image.size() - addr) {
+            error = std::string(key) + " " + addr_text + ": beyond the chip's " +
+                    std::to_string(image.size()) + " bytes";
+            return false;
+        }
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<long>(addr));
+    }
+    return true;
+}
+
+json save_image(const Bytes& image, std::uint8_t blank) {
+    json rows = json::object();
+    const int width = image.size() > 0x10000 ? 6 : 4;
+    for (std::size_t at = 0; at < image.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, image.size() - at);
+        bool used = false;
+        for (std::size_t i = 0; i < n; ++i)
+            used |= image[at + i] != blank;
+        if (!used) continue;
+        char addr[24];
+        std::snprintf(addr, sizeof addr, "%0*zX", width, at);
+        rows[addr] = to_hex(image.data() + at, n);
+    }
+    return rows;
+}
+
+bool load_addresses(const json& section, const char* key, std::size_t limit,
+                    std::vector<bool>& marks, std::string& error) {
+    marks.assign(limit, false);
+    if (!section.contains(key)) return true;
+    if (!section[key].is_array()) {
+        error = std::string("\"") + key + "\" must be a list of addresses";
+        return false;
+    }
+    for (const json& v : section[key]) {
+        if (!v.is_number_unsigned() || v.get<std::size_t>() >= limit) {
+            error = std::string("\"") + key + "\" holds addresses 0.." + std::to_string(limit - 1);
+            return false;
+        }
+        marks[v.get<std::size_t>()] = true;
+    }
+    return true;
+}
+
+json save_addresses(const std::vector<bool>& marks) {
+    json list = json::array();
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        if (marks[i]) list.push_back(i);
+    return list;
+}
+
+}  // namespace vsim::mem

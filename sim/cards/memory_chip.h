@@ -1,0 +1,80 @@
+// What the memory-card chip models share: the outcome of a chip operation, the session reset,
+// attempt counters, and the memory images of the card files.
+//
+// Memory image in a card file: an object of rows, each "ADDR": "HEX", the address in hexadecimal
+// and the bytes from there on, e.g. {"0000": "A2131091FFFF", "0020": "00"}.  Bytes no row names
+// hold the chip's blank value (FF for EEPROM and flash).  Saving writes 16-byte rows, leaving out
+// rows that are entirely blank.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "card.h"
+
+namespace vsim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What came of an operation, as the chip behaves; the unit turns it into its reply.
+enum class Access {
+    Ok,
+    OutOfRange,  // address or length outside the chip's memory, or a malformed block
+    Denied,      // the access rights forbid it: code not presented, zone locked, byte protected
+    Locked,      // the attempts counter is used up: the code can no longer be presented
+    Failed,      // a wrong code or key, or a comparison that did not match
+};
+
+template <class T>
+struct Result {
+    Access access = Access::Ok;
+    T value{};
+    bool ok() const { return access == Access::Ok; }
+};
+
+// A synchronous memory chip behind the contacts.  The session (codes presented, modes entered
+// from the reader's side) ends with a reset of the chip or when the power goes off.
+class MemoryChip : public ContactChip {
+  public:
+    void power(bool on) override {
+        if (!on) reset();
+    }
+    virtual void reset() = 0;
+    // Answer-to-reset the chip sends after a reset (empty when it has none).
+    virtual Bytes answer_to_reset() const { return {}; }
+    // Name of the model and its session state, for the unit's state report.
+    virtual std::string model() const = 0;
+    virtual json session() const { return json::object(); }
+};
+
+namespace mem {
+
+// Attempt counters: the low `bits` bits of `counter`; every wrong presentation writes the
+// lowest remaining 1 to 0, a right one sets them all again.
+int attempts_left(std::uint8_t counter, int bits);
+std::uint8_t burn_attempt(std::uint8_t counter, int bits);
+std::uint8_t full_counter(std::uint8_t counter, int bits);
+
+bool parse_hex(const std::string& text, Bytes& out);
+std::string to_hex(const std::uint8_t* bytes, std::size_t n);
+inline std::string to_hex(const Bytes& b) {
+    return to_hex(b.data(), b.size());
+}
+
+// A hex text of exactly `n` bytes from section[key], when present.  False with `error` set for
+// a bad value; true (and `out` untouched) when the key is absent.
+bool load_code(const json& section, const char* key, std::size_t n, Bytes& out, std::string& error);
+
+// Fills `image` (already sized, filled with the blank value) from section[key].
+bool load_image(const json& section, const char* key, Bytes& image, std::string& error);
+json save_image(const Bytes& image, std::uint8_t blank);
+
+// A list of addresses below `limit`, e.g. "protected": [0, 1, 2, 3].
+bool load_addresses(const json& section, const char* key, std::size_t limit,
+                    std::vector<bool>& marks, std::string& error);
+json save_addresses(const std::vector<bool>& marks);
+
+}  // namespace mem
+}  // namespace vsim

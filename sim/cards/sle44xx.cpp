@@ -1,0 +1,210 @@
+#include "sle44xx.h"
+
+namespace vsim {
+namespace {
+
+bool fits(std::size_t address, std::size_t length, std::size_t size) {
+    return address <= size && length <= size - address;
+}
+
+bool counter_field(const json& s, int most, std::uint8_t& counter, std::string& error) {
+    if (!s.contains("error_counter")) return true;
+    if (!s["error_counter"].is_number_unsigned() || s["error_counter"].get<int>() > most) {
+        error = "\"error_counter\" is the number of attempts left, 0.." + std::to_string(most);
+        return false;
+    }
+    // Attempts left as the chip keeps them: one 1 bit per attempt, from the lowest bit up.
+    counter = static_cast<std::uint8_t>((1u << s["error_counter"].get<int>()) - 1u);
+    return true;
+}
+
+}  // namespace
+
+// ---- SLE4442 ----
+
+std::unique_ptr<ContactChip> Sle4442::from_json(const json& s, std::string& error) {
+    auto chip = std::make_unique<Sle4442>();
+    chip->mem_[0] = 0xA2, chip->mem_[1] = 0x13, chip->mem_[2] = 0x10, chip->mem_[3] = 0x91;
+    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (s.contains("protected")) {
+        if (!mem::load_addresses(s, "protected", kProtectable, chip->protected_, error))
+            return nullptr;
+    } else {
+        for (std::size_t i = 0; i < 4; ++i)
+            chip->protected_[i] = true;
+    }
+    if (!mem::load_code(s, "psc", 3, chip->psc_, error)) return nullptr;
+    if (!counter_field(s, 3, chip->counter_, error)) return nullptr;
+    return chip;
+}
+
+json Sle4442::save() const {
+    return {{"kind", "sle4442"},
+            {"memory", mem::save_image(mem_, 0xFF)},
+            {"protected", mem::save_addresses(protected_)},
+            {"psc", mem::to_hex(psc_)},
+            {"error_counter", attempts()}};
+}
+
+json Sle4442::session() const {
+    return {{"psc_presented", verified_}, {"attempts_left", attempts()}};
+}
+
+Result<Bytes> Sle4442::read(std::size_t address, std::size_t length) const {
+    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    return {Access::Ok, Bytes(mem_.begin() + static_cast<long>(address),
+                              mem_.begin() + static_cast<long>(address + length))};
+}
+
+Access Sle4442::write(std::size_t address, const Bytes& data) {
+    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!verified_) return Access::Denied;
+    // A protected byte can no longer change: such a write is refused as a whole.
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::size_t a = address + i;
+        if (a < kProtectable && protected_[a] && mem_[a] != data[i]) return Access::Denied;
+    }
+    std::copy(data.begin(), data.end(), mem_.begin() + static_cast<long>(address));
+    return Access::Ok;
+}
+
+Bytes Sle4442::protection() const {
+    Bytes out(kProtectable);
+    for (std::size_t i = 0; i < kProtectable; ++i)
+        out[i] = protected_[i] ? 0x00 : 0x01;
+    return out;
+}
+
+Access Sle4442::protect(std::size_t address, const Bytes& data) {
+    if (!fits(address, data.size(), kProtectable)) return Access::OutOfRange;
+    if (!verified_) return Access::Denied;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (mem_[address + i] != data[i]) return Access::Failed;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        protected_[address + i] = true;
+    return Access::Ok;
+}
+
+Bytes Sle4442::security() const {
+    if (verified_) return {counter_, psc_[0], psc_[1], psc_[2]};
+    return {counter_, 0x00, 0x00, 0x00};
+}
+
+Access Sle4442::verify(const Bytes& psc) {
+    verified_ = false;
+    if (attempts() == 0) return Access::Locked;
+    if (psc.size() != psc_.size()) return Access::OutOfRange;
+    if (psc != psc_) {
+        counter_ = mem::burn_attempt(counter_, 3);
+        return Access::Failed;
+    }
+    counter_ = mem::full_counter(counter_, 3);
+    verified_ = true;
+    return Access::Ok;
+}
+
+Access Sle4442::change_psc(const Bytes& psc) {
+    if (psc.size() != psc_.size()) return Access::OutOfRange;
+    if (!verified_) return Access::Denied;
+    psc_ = psc;
+    return Access::Ok;
+}
+
+// ---- SLE4428 ----
+
+std::unique_ptr<ContactChip> Sle4428::from_json(const json& s, std::string& error) {
+    auto chip = std::make_unique<Sle4428>();
+    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (!mem::load_addresses(s, "protected", kSize, chip->protected_, error)) return nullptr;
+    Bytes psc(chip->mem_.begin() + kPsc, chip->mem_.end());
+    if (!mem::load_code(s, "psc", 2, psc, error)) return nullptr;
+    std::copy(psc.begin(), psc.end(), chip->mem_.begin() + kPsc);
+    if (!counter_field(s, 8, chip->mem_[kCounter], error)) return nullptr;
+    return chip;
+}
+
+json Sle4428::save() const {
+    return {{"kind", "sle4428"},
+            {"memory", mem::save_image(mem_, 0xFF)},
+            {"protected", mem::save_addresses(protected_)},
+            {"psc", mem::to_hex(mem_.data() + kPsc, 2)},
+            {"error_counter", attempts()}};
+}
+
+json Sle4428::session() const {
+    return {{"psc_presented", verified_}, {"attempts_left", attempts()}};
+}
+
+Result<Bytes> Sle4428::read(std::size_t address, std::size_t length) const {
+    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    Bytes out(mem_.begin() + static_cast<long>(address),
+              mem_.begin() + static_cast<long>(address + length));
+    if (!verified_)
+        for (std::size_t i = 0; i < length; ++i)
+            if (address + i >= kPsc) out[i] = 0x00;
+    return {Access::Ok, out};
+}
+
+Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) const {
+    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    Bytes out(length);
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = protected_[address + i] ? 0x00 : 0x01;
+    return {Access::Ok, out};
+}
+
+Access Sle4428::write(std::size_t address, const Bytes& data) {
+    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!verified_) return Access::Denied;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::size_t a = address + i;
+        // The error counter changes only through presentations of the PSC.
+        if (a == kCounter && data[i] != mem_[a]) return Access::Denied;
+        if (protected_[a] && mem_[a] != data[i]) return Access::Denied;
+    }
+    std::copy(data.begin(), data.end(), mem_.begin() + static_cast<long>(address));
+    return Access::Ok;
+}
+
+Access Sle4428::protect(std::size_t address, const Bytes& data) {
+    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!verified_) return Access::Denied;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (mem_[address + i] != data[i]) return Access::Failed;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        protected_[address + i] = true;
+    return Access::Ok;
+}
+
+Access Sle4428::verify(const Bytes& psc) {
+    verified_ = false;
+    if (attempts() == 0) return Access::Locked;
+    if (psc.size() != 2) return Access::OutOfRange;
+    if (psc[0] != mem_[kPsc] || psc[1] != mem_[kPsc + 1]) {
+        mem_[kCounter] = mem::burn_attempt(mem_[kCounter], 8);
+        return Access::Failed;
+    }
+    mem_[kCounter] = 0xFF;
+    verified_ = true;
+    return Access::Ok;
+}
+
+Access Sle4428::change_psc(const Bytes& psc) {
+    if (psc.size() != 2) return Access::OutOfRange;
+    if (!verified_) return Access::Denied;
+    if (protected_[kPsc] || protected_[kPsc + 1]) return Access::Denied;
+    mem_[kPsc] = psc[0];
+    mem_[kPsc + 1] = psc[1];
+    return Access::Ok;
+}
+
+namespace {
+struct Register {
+    Register() {
+        register_contact_kind("sle4442", Sle4442::from_json);
+        register_contact_kind("sle4428", Sle4428::from_json);
+    }
+} registrar;
+}  // namespace
+
+}  // namespace vsim

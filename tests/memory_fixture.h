@@ -1,0 +1,50 @@
+// A virtual unit with a memory card from the fixtures at the IC-card position.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "sim_fixture.h"
+
+namespace vemo::test {
+
+class MemoryCardTest : public SimTest {
+  protected:
+    // Puts a new card made from fixture `id` at the IC-card position (a card already in the
+    // channel goes to the retrieve box), without any traffic on the line.
+    void card_at_ic(const std::string& id) {
+        control("box empty");
+        control("box add " + id);
+        const auto moved = sim->with_unit([](vsim::Unit& u) {
+            if (u.card_in_channel()) u.retrieve_card();
+            return u.move_card(vsim::Pos::IC);
+        });
+        ASSERT_FALSE(moved.has_value());
+    }
+
+    // Moves the card out of the station and back: the chip loses its power and its session.
+    void power_cycle() {
+        sim->with_unit([](vsim::Unit& u) {
+            u.move_card(vsim::Pos::Mag);
+            return u.move_card(vsim::Pos::IC);
+        });
+    }
+
+    // Saves the card in the channel to a file of its own and returns the file's content.
+    vsim::json saved(const std::string& id) {
+        const std::string path = ::testing::TempDir() + "vemo-" + id + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 ".json";
+        control("save " + id + " " + path);
+        std::ifstream in(path);
+        return vsim::json::parse(in, nullptr, false);
+    }
+
+    Bytes only_frame() {
+        auto f = take_frames();
+        EXPECT_EQ(f.size(), 1u);
+        return f.empty() ? Bytes{} : f[0];
+    }
+};
+
+}  // namespace vemo::test

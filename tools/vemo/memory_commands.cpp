@@ -1,0 +1,860 @@
+// Memory cards at the contact station: `mem TYPE OPERATION ...` for the SLE4442/SLE4428,
+// AT88SC102/1604/1608, AT24C01..AT24C64 and AT45DB041 chips.  Card data is shown as hex dumps in
+// rows of 16 bytes with their card addresses.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "cli.h"
+#include "sim/cards/at88sc1608.h"
+#include "texts/memory_card_text.h"
+
+namespace vemo::cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Numbers of the memory commands: decimal, or hexadecimal with 0x (never octal).
+long value(const std::string& word, long lo, long hi, const char* what) {
+    try {
+        std::size_t used = 0;
+        const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+        const long v = std::stol(hex ? word.substr(2) : word, &used, hex ? 16 : 10);
+        if (used == word.size() - (hex ? 2 : 0) && v >= lo && v <= hi) return v;
+    } catch (...) {
+    }
+    char range[64];
+    std::snprintf(range, sizeof range, " (0x%lX..0x%lX)", lo, hi);
+    throw UsageError{std::string(what) + " '" + word + "' is not a number from " +
+                     std::to_string(lo) + " to " + std::to_string(hi) + range};
+}
+
+Bytes code_bytes(const std::string& text, std::size_t n, const char* what) {
+    Bytes b = hex_bytes(text);
+    if (b.size() != n)
+        throw UsageError{std::string(what) + " needs " + std::to_string(n) + " bytes (" +
+                         std::to_string(2 * n) + " hex digits)"};
+    return b;
+}
+
+Bytes data_bytes(const std::string& text, std::size_t most) {
+    Bytes b = hex_bytes(text);
+    if (b.empty() || b.size() > most)
+        throw UsageError{"HEX: 1 to " + std::to_string(most) + " bytes"};
+    return b;
+}
+
+// `wrap`: the card's size when its addresses run on from the last byte to the first.
+void dump(const std::uint8_t* data, std::size_t n, unsigned long base, std::size_t wrap = 0) {
+    for (std::size_t row = 0; row < n; row += 16) {
+        std::printf("  %04lX:", wrap ? (base + row) % wrap : base + row);
+        const std::size_t end = std::min(n, row + 16);
+        for (std::size_t i = row; i < row + 16; ++i) {
+            if (i < end)
+                std::printf(" %02X", data[i]);
+            else
+                std::printf("   ");
+        }
+        std::printf("  ");
+        for (std::size_t i = row; i < end; ++i)
+            std::putchar(data[i] >= 0x20 && data[i] < 0x7F ? data[i] : '.');
+        std::printf("\n");
+    }
+}
+
+void need(const Args& a, std::size_t lo, std::size_t hi, const std::string& usage) {
+    if (a.size() < lo || a.size() > hi) throw UsageError{"usage: mem " + usage};
+}
+
+std::string bytes_text(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+int done(int rc, const std::string& what) {
+    if (rc == 0) std::cout << what << "\n";
+    return rc == 0 ? 0 : 1;
+}
+
+// A read split into calls of at most `chunk` bytes; `fn(address, length, out)` runs one call.
+int chunked_read(Context& c, const std::string& what, unsigned long address, std::size_t length,
+                 std::size_t chunk,
+                 const std::function<int(unsigned long, std::size_t, std::uint8_t*, char*)>& fn,
+                 std::size_t wrap = 0) {
+    Bytes data(length + 4);  // some reads clear four bytes whatever their length
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t n = std::min(chunk, length - done);
+        const unsigned long at = wrap ? (address + done) % wrap : address + done;
+        const int rc = c.call(what, [&](char* rec) { return fn(at, n, &data[done], rec); });
+        if (rc) return 1;
+        done += n;
+    }
+    std::printf("%s: %zu bytes from 0x%lX\n", what.c_str(), length, address);
+    dump(data.data(), length, address, wrap);
+    return 0;
+}
+
+// ---- the operations of each chip ---------------------------------------------------------
+
+struct Op {
+    std::string usage;
+    std::string help;
+    std::function<int(Context&, const Args&)> run;
+};
+using Ops = std::map<std::string, Op>;
+
+#define TARGET c.handle, c.use_addr, c.mac_addr
+
+Ops sle4442_ops() {
+    return {
+        {"reset",
+         {"", "reset the chip (the session's PSC is forgotten)",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "sle4442 reset");
+              return done(
+                  c.call("SLE4442 reset", [&](char* r) { return Vemo_SLE4442Reset(TARGET, r); }),
+                  "reset: done");
+          }}},
+        {"read",
+         {"ADDR LEN", "read main memory",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "sle4442 read ADDR LEN");
+              const long addr = value(a[0], 0, 255, "ADDR");
+              const long len = value(a[1], 1, 256 - addr, "LEN");
+              return chunked_read(c, "SLE4442 read", addr, len, 255,
+                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                                      return Vemo_SLE4442Read(
+                                          TARGET, static_cast<unsigned char>(at),
+                                          static_cast<unsigned char>(n), out, r);
+                                  });
+          }}},
+        {"write",
+         {"ADDR HEX", "write main memory (PSC presented first)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "sle4442 write ADDR HEX");
+              const long addr = value(a[0], 0, 255, "ADDR");
+              const Bytes d = data_bytes(a[1], 255);
+              return done(c.call("SLE4442 write",
+                                 [&](char* r) {
+                                     return Vemo_SLE4442Write(
+                                         TARGET, static_cast<unsigned char>(addr),
+                                         static_cast<unsigned char>(d.size()), d.data(), r);
+                                 }),
+                          "write: " + bytes_text(d.size()) + " written");
+          }}},
+        {"verify",
+         {"PSC", "present the 3-byte PSC (a wrong one costs an attempt)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "sle4442 verify PSC");
+              const Bytes p = code_bytes(a[0], 3, "PSC");
+              return done(
+                  c.call("SLE4442 verify PSC",
+                         [&](char* r) { return Vemo_SLE4442VerifyPWD(TARGET, p.data(), r); }),
+                  "verify: PSC accepted");
+          }}},
+        {"change-password",
+         {"PSC", "set a new PSC (after verify)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "sle4442 change-password PSC");
+              const Bytes p = code_bytes(a[0], 3, "PSC");
+              return done(
+                  c.call("SLE4442 change PSC",
+                         [&](char* r) { return Vemo_SLE4442ChangePWD(TARGET, p.data(), r); }),
+                  "change-password: done");
+          }}},
+        {"read-protect",
+         {"", "the protection bits of bytes 0..31 (00 protected, 01 writable)",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "sle4442 read-protect");
+              std::uint8_t d[32] = {};
+              if (c.call("SLE4442 read protection",
+                         [&](char* r) { return Vemo_SLE4442ReadProtectBit(TARGET, d, r); }))
+                  return 1;
+              std::cout << "protection bits of bytes 0x00..0x1F:\n";
+              dump(d, 32, 0);
+              return 0;
+          }}},
+        {"protect",
+         {"ADDR HEX", "protect bytes for good; HEX must match what they hold",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "sle4442 protect ADDR HEX");
+              const long addr = value(a[0], 0, 31, "ADDR");
+              const Bytes d = data_bytes(a[1], 32);
+              return done(c.call("SLE4442 protect",
+                                 [&](char* r) {
+                                     return Vemo_SLE4442WriteProtectBit(
+                                         TARGET, static_cast<unsigned char>(addr),
+                                         static_cast<unsigned char>(d.size()), d.data(), r);
+                                 }),
+                          "protect: " + bytes_text(d.size()) + " protected");
+          }}},
+        {"read-security",
+         {"", "error counter and PSC (the PSC reads 00 until presented)",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "sle4442 read-security");
+              std::uint8_t d[4] = {};
+              if (c.call("SLE4442 read security memory",
+                         [&](char* r) { return Vemo_SLE4442ReadSafety(TARGET, d, r); }))
+                  return 1;
+              int left = 0;
+              for (int b = 0; b < 3; ++b)
+                  left += (d[0] >> b) & 1;
+              std::printf("security memory: %s\n  error counter %02X (%d attempts left), PSC %s\n",
+                          hex(d, 4).c_str(), d[0], left, hex(d + 1, 3).c_str());
+              return 0;
+          }}},
+    };
+}
+
+Ops sle4428_ops() {
+    return {
+        {"reset",
+         {"", "reset the chip",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "sle4428 reset");
+              return done(
+                  c.call("SLE4428 reset", [&](char* r) { return Vemo_SLE4428Reset(TARGET, r); }),
+                  "reset: done");
+          }}},
+        {"read",
+         {"ADDR LEN", "read memory (0x3FD error counter, 0x3FE PSC)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "sle4428 read ADDR LEN");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long len = value(a[1], 1, 4096, "LEN");
+              return chunked_read(c, "SLE4428 read", addr, len, 255,
+                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                                      return Vemo_SLE4428Read(TARGET, static_cast<int>(at),
+                                                              static_cast<unsigned char>(n), out,
+                                                              r);
+                                  });
+          }}},
+        {"write",
+         {"ADDR HEX", "write memory (PSC presented first)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "sle4428 write ADDR HEX");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const Bytes d = data_bytes(a[1], 255);
+              return done(c.call("SLE4428 write",
+                                 [&](char* r) {
+                                     return Vemo_SLE4428Write(TARGET, static_cast<int>(addr),
+                                                              static_cast<unsigned char>(d.size()),
+                                                              d.data(), r);
+                                 }),
+                          "write: " + bytes_text(d.size()) + " written");
+          }}},
+        {"verify",
+         {"PSC", "present the 2-byte PSC (8 attempts)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "sle4428 verify PSC");
+              const Bytes p = code_bytes(a[0], 2, "PSC");
+              return done(
+                  c.call("SLE4428 verify PSC",
+                         [&](char* r) { return Vemo_SLE4428VerifyPWD(TARGET, p.data(), r); }),
+                  "verify: PSC accepted");
+          }}},
+        {"change-password",
+         {"PSC", "set a new PSC (after verify)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "sle4428 change-password PSC");
+              const Bytes p = code_bytes(a[0], 2, "PSC");
+              return done(
+                  c.call("SLE4428 change PSC",
+                         [&](char* r) { return Vemo_SLE4428ChangePWD(TARGET, p.data(), r); }),
+                  "change-password: done");
+          }}},
+        {"read-protect",
+         {"ADDR LEN", "protection bits, one byte each (00 protected, 01 writable)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "sle4428 read-protect ADDR LEN");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long len = value(a[1], 1, 4096, "LEN");
+              return chunked_read(c, "SLE4428 read protection", addr, len, 255,
+                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                                      return Vemo_SLE4428ReadProtectBit(
+                                          TARGET, static_cast<int>(at),
+                                          static_cast<unsigned char>(n), out, r);
+                                  });
+          }}},
+        {"protect",
+         {"ADDR HEX", "protect bytes for good; HEX must match what they hold",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "sle4428 protect ADDR HEX");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const Bytes d = data_bytes(a[1], 255);
+              return done(c.call("SLE4428 protect",
+                                 [&](char* r) {
+                                     return Vemo_SLE4428WriteProtectBit(
+                                         TARGET, static_cast<int>(addr),
+                                         static_cast<unsigned char>(d.size()), d.data(), r);
+                                 }),
+                          "protect: " + bytes_text(d.size()) + " protected");
+          }}},
+    };
+}
+
+void print_areas(const texts::AreaList& list) {
+    for (std::size_t i = 0; i < list.count; ++i)
+        std::printf("  %-44s address %-4s length %s\n", list.areas[i].name.en,
+                    list.areas[i].address, list.areas[i].length);
+}
+
+unsigned char mode_word(const std::string& w) {
+    return selector(w, "012", {{"pseudo", '0'}, {"leave", '1'}, {"final", '2'}});
+}
+
+Ops at102_ops() {
+    return {
+        {"reset",
+         {"", "reset the chip",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "at88sc102 reset");
+              return done(c.call("AT88SC102 reset",
+                                 [&](char* r) { return Vemo_AT88SC102Reset(TARGET, r); }),
+                          "reset: done");
+          }}},
+        {"read",
+         {"ADDR LEN", "read memory (see areas)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at88sc102 read ADDR LEN");
+              const long addr = value(a[0], 0, 255, "ADDR");
+              const long len = value(a[1], 1, 256 - addr, "LEN");
+              return chunked_read(c, "AT88SC102 read", addr, len, 255,
+                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                                      return Vemo_AT88SC102Read(
+                                          TARGET, static_cast<unsigned char>(at),
+                                          static_cast<unsigned char>(n), out, r);
+                                  });
+          }}},
+        {"write",
+         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at88sc102 write ADDR HEX");
+              const long addr = value(a[0], 0, 255, "ADDR");
+              const Bytes d = data_bytes(a[1], 255);
+              return done(c.call("AT88SC102 write",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC102Write(
+                                         TARGET, static_cast<unsigned char>(addr),
+                                         static_cast<unsigned char>(d.size()), d.data(), r);
+                                 }),
+                          "write: " + bytes_text(d.size()) + " written");
+          }}},
+        {"verify",
+         {"CODE", "present the 2-byte security code (4 attempts)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "at88sc102 verify CODE");
+              const Bytes p = code_bytes(a[0], 2, "CODE");
+              return done(
+                  c.call("AT88SC102 verify",
+                         [&](char* r) { return Vemo_AT88SC102VerifyPWD(TARGET, p.data(), r); }),
+                  "verify: security code accepted");
+          }}},
+        {"change-password",
+         {"[main|erase1|erase2] CODE", "security code (2 bytes) or an erase key (6, 4 bytes)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 2, "at88sc102 change-password [main|erase1|erase2] CODE");
+              const unsigned char type =
+                  a.size() == 1
+                      ? '0'
+                      : selector(a[0], "012", {{"main", '0'}, {"erase1", '1'}, {"erase2", '2'}});
+              static const std::size_t kLen[] = {2, 6, 4};
+              const Bytes p = code_bytes(a.back(), kLen[type - '0'], "CODE");
+              return done(c.call("AT88SC102 change code",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC102WritePWD(TARGET, type, p.data(), r);
+                                 }),
+                          "change-password: done");
+          }}},
+        {"erase",
+         {"ADDR LEN", "set bytes to FF (security level 1 erasure)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at88sc102 erase ADDR LEN");
+              const long addr = value(a[0], 0, 255, "ADDR");
+              const long len = value(a[1], 1, 255, "LEN");
+              return done(c.call("AT88SC102 erase",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC102Security1Erasure(
+                                         TARGET, static_cast<unsigned char>(addr),
+                                         static_cast<unsigned char>(len), r);
+                                 }),
+                          "erase: done");
+          }}},
+        {"erase-zone",
+         {"1 KEY | 2 KEY [unfused|fused]", "erase an application zone with its erase key",
+          [](Context& c, const Args& a) {
+              need(a, 2, 3, "at88sc102 erase-zone 1 KEY | 2 KEY [unfused|fused]");
+              const unsigned char zone = selector(a[0], "12");
+              if (zone == '1') {
+                  need(a, 2, 2, "at88sc102 erase-zone 1 KEY");
+                  const Bytes k = code_bytes(a[1], 6, "KEY");
+                  return done(c.call("AT88SC102 erase zone 1",
+                                     [&](char* r) {
+                                         return Vemo_AT88SC102Security2ErasureApp1(TARGET, k.data(),
+                                                                                   r);
+                                     }),
+                              "erase-zone: application zone 1 erased");
+              }
+              const Bytes k = code_bytes(a[1], 4, "KEY");
+              const unsigned char fuse =
+                  a.size() == 3 ? selector(a[2], "01", {{"unfused", '0'}, {"fused", '1'}}) : '0';
+              return done(c.call("AT88SC102 erase zone 2",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC102Security2ErasureApp2(TARGET, fuse,
+                                                                               k.data(), r);
+                                 }),
+                          "erase-zone: application zone 2 erased");
+          }}},
+        {"personalise",
+         {"pseudo|leave|final", "pseudo-personalise, leave it, or blow the fuse for good",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "at88sc102 personalise pseudo|leave|final");
+              const unsigned char m = mode_word(a[0]);
+              return done(c.call("AT88SC102 set mode",
+                                 [&](char* r) { return Vemo_AT88SC102SetMode(TARGET, m, r); }),
+                          "personalise: done");
+          }}},
+        {"disable-ec2",
+         {"", "switch the zone 2 erase counter off (security level 1 only)",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "at88sc102 disable-ec2");
+              return done(c.call("AT88SC102 disable EC2",
+                                 [&](char* r) { return Vemo_AT88SC102DisableEC2(TARGET, r); }),
+                          "disable-ec2: done");
+          }}},
+        {"areas",
+         {"", "the chip's storage areas",
+          [](Context&, const Args& a) {
+              need(a, 0, 0, "at88sc102 areas");
+              print_areas(texts::at88sc102_areas());
+              return 0;
+          }}},
+    };
+}
+
+unsigned char at1604_index(const std::string& w) {
+    return selector(w, "012345678",
+                    {{"main", '0'},
+                     {"zone1", '1'},
+                     {"erase1", '2'},
+                     {"zone2", '3'},
+                     {"erase2", '4'},
+                     {"zone3", '5'},
+                     {"erase3", '6'},
+                     {"zone4", '7'},
+                     {"erase4", '8'}});
+}
+
+Ops at1604_ops() {
+    return {
+        {"reset",
+         {"", "reset the chip",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "at88sc1604 reset");
+              return done(c.call("AT88SC1604 reset",
+                                 [&](char* r) { return Vemo_AT88SC1604Reset(TARGET, r); }),
+                          "reset: done");
+          }}},
+        {"read",
+         {"ADDR LEN", "read memory (see areas)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at88sc1604 read ADDR LEN");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long len = value(a[1], 1, 4096, "LEN");
+              return chunked_read(c, "AT88SC1604 read", addr, len, 255,
+                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                                      return Vemo_AT88SC1604Read(TARGET, static_cast<int>(at),
+                                                                 static_cast<unsigned char>(n), out,
+                                                                 r);
+                                  });
+          }}},
+        {"write",
+         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at88sc1604 write ADDR HEX");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const Bytes d = data_bytes(a[1], 255);
+              return done(c.call("AT88SC1604 write",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC1604Write(
+                                         TARGET, static_cast<int>(addr),
+                                         static_cast<unsigned char>(d.size()), d.data(), r);
+                                 }),
+                          "write: " + bytes_text(d.size()) + " written");
+          }}},
+        {"erase",
+         {"ADDR LEN", "set bytes to FF",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at88sc1604 erase ADDR LEN");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long len = value(a[1], 1, 255, "LEN");
+              return done(c.call("AT88SC1604 erase",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC1604Erasure(TARGET, static_cast<int>(addr),
+                                                                   static_cast<unsigned char>(len),
+                                                                   r);
+                                 }),
+                          "erase: done");
+          }}},
+        {"verify",
+         {"[main|zoneN|eraseN] CODE", "present a 2-byte password (default main)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 2, "at88sc1604 verify [main|zone1..zone4|erase1..erase4] CODE");
+              const unsigned char idx = a.size() == 1 ? '0' : at1604_index(a[0]);
+              const Bytes p = code_bytes(a.back(), 2, "CODE");
+              return done(c.call("AT88SC1604 verify",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC1604VerifyPWD(TARGET, idx, p.data(), r);
+                                 }),
+                          "verify: password accepted");
+          }}},
+        {"change-password",
+         {"[main|zoneN|eraseN] CODE", "set a 2-byte password",
+          [](Context& c, const Args& a) {
+              need(a, 1, 2, "at88sc1604 change-password [main|zone1..zone4|erase1..erase4] CODE");
+              const unsigned char idx = a.size() == 1 ? '0' : at1604_index(a[0]);
+              const Bytes p = code_bytes(a.back(), 2, "CODE");
+              return done(c.call("AT88SC1604 change password",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC1604WritePWD(TARGET, idx, p.data(), r);
+                                 }),
+                          "change-password: done");
+          }}},
+        {"personalise",
+         {"pseudo|leave|final", "pseudo-personalise, leave it, or personalise for good",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "at88sc1604 personalise pseudo|leave|final");
+              const unsigned char m = mode_word(a[0]);
+              return done(
+                  c.call("AT88SC1604 personalise",
+                         [&](char* r) { return Vemo_AT88SC1604Personalization(TARGET, m, r); }),
+                  "personalise: done");
+          }}},
+        {"areas",
+         {"[unequal|equal]", "the storage areas of the unequal-zone (default) or equal-zone card",
+          [](Context&, const Args& a) {
+              need(a, 0, 1, "at88sc1604 areas [unequal|equal]");
+              const bool equal =
+                  !a.empty() && selector(a[0], "", {{"unequal", '0'}, {"equal", '1'}}) == '1';
+              print_areas(texts::at88sc1604_areas(equal));
+              return 0;
+          }}},
+    };
+}
+
+// AT88SC1608 addresses: user memory 0x000..0x7FF (zone = address / 256), or "config" ADDR for
+// the 128-byte configuration zone.  A call stays within one zone and carries at most 0x80 bytes.
+struct Place {
+    bool config;
+    long address;
+};
+
+Place at1608_place(const Args& a, std::size_t& next) {
+    const bool config = a.size() > next && a[next] == "config";
+    if (config) ++next;
+    if (a.size() <= next) throw UsageError{"usage: mem at88sc1608 read|write [config] ADDR ..."};
+    return {config, value(a[next++], 0, config ? 0x7F : 0x7FF, "ADDR")};
+}
+
+unsigned char at1608_zone(const Place& p, unsigned long at) {
+    return static_cast<unsigned char>(p.config ? '8' : '0' + at / 256);
+}
+
+unsigned char at1608_index(const std::string& w) {
+    std::vector<std::pair<std::string, char>> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back({"read" + std::to_string(i + 1), static_cast<char>(0x30 + i)});
+        names.push_back({"write" + std::to_string(i + 1), static_cast<char>(0x38 + i)});
+    }
+    names.push_back({"master", 0x3F});
+    return selector(w, "", names);
+}
+
+// Splits [address, address + n) of user memory or the configuration zone into calls.
+void at1608_split(const Place& p, std::size_t n,
+                  const std::function<bool(unsigned char zone, unsigned char offset,
+                                           std::size_t done, std::size_t len)>& f) {
+    for (std::size_t done = 0; done < n;) {
+        const unsigned long at = static_cast<unsigned long>(p.address) + done;
+        const std::size_t zone_left = p.config ? 0x80 - at : 256 - at % 256;
+        const std::size_t len = std::min({n - done, zone_left, std::size_t{0x80}});
+        if (!f(at1608_zone(p, at), static_cast<unsigned char>(p.config ? at : at % 256), done, len))
+            return;
+        done += len;
+    }
+}
+
+Ops at1608_ops() {
+    return {
+        {"reset",
+         {"", "reset the chip (passwords and authentication are forgotten)",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "at88sc1608 reset");
+              return done(c.call("AT88SC1608 reset",
+                                 [&](char* r) { return Vemo_AT88SC1608Reset(TARGET, r); }),
+                          "reset: done");
+          }}},
+        {"read",
+         {"[config] ADDR LEN",
+          "user memory 0x000..0x7FF (zone = ADDR/256), or the configuration zone",
+          [](Context& c, const Args& a) {
+              std::size_t next = 0;
+              const Place p = at1608_place(a, next);
+              need(a, next + 1, next + 1, "at88sc1608 read [config] ADDR LEN");
+              const long len = value(a[next], 1, (p.config ? 0x80 : 0x800) - p.address, "LEN");
+              Bytes data(static_cast<std::size_t>(len));
+              bool ok = true;
+              at1608_split(
+                  p, data.size(),
+                  [&](unsigned char zone, unsigned char offset, std::size_t done, std::size_t n) {
+                      ok = c.call("AT88SC1608 read", [&](char* r) {
+                          return Vemo_AT88SC1608Read(TARGET, zone, offset,
+                                                     static_cast<unsigned char>(n), &data[done], r);
+                      }) == 0;
+                      return ok;
+                  });
+              if (!ok) return 1;
+              std::cout << "AT88SC1608 read: " << len << " bytes of "
+                        << (p.config ? "the configuration zone" : "user memory") << "\n";
+              dump(data.data(), data.size(), static_cast<unsigned long>(p.address));
+              return 0;
+          }}},
+        {"write",
+         {"[config] ADDR HEX", "write user memory or the configuration zone",
+          [](Context& c, const Args& a) {
+              std::size_t next = 0;
+              const Place p = at1608_place(a, next);
+              need(a, next + 1, next + 1, "at88sc1608 write [config] ADDR HEX");
+              const Bytes d = data_bytes(a[next], (p.config ? 0x80 : 0x800) - p.address);
+              bool ok = true;
+              at1608_split(
+                  p, d.size(),
+                  [&](unsigned char zone, unsigned char offset, std::size_t done, std::size_t n) {
+                      ok = c.call("AT88SC1608 write", [&](char* r) {
+                          return Vemo_AT88SC1608Write(TARGET, zone, offset,
+                                                      static_cast<unsigned char>(n), &d[done], r);
+                      }) == 0;
+                      return ok;
+                  });
+              return done(ok ? 0 : 1, "write: " + bytes_text(d.size()) + " written");
+          }}},
+        {"verify",
+         {"[readN|writeN|master] PW", "present a 3-byte password (default master = write8)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 2, "at88sc1608 verify [read1..read8|write1..write8|master] PW");
+              const unsigned char idx = a.size() == 1 ? 0x3F : at1608_index(a[0]);
+              const Bytes p = code_bytes(a.back(), 3, "PW");
+              return done(c.call("AT88SC1608 verify",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC1608VerifyPWD(TARGET, idx, p.data(), r);
+                                 }),
+                          "verify: password accepted");
+          }}},
+        {"change-password",
+         {"[readN|writeN|master] PW", "set a 3-byte password (after its set's write password)",
+          [](Context& c, const Args& a) {
+              need(a, 1, 2, "at88sc1608 change-password [read1..read8|write1..write8|master] PW");
+              const unsigned char idx = a.size() == 1 ? 0x3F : at1608_index(a[0]);
+              const Bytes p = code_bytes(a.back(), 3, "PW");
+              return done(c.call("AT88SC1608 change password",
+                                 [&](char* r) {
+                                     return Vemo_AT88SC1608WritePWD(TARGET, idx, p.data(), r);
+                                 }),
+                          "change-password: done");
+          }}},
+        {"fuses",
+         {"", "read the FAB, CMA and PER fuses",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "at88sc1608 fuses");
+              std::uint8_t f[3] = {};
+              if (c.call("AT88SC1608 read fuses", [&](char* r) {
+                      return Vemo_AT88SC1608ReadFUSE(TARGET, &f[0], &f[1], &f[2], r);
+                  }))
+                  return 1;
+              std::printf("fuses: FAB %02X, CMA %02X, PER %02X\n", f[0], f[1], f[2]);
+              print_text(texts::fuse_report(f[0], f[1], f[2], texts::Lang::English));
+              return 0;
+          }}},
+        {"burn-fuse",
+         {"", "blow the next fuse for good (after the secure code)",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "at88sc1608 burn-fuse");
+              return done(c.call("AT88SC1608 write fuse",
+                                 [&](char* r) { return Vemo_AT88SC1608WriteFUSE(TARGET, r); }),
+                          "burn-fuse: done");
+          }}},
+        {"auth-init",
+         {"Q0", "start an authentication with an 8-byte challenge",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "at88sc1608 auth-init Q0");
+              const Bytes q = code_bytes(a[0], 8, "Q0");
+              return done(
+                  c.call("AT88SC1608 init authentication",
+                         [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q.data(), r); }),
+                  "auth-init: done");
+          }}},
+        {"auth-verify",
+         {"Q1", "answer the challenge with 8 bytes",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "at88sc1608 auth-verify Q1");
+              const Bytes q = code_bytes(a[0], 8, "Q1");
+              return done(
+                  c.call("AT88SC1608 verify authentication",
+                         [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q.data(), r); }),
+                  "auth-verify: authenticated");
+          }}},
+        {"auth",
+         {"Q0 GC",
+          "whole authentication against a virtual card (its stand-in cipher, secret seed GC)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at88sc1608 auth Q0 GC");
+              const Bytes q0 = code_bytes(a[0], 8, "Q0"), gc = code_bytes(a[1], 8, "GC");
+              std::uint8_t ci[8] = {};
+              if (c.call("AT88SC1608 read cryptogram",
+                         [&](char* r) { return Vemo_AT88SC1608Read(TARGET, '8', 0x30, 8, ci, r); }))
+                  return 1;
+              const Bytes q1 = vsim::At88sc1608::stand_in(gc, Bytes(ci, ci + 8), q0);
+              std::cout << "cryptogram Ci " << hex(ci, 8, "") << ", answer Q1 "
+                        << hex(q1.data(), 8, "") << "\n";
+              if (c.call("AT88SC1608 init authentication",
+                         [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q0.data(), r); }))
+                  return 1;
+              return done(
+                  c.call("AT88SC1608 verify authentication",
+                         [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q1.data(), r); }),
+                  "auth: authenticated");
+          }}},
+    };
+}
+
+std::string upper(std::string s) {
+    for (char& ch : s)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+Ops at24_ops(unsigned char type, std::size_t size, const std::string& name) {
+    return {
+        {"read",
+         {"ADDR LEN", "read (runs on past the last byte to the first)",
+          [type, size, name](Context& c, const Args& a) {
+              need(a, 2, 2, name + " read ADDR LEN");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long len = value(a[1], 1, 8192, "LEN");
+              // Addresses shown as the chip counts them; one beyond it is left to the unit.
+              const std::size_t wrap = static_cast<std::size_t>(addr) < size ? size : 0;
+              return chunked_read(
+                  c, upper(name) + " read", addr, len, 255,
+                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                      return Vemo_AT24CXXRead(TARGET, type, static_cast<int>(at),
+                                              static_cast<int>(n), out, r);
+                  },
+                  wrap);
+          }}},
+        {"write",
+         {"ADDR HEX", "one page write (bytes past the page's end wrap to its start)",
+          [type, name](Context& c, const Args& a) {
+              need(a, 2, 2, name + " write ADDR HEX");
+              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const Bytes d = data_bytes(a[1], 255);
+              return done(c.call(upper(name) + " write",
+                                 [&](char* r) {
+                                     return Vemo_AT24CXXWrite(TARGET, type, static_cast<int>(addr),
+                                                              static_cast<int>(d.size()), d.data(),
+                                                              r);
+                                 }),
+                          "write: " + bytes_text(d.size()) + " written");
+          }}},
+    };
+}
+
+Ops at45_ops() {
+    return {
+        {"reset",
+         {"", "reset the chip",
+          [](Context& c, const Args& a) {
+              need(a, 0, 0, "at45db041 reset");
+              return done(c.call("AT45DB041 reset",
+                                 [&](char* r) { return Vemo_AT45DB041Reset(TARGET, r); }),
+                          "reset: done");
+          }}},
+        {"read",
+         {"PAGE", "read one 264-byte page",
+          [](Context& c, const Args& a) {
+              need(a, 1, 1, "at45db041 read PAGE");
+              const long page = value(a[0], 0, 0xFFFF, "PAGE");
+              std::uint8_t d[264] = {};
+              if (c.call("AT45DB041 read page", [&](char* r) {
+                      return Vemo_AT45DB041Read(TARGET, static_cast<int>(page), d, r);
+                  }))
+                  return 1;
+              std::cout << "AT45DB041 page " << page << ":\n";
+              dump(d, sizeof d, 0);
+              return 0;
+          }}},
+        {"write",
+         {"PAGE HEX", "write one page (up to 264 bytes; the rest of the page becomes FF)",
+          [](Context& c, const Args& a) {
+              need(a, 2, 2, "at45db041 write PAGE HEX");
+              const long page = value(a[0], 0, 0xFFFF, "PAGE");
+              Bytes d = data_bytes(a[1], 264);
+              d.resize(264, 0xFF);
+              return done(c.call("AT45DB041 write page",
+                                 [&](char* r) {
+                                     return Vemo_AT45DB041Write(TARGET, static_cast<int>(page),
+                                                                d.data(), r);
+                                 }),
+                          "write: page " + std::to_string(page) + " written");
+          }}},
+    };
+}
+
+#undef TARGET
+
+const std::map<std::string, Ops>& chips() {
+    static const std::map<std::string, Ops> all = [] {
+        std::map<std::string, Ops> m{{"sle4442", sle4442_ops()},   {"sle4428", sle4428_ops()},
+                                     {"at88sc102", at102_ops()},   {"at88sc1604", at1604_ops()},
+                                     {"at88sc1608", at1608_ops()}, {"at45db041", at45_ops()}};
+        const char* const at24[] = {"at24c01", "at24c02", "at24c04", "at24c08",
+                                    "at24c16", "at24c32", "at24c64"};
+        for (int i = 0; i < 7; ++i)
+            m[at24[i]] =
+                at24_ops(static_cast<unsigned char>('0' + i), std::size_t{128} << i, at24[i]);
+        return m;
+    }();
+    return all;
+}
+
+std::string operations_of(const std::string& type, const Ops& ops) {
+    std::string s = "operations of " + type + ":";
+    for (const auto& [name, op] : ops)
+        s += "\n    " + name + (op.usage.empty() ? "" : " " + op.usage) + "  - " + op.help;
+    return s;
+}
+
+int mem(Context& c, const Args& a) {
+    std::string types;
+    for (const auto& [name, ops] : chips())
+        types += (types.empty() ? "" : " ") + name;
+    if (a.empty()) throw UsageError{"usage: mem TYPE OPERATION ...; TYPE: " + types};
+    auto chip = chips().find(a[0]);
+    if (chip == chips().end()) throw UsageError{"'" + a[0] + "' is not one of " + types};
+    if (a.size() < 2) throw UsageError{operations_of(a[0], chip->second)};
+    auto op = chip->second.find(a[1]);
+    if (op == chip->second.end())
+        throw UsageError{"'" + a[1] + "' is not an operation of " + a[0] + "; " +
+                         operations_of(a[0], chip->second)};
+    return op->second.run(c, Args(a.begin() + 2, a.end()));
+}
+
+CommandRegistrar registrar({
+    {"mem", "TYPE OPERATION [ARGS]",
+     "memory card at the IC-card position: read ADDR LEN, write ADDR HEX, verify CODE, and the "
+     "chip's own operations (mem TYPE lists them); numbers decimal or 0x-hex",
+     mem},
+});
+
+}  // namespace
+}  // namespace vemo::cli
