@@ -45,6 +45,19 @@ bool parse_hex(const std::string& s, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
+std::optional<long> parse_control_number(const std::string& word) {
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const std::string digits = hex ? word.substr(2) : word;
+    if (digits.empty() || digits[0] == '+' || digits[0] == ' ') return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const long v = std::stol(digits, &used, hex ? 16 : 10);
+        if (used == digits.size()) return v;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 std::string fault_name(FaultKind kind) {
     for (const Named& n : kNames)
         if (n.kind == kind) return n.name;
@@ -79,22 +92,20 @@ std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
     }
     for (std::size_t i = first; i < w.size(); ++i) {
         const std::string& s = w[i];
-        try {
-            if (s == "data" && i + 1 < w.size()) {
-                // Any fault may also replace the reply data ("status 0x51 data 07").
-                f.has_bytes = true;
-                if (!parse_hex(w[++i], f.bytes)) {
-                    error = "data needs hex digits, or - for none";
-                    return std::nullopt;
-                }
-            } else if (s == "always") {
-                f.remaining = -1;
-            } else if (s.size() > 1 && s[0] == 'x') {
-                f.remaining = std::stoi(s.substr(1));
-            } else {
-                f.value = std::stoi(s, nullptr, 0);
+        if (s == "data" && i + 1 < w.size()) {
+            // Any fault may also replace the reply data ("status 0x51 data 07").
+            f.has_bytes = true;
+            if (!parse_hex(w[++i], f.bytes)) {
+                error = "data needs hex digits, or - for none";
+                return std::nullopt;
             }
-        } catch (...) {
+        } else if (s == "always") {
+            f.remaining = -1;
+        } else if (auto times = parse_control_number(s.substr(1)); s[0] == 'x' && times) {
+            f.remaining = static_cast<int>(*times);
+        } else if (auto v = parse_control_number(s)) {
+            f.value = static_cast<int>(*v);
+        } else {
             error = "bad fault argument '" + s + "'";
             return std::nullopt;
         }

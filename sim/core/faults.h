@@ -35,6 +35,9 @@ struct Fault {
     std::vector<std::uint8_t> bytes;
 };
 
+// A number in a control line: decimal, or hexadecimal with 0x (never octal).
+std::optional<long> parse_control_number(const std::string& word);
+
 // Parses "KIND [VALUE] [data HEX|-] [xN|always]"; "data HEX|-" alone replaces the reply data;
 // nullopt with `error` set when the words are off.
 std::optional<Fault> parse_fault(const std::string& words, std::string& error);

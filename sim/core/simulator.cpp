@@ -31,13 +31,9 @@ std::string join(const std::vector<std::string>& w, std::size_t from) {
 }
 
 bool to_number(const std::string& s, long& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stol(s, &used, 0);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
+    const auto v = parse_control_number(s);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 const char kHelp[] =

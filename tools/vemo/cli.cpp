@@ -65,13 +65,21 @@ unsigned char selector(const std::string& word, const std::string& allowed,
     throw UsageError{"'" + word + "' is not one of " + choices};
 }
 
-long number(const std::string& word, long lo, long hi) {
+std::optional<long> parse_number(const std::string& word) {
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const std::string digits = hex ? word.substr(2) : word;
+    if (digits.empty() || digits[0] == '+' || digits[0] == ' ') return std::nullopt;
     try {
         std::size_t used = 0;
-        const long v = std::stol(word, &used, 0);
-        if (used == word.size() && v >= lo && v <= hi) return v;
+        const long v = std::stol(digits, &used, hex ? 16 : 10);
+        if (used == digits.size()) return v;
     } catch (...) {
     }
+    return std::nullopt;
+}
+
+long number(const std::string& word, long lo, long hi) {
+    if (auto v = parse_number(word); v && *v >= lo && *v <= hi) return *v;
     throw UsageError{"'" + word + "' is not a number from " + std::to_string(lo) + " to " +
                      std::to_string(hi)};
 }

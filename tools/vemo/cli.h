@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct CommandRegistrar {
 // A selector digit: "3" gives '3'; `names` maps words to digits ("eject" -> '0').
 unsigned char selector(const std::string& word, const std::string& allowed,
                        const std::vector<std::pair<std::string, char>>& names = {});
+// A number written in decimal, or in hexadecimal with 0x (never octal); nullopt otherwise.
+std::optional<long> parse_number(const std::string& word);
 long number(const std::string& word, long lo, long hi);
 std::vector<std::uint8_t> hex_bytes(const std::string& text);
 std::string hex(const std::uint8_t* bytes, std::size_t n, const char* sep = " ");

@@ -18,13 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Numbers of the memory commands: decimal, or hexadecimal with 0x (never octal).
 long value(const std::string& word, long lo, long hi, const char* what) {
-    try {
-        std::size_t used = 0;
-        const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-        const long v = std::stol(hex ? word.substr(2) : word, &used, hex ? 16 : 10);
-        if (used == word.size() - (hex ? 2 : 0) && v >= lo && v <= hi) return v;
-    } catch (...) {
-    }
+    if (auto v = parse_number(word); v && *v >= lo && *v <= hi) return *v;
     char range[64];
     std::snprintf(range, sizeof range, " (0x%lX..0x%lX)", lo, hi);
     throw UsageError{std::string(what) + " '" + word + "' is not a number from " +
