@@ -43,6 +43,9 @@ public:
     virtual std::uint8_t type_code() const = 0;
     // The card entered or left the unit's field; leaving ends every selection and session.
     virtual void field(bool present) { (void)present; }
+    // The unit's type detection found the chip (request, anticollision, select): whatever
+    // selection or session it had ends, and it is selected anew.
+    virtual void detected() {}
 };
 
 class Card {
