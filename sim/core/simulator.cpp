@@ -61,6 +61,9 @@ const char kHelp[] =
 std::string default_cards_dir() { return VSIM_FIXTURE_DIR; }
 
 Simulator::Simulator(Options options) : options_(std::move(options)), unit_(options_.unit) {
+    unit_.make_card = [this](const std::string& id, std::string& why) {
+        return library_.make(id, why);
+    };
     const std::string dir = options_.cards_dir.empty() ? default_cards_dir() : options_.cards_dir;
     const auto errors = library_.load_dir(dir);
     if (!errors.empty()) error_ = errors.front();

@@ -118,6 +118,9 @@ public:
     char stop_position = '1';
     bool jammed = false;
     std::array<std::optional<std::uint16_t>, 10> voltage_override{};
+    // Makes a new card from the card files by id, for modules that take cards in through the
+    // control channel; set by the owner of the card library (nullptr with `error` set: no card).
+    std::function<std::shared_ptr<Card>(const std::string& id, std::string& error)> make_card;
 
     Reply handle(const Command& cmd);
 
