@@ -1,5 +1,4 @@
-// Reading and writing the byte fields of a chip's card-file section: hexadecimal text, spaces
-// allowed between the digits ("04 FB 04 FB" or "04FB04FB").
+// The byte fields of a chip's card-file section, in the hexadecimal text of hex.h.
 #pragma once
 
 #include <cstddef>
@@ -8,47 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "hex.h"
+
 namespace vsim::chipfile {
 
 using ByteVec = std::vector<std::uint8_t>;
 
 inline bool parse_hex(const std::string& text, ByteVec& out) {
-    out.clear();
-    int high = -1;
-    for (char c : text) {
-        if (c == ' ' || c == ':' || c == '-') continue;
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else
-            return false;
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high << 4 | v));
-            high = -1;
-        }
-    }
-    return high < 0;
+    auto bytes = parse_hex_bytes(text);
+    if (!bytes) return false;
+    out = std::move(*bytes);
+    return true;
 }
 
-inline std::string to_hex(const std::uint8_t* bytes, std::size_t n, const char* sep = "") {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) s += sep;
-        s += kDigits[bytes[i] >> 4];
-        s += kDigits[bytes[i] & 0xF];
-    }
-    return s;
+inline std::string to_hex(const std::uint8_t* bytes, std::size_t n) {
+    return hex_text(ByteVec(bytes, bytes + n));
 }
 
-inline std::string to_hex(const ByteVec& b, const char* sep = "") {
-    return to_hex(b.data(), b.size(), sep);
+inline std::string to_hex(const ByteVec& bytes) {
+    return hex_text(bytes);
 }
 
 // Field `key` of `section` as bytes.  `size` 0 accepts any length; a missing field leaves `out`

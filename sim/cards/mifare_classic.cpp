@@ -295,7 +295,7 @@ json MifareClassic::save() const {
     json blocks = json::object();
     for (std::size_t b = 1; b < blocks_.size(); ++b)
         if (blocks_[b] != factory_block(b))
-            blocks[std::to_string(b)] = chipfile::to_hex(blocks_[b].data(), 16, " ");
+            blocks[std::to_string(b)] = chipfile::to_hex(blocks_[b].data(), 16);
     s["blocks"] = blocks;
     return s;
 }

@@ -45,7 +45,7 @@ bool UnitEeprom::save(const std::string& path, std::string& error) const {
         if (std::all_of(begin, begin + kRow, [](std::uint8_t b) { return b == 0xFF; })) continue;
         char address[8];
         std::snprintf(address, sizeof address, "%04zX", at);
-        rows[address] = chipfile::to_hex(bytes_.data() + at, kRow, " ");
+        rows[address] = chipfile::to_hex(bytes_.data() + at, kRow);
     }
     std::ofstream out(path, std::ios::trunc);
     if (!out) {
@@ -93,7 +93,7 @@ bool UnitEeprom::control(Unit& unit, const std::vector<std::string>& w, std::str
     std::size_t address = 0, n = 0;
     if (w.size() == 4 && w[1] == "read" && to_address(w[2], address) && to_address(w[3], n)) {
         const auto bytes = read(address, n);
-        out = bytes ? "ok: " + chipfile::to_hex(*bytes, " ") : "error: past the end of the EEPROM";
+        out = bytes ? "ok: " + chipfile::to_hex(*bytes) : "error: past the end of the EEPROM";
     } else if (w.size() == 4 && w[1] == "write" && to_address(w[2], address)) {
         chipfile::ByteVec bytes;
         if (!chipfile::parse_hex(w[3], bytes))
