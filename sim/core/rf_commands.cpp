@@ -14,6 +14,10 @@ class RfCardCommands : public UnitModule {
     std::optional<Reply> handle(Unit& u, const Command& c) override {
         if (c.cm != 'G' && c.cm != 'H') return std::nullopt;
         ContactlessChip* chip = RfField::chip_in_field(u);
+        if (auto* cpu = dynamic_cast<Iso14443Cpu*>(chip)) {
+            const auto type = c.cm == 'G' ? Iso14443Cpu::Type::A : Iso14443Cpu::Type::B;
+            if (cpu->type() == type) return iso14443_command(*cpu, c);
+        }
         if (c.cm == 'H') {
             if (auto* tag = dynamic_cast<Iso15693Tag*>(chip)) return iso15693_command(*tag, c);
             if (auto* id = dynamic_cast<ProximityIdCard*>(chip)) return id_number(*id, c);
