@@ -155,6 +155,28 @@ TEST_F(Iso15693Test, SystemInformationAfiDsfidAndLocks) {
     EXPECT_EQ(Vemo_15693ReadData(handle, 0, nullptr, 28, 1, data, &count, r()), 256 + 0x10);
 }
 
+TEST_F(Iso15693Test, SavedTagKeepsItsDataAndLocks) {
+    const std::string path = ::testing::TempDir() + "iso15693-saved.json";
+    field("iso15693-tag");
+    const Bytes data = {0x0A, 0x0B, 0x0C, 0x0D};
+    unsigned char count = 0, back[8] = {};
+    ASSERT_EQ(Vemo_15693WriteData(handle, 0, nullptr, 7, 1, data.data(), &count, r()), 0);
+    ASSERT_EQ(Vemo_15693LockBlock(handle, 0, nullptr, 7, r()), 0);
+    ASSERT_EQ(Vemo_15693WriteAFI(handle, 0, nullptr, 0x33, r()), 0);
+    control("save iso15693-tag " + path);
+
+    start({});
+    control("load " + path);
+    field("iso15693-tag");
+    ASSERT_EQ(Vemo_15693ReadData(handle, 0, nullptr, 7, 1, back, &count, r()), 0);
+    EXPECT_EQ(Bytes(back, back + 4), data);
+    EXPECT_EQ(Vemo_15693WriteData(handle, 0, nullptr, 7, 1, data.data(), &count, r()), 256 + 0x12);
+    EXPECT_EQ(Vemo_15693LockBlock(handle, 0, nullptr, 3, r()), 256 + 0x11);
+    unsigned char info[16] = {};
+    ASSERT_EQ(Vemo_15693GetMessage(handle, 0, nullptr, info, r()), 0);
+    EXPECT_EQ(info[11], 0x33);
+}
+
 TEST_F(Iso15693Test, TheSharedCommandByteIsAnsweredByTheCardInTheField) {
     // A 125 kHz ID card answers "H" "0" with its number, four bytes most significant first: what
     // the 15693 UID read cannot take and the Type B activation shows as it is.

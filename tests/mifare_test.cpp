@@ -341,6 +341,33 @@ TEST_F(MifareTest, UltraLightPagesLocksAndOneTimeProgrammableBits) {
     EXPECT_EQ(read(4), 0x03);
 }
 
+TEST_F(MifareTest, SavedCardAndEepromKeepWhatWasWritten) {
+    const std::string card_path = ::testing::TempDir() + "mifare-s50-saved.json";
+    const std::string eeprom_path = ::testing::TempDir() + "unit-eeprom.json";
+    field("mifare-s50");
+    const unsigned char five[4] = {5, 0, 0, 0};
+    const unsigned char key[6] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    ASSERT_EQ(detect(), 0);
+    ASSERT_EQ(auth(1, '0'), 0);
+    ASSERT_EQ(Vemo_S50Increment(handle, 0, 0, 1, 0, five, r()), 0);
+    ASSERT_EQ(Vemo_S50WriteEpprom(handle, 0, 0, 0x00, 0x40, 6, key, r()), 0);
+    control("save mifare-s50 " + card_path);
+    control("eeprom save " + eeprom_path);
+
+    start({});
+    control("load " + card_path);
+    control("eeprom load " + eeprom_path);
+    field("mifare-s50");
+    ASSERT_EQ(detect(), 0);
+    ASSERT_EQ(auth(1, '0'), 0);
+    Bytes block;
+    ASSERT_EQ(read(1, 0, block), 0);
+    EXPECT_EQ(block[0], 105);
+    unsigned char back[8] = {};
+    ASSERT_EQ(Vemo_S50ReadEpprom(handle, 0, 0, 0x00, 0x40, 6, back, r()), 0);
+    EXPECT_EQ(Bytes(back, back + 6), Bytes(key, key + 6));
+}
+
 TEST_F(MifareTest, TypeDetectionNamesTheCardInTheField) {
     const std::pair<const char*, int> cases[] = {
         {"mifare-s50", 0x31},   {"mifare-s70", 0x32}, {"ultralight", 0x30},
