@@ -178,7 +178,7 @@ TEST_F(MifareTest, WrongKeyIsRefusedAndTheCardMustBeSelectedAgain) {
     EXPECT_EQ(block[0], 100);  // the fixture's value block
 }
 
-TEST_F(MifareTest, AuthenticationHoldsUntilHaltNewDetectionOrLeavingTheField) {
+TEST_F(MifareTest, AuthenticationHoldsUntilHaltNewDetectionResetOrLeavingTheField) {
     field("mifare-s50");
     Bytes block;
     auto authenticated = [&] {
@@ -201,6 +201,12 @@ TEST_F(MifareTest, AuthenticationHoldsUntilHaltNewDetectionOrLeavingTheField) {
     unsigned char type[32] = {};
     ASSERT_EQ(Vemo_AutoDetectNonContactICC(handle, 0, 0, type, r()), 0);
     EXPECT_EQ(read(0, 1, block), 0x04);
+
+    // A reset restarts the reader's field.
+    authenticated();
+    unsigned char version[32] = {};
+    ASSERT_EQ(Vemo_Reset(handle, 0, 0, '4', version, r()), 0);
+    EXPECT_EQ(read(0, 1, block), 0x03);
 
     // The antenna reaches the magnetic read position and the IC-card position: a move between
     // them keeps the card in the field, a move to the front takes it out.

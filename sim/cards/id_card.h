@@ -1,5 +1,7 @@
 // 125 kHz proximity ID cards: read-only, they repeat their ID number as long as they are powered
 // by the reader's field.
+//
+// Card file section: {"kind": "id-125k", "number": 123456}
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // ISO 15693 vicinity tags: an 8-byte UID, blocks of 4 bytes that can be locked one by one, the
 // application family identifier (AFI) and the data storage format identifier (DSFID) with their
 // own locks, and the ready / selected states of ISO 15693-3.
+//
+// Card file section: {"kind": "iso15693", "uid": "E0 04 ...", "blocks": 28, "afi": "00",
+//                     "afi_locked": false, "dsfid": "00", "dsfid_locked": false,
+//                     "ic_reference": "01", "data": {"0": "4 bytes", ...}, "locked_blocks": [3]}
 #pragma once
 
 #include <array>

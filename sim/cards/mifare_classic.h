@@ -2,6 +2,12 @@
 // trailer holding key A, the access bits and key B.  The 1K chip has 16 sectors of 4 blocks; the
 // 4K chip 32 sectors of 4 blocks and 8 sectors of 16.  Block 0 is the manufacturer block
 // (serial number, its check byte, SAK, ATQA), written once at the factory.
+//
+// Card file section: {"kind": "mifare-1k" | "mifare-4k", "uid": "A4 3C 91 5E",
+//                     "manufacturer_data": "8 bytes" (optional),
+//                     "blocks": {"4": "16 bytes", ...}}
+// Blocks not named hold zeros, trailers the transport configuration (keys FF..FF, access bits
+// FF 07 80, user byte 69).  `save` writes the blocks that differ from that.
 #pragma once
 
 #include <array>

@@ -1,6 +1,9 @@
 // Mifare UltraLight chips: 16 pages of 4 bytes.  Pages 0 to 2 hold the 7-byte serial number with
 // its two check bytes (and page 2 the lock bytes), page 3 is one-time programmable, pages 4 to 15
 // are user memory that the lock bits turn read-only page by page.
+//
+// Card file section: {"kind": "mifare-ultralight", "uid": "7 bytes", "lock": "2 bytes",
+//                     "otp": "4 bytes", "pages": {"4": "4 bytes", ...}}
 #pragma once
 
 #include <array>
