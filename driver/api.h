@@ -125,6 +125,11 @@ VEMO_API int VEMO_STDCALL Vemo_RecyclingClear(VemoHandle ComHandle, unsigned cha
                                               unsigned char MacAddr, char* CommRecord);
 
 /* ---- Magnetic stripe (Data at least 300 bytes) ------------------------------------------ */
+/* Track "0".."6": track 1, 2, 3, 1+2, 1+3, 2+3, 1+2+3.  Data receives the unit's track data
+ * unchanged: a status/length byte pair per track, then the fields (decoded: the characters;
+ * raw: the recorded bits, eight to a byte, least significant first).  DataLen is written only on
+ * success.  Once a reply has come in, the first four bytes of Data are zeroed, so a negative
+ * reply or an echo of another command leaves them zero.  A NULL DataLen or Data is -201. */
 VEMO_API int VEMO_STDCALL Vemo_ReadMagcardDecode(VemoHandle ComHandle, unsigned char UseAddr,
                                                  unsigned char MacAddr, unsigned char Track,
                                                  int* DataLen, unsigned char* Data,
@@ -150,7 +155,10 @@ VEMO_API int VEMO_STDCALL Vemo_IcCardPowerOff(VemoHandle ComHandle, unsigned cha
 VEMO_API int VEMO_STDCALL Vemo_PCSCControl(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char Control,
                                            char* CommRecord);
-/* Atr: at least 254 bytes. */
+/* Activation (CPU card at the station, or the card in the selected SIM slot): CardType 0x30
+ * for T=0, 0x31 for T=1; Atr (at least 254 bytes) receives AtrLen answer-to-reset bytes.  A
+ * reply whose count is 0 or announces more bytes than it carries gives -109 and writes nothing;
+ * no more than 254 bytes are ever written to Atr.  NULL outputs are -201. */
 VEMO_API int VEMO_STDCALL Vemo_CpuCardActivate(VemoHandle ComHandle, unsigned char UseAddr,
                                                unsigned char MacAddr, unsigned char* CardType,
                                                unsigned char* Atr, unsigned char* AtrLen,
@@ -160,7 +168,11 @@ VEMO_API int VEMO_STDCALL Vemo_CpuCardActivateWithVoltage(
     unsigned char* CardType, unsigned char* Atr, unsigned char* AtrLen, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_CpuCardPowerOff(VemoHandle ComHandle, unsigned char UseAddr,
                                                unsigned char MacAddr, char* CommRecord);
-/* ApduLen 0..290; Response at least 300 bytes. */
+/* APDU exchange (station or SIM slot, T=0 or T=1): ApduLen 0..290, else -201 with nothing sent
+ * (a NULL Apdu with ApduLen above 0, or NULL outputs, too).  Response (at least 300 bytes)
+ * receives ResponseLen bytes: response data and SW1 SW2, not judged here.  On a positive reply
+ * its first four bytes are zeroed first; a response length beyond what the reply carries gives
+ * -109 and writes nothing. */
 VEMO_API int VEMO_STDCALL Vemo_CpuT0Apdu(VemoHandle ComHandle, unsigned char UseAddr,
                                          unsigned char MacAddr, int ApduLen,
                                          const unsigned char* Apdu, unsigned char* Response,
@@ -186,11 +198,11 @@ VEMO_API int VEMO_STDCALL Vemo_SimT1Apdu(VemoHandle ComHandle, unsigned char Use
                                          unsigned char MacAddr, int ApduLen,
                                          const unsigned char* Apdu, unsigned char* Response,
                                          int* ResponseLen, char* CommRecord);
-/* Slot "0".."9" for SIM1..SIM10. */
+/* Slot "0".."9" for SIM1..SIM10, sent as given; the selection stays in the unit. */
 VEMO_API int VEMO_STDCALL Vemo_SelectSimSlot(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, unsigned char Slot,
                                              char* CommRecord);
-/* LedMode "0".."2". */
+/* LedMode "0" off, "1" on, "2" flashing. */
 VEMO_API int VEMO_STDCALL Vemo_Led1Control(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char LedMode,
                                            char* CommRecord);

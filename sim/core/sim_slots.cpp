@@ -57,9 +57,9 @@ void SimSlots::on_reset(Unit& unit) {
 
 void SimSlots::describe(const Unit& unit, json& state) const {
     (void)unit;
-    json slots = json::object();
-    for (std::size_t i = 0; i < kSlots; ++i)
-        slots["SIM" + std::to_string(i + 1)] = slots_[i] ? json(slots_[i]->id) : json(nullptr);
+    json slots = json::array();  // SIM1 first
+    for (const auto& card : slots_)
+        slots.push_back(card ? json(card->id) : json(nullptr));
     state["sim_slots"] = {{"selected", "SIM" + std::to_string(selected_ + 1)}, {"slots", slots}};
 }
 
