@@ -393,11 +393,22 @@ VEMO_API int VEMO_STDCALL Vemo_AT45DB041Write(VemoHandle ComHandle, unsigned cha
                                               const unsigned char* Data, char* CommRecord);
 
 /* ---- Contactless detection and Mifare --------------------------------------------------- */
+/* Data: at least 24 bytes; byte 0 is the card type code (0x30 UltraLight, 0x31 S50, 0x32 S70,
+ * 0x33 Type A CPU card, ..., 0xFF unknown). */
 VEMO_API int VEMO_STDCALL Vemo_AutoDetectNonContactICC(VemoHandle ComHandle, unsigned char UseAddr,
                                                        unsigned char MacAddr, unsigned char* Data,
                                                        char* CommRecord);
 
-/* S50 (Mifare One 1K): sectors 0..15, blocks 0..3; KeyType "0" key A, "1" key B. */
+/* S50 (Mifare One 1K): sectors 0..15, blocks 0..3; KeyType "0" key A, "1" key B; Key 6 bytes.
+ * The S70 family below has the same members and layouts.
+ *   GetCardID: CardID at least 10 bytes (S50/S70 serial numbers are 4 bytes).
+ *   ReadBlock: Data 16 bytes.  WriteBlock: Data 16 bytes.
+ *   InitValue, Increment, Decrement: Value 4 bytes, least significant first; InitValue sends the
+ *   16-byte value block (value, its complement, value, then block, ~block, block, ~block).
+ *   ReadEpprom: Data Length bytes, not cleared first; a reply carrying more than Length bytes
+ *   gives -109 and leaves Data untouched.  WriteEpprom: Data Length bytes.
+ *   ImportPswFromEpprom: the unit authenticates with the 6-byte key at that EEPROM address.
+ * Outputs: a reply carrying more data than the output holds gives -109, nothing written. */
 VEMO_API int VEMO_STDCALL Vemo_S50DetectCard(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_S50GetCardID(VemoHandle ComHandle, unsigned char UseAddr,
@@ -441,7 +452,8 @@ VEMO_API int VEMO_STDCALL Vemo_S50ImportPswFromEpprom(VemoHandle ComHandle, unsi
                                                       unsigned char MacAddr, unsigned char AddrHigh,
                                                       unsigned char AddrLow, char* CommRecord);
 
-/* S70 (Mifare One 4K): sectors 0..39; blocks 0..3 below sector 32, 0..15 from 32 on. */
+/* S70 (Mifare One 4K): sectors 0..39; blocks 0..3 below sector 32, 0..15 from 32 on (absolute
+ * block 128 + (Sector - 32) * 16 + Block). */
 VEMO_API int VEMO_STDCALL Vemo_S70DetectCard(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_S70GetCardID(VemoHandle ComHandle, unsigned char UseAddr,
@@ -485,6 +497,9 @@ VEMO_API int VEMO_STDCALL Vemo_S70ImportPswFromEpprom(VemoHandle ComHandle, unsi
                                                       unsigned char MacAddr, unsigned char AddrHigh,
                                                       unsigned char AddrLow, char* CommRecord);
 
+/* UltraLight: Page 0..15.  CardID at least 10 bytes (UltraLight serial numbers are 7 bytes).
+ * ReadBlock: Data 16 bytes, four pages from Page on.  WriteBlock: 16 bytes sent, the card
+ * writes the first 4 into Page. */
 VEMO_API int VEMO_STDCALL Vemo_ULDetectCard(VemoHandle ComHandle, unsigned char UseAddr,
                                             unsigned char MacAddr, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_ULGetCardID(VemoHandle ComHandle, unsigned char UseAddr,
@@ -500,6 +515,12 @@ VEMO_API int VEMO_STDCALL Vemo_ULHalt(VemoHandle ComHandle, unsigned char UseAdd
                                       unsigned char MacAddr, char* CommRecord);
 
 /* ---- ISO 14443 Type A / Type B CPU cards ------------------------------------------------ */
+/* Activate, ReadATR: Data receives the answer to activation (Type A: at least 292 bytes; Type B:
+ * at least 24 bytes), DataLen its length.  PPSRequest: Pps 2 bytes (PPS0, PPS1).
+ * APDU: Link "1" with link, "0" without; ApduLen 0..590 (0..589 with UseAddr), anything else is
+ * -201 before sending.  Response: at least 291 bytes; it receives the card's response with its
+ * status word (the unit's leading reply byte is dropped), ResponseLen its length.  A positive
+ * reply without the leading byte gives -109 and writes nothing. */
 VEMO_API int VEMO_STDCALL Vemo_TypeA_Activate(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, unsigned char* Data,
                                               int* DataLen, char* CommRecord);
@@ -539,6 +560,15 @@ VEMO_API int VEMO_STDCALL Vemo_TypeB_Halt(VemoHandle ComHandle, unsigned char Us
                                           unsigned char MacAddr, char* CommRecord);
 
 /* ---- ISO 15693 (frames never carry an address byte) ------------------------------------- */
+/* UseUid non-zero: the request carries the 8 bytes at Uid and only that card answers.  A card
+ * error comes back as VEMO_ISO15693_ERROR_BASE + the card's ISO 15693 error code.  Outputs are
+ * written only on a positive reply; a reply lacking bytes an output needs, or carrying more than
+ * it holds, gives -109 and writes nothing.
+ *   GetUid: Uid 8 bytes.  GetMessage: Info 15 bytes (system information).
+ *   ReadData: Data at least 4 * BlockCount bytes (and at least 4), Count the blocks read.
+ *   ReadSafeBit: Data at least BlockCount bytes (and at least 4), one security status byte per
+ *   block; Count the blocks reported.
+ *   WriteData: Data 4 * BlockCount bytes; Count the blocks written. */
 VEMO_API int VEMO_STDCALL Vemo_15693GetUid(VemoHandle ComHandle, unsigned char* Uid,
                                            char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_15693ReadData(VemoHandle ComHandle, unsigned char UseUid,

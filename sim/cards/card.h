@@ -14,12 +14,21 @@ namespace vsim {
 
 using json = nlohmann::json;
 
+class Card;
+
 // One technology of a card, with the state it keeps for the session.
 class CardPart {
   public:
     virtual ~CardPart() = default;
     // The part's section of the card file, current state included (saved back on request).
     virtual json save() const = 0;
+    // Called once every part of the card is built, so a part can work with its siblings (the
+    // contactless side of a dual-interface chip runs the contact side's applet).  False with
+    // `error` set when the card lacks what the part's section asks for.
+    virtual bool attach(Card& card, std::string& error) {
+        (void)card, (void)error;
+        return true;
+    }
 };
 
 // The chip behind the contacts, reached at the IC-card position (or in a SIM slot).
@@ -43,6 +52,9 @@ class ContactlessChip : public CardPart {
     virtual std::uint8_t type_code() const = 0;
     // The card entered or left the unit's field; leaving ends every selection and session.
     virtual void field(bool present) { (void)present; }
+    // The unit's type detection found the chip (request, anticollision, select): whatever
+    // selection or session it had ends, and it is selected anew.
+    virtual void detected() {}
 };
 
 class Card {

@@ -3,8 +3,8 @@
 namespace vsim {
 
 ContactlessChip* RfField::chip_in_field(const Unit& unit) {
-    Card* card = unit.card_at(kAntennaAt);
-    return card ? card->contactless.get() : nullptr;
+    if (!unit.card || !reaches(static_cast<int>(unit.pos))) return nullptr;
+    return unit.card->contactless.get();
 }
 
 std::optional<Reply> RfField::handle(Unit& unit, const Command& c) {
@@ -12,15 +12,22 @@ std::optional<Reply> RfField::handle(Unit& unit, const Command& c) {
     ContactlessChip* chip = chip_in_field(unit);
     // A card without a contactless chip is as silent in the field as no card.
     if (!chip) return Reply::fail(err::kCannotExecute);
+    chip->detected();
     return Reply::ok({chip->type_code()});
 }
 
 void RfField::on_card_moved(Unit& unit, Card& card, int from, int to) {
     (void)unit;
     if (!card.contactless) return;
-    const int at = static_cast<int>(kAntennaAt);
-    if (from == at && to != at) card.contactless->field(false);
-    if (to == at && from != at) card.contactless->field(true);
+    if (reaches(from) && !reaches(to)) card.contactless->field(false);
+    if (reaches(to) && !reaches(from)) card.contactless->field(true);
+}
+
+void RfField::on_reset(Unit& unit) {
+    if (ContactlessChip* chip = chip_in_field(unit)) {
+        chip->field(false);
+        chip->field(true);
+    }
 }
 
 namespace {

@@ -17,7 +17,7 @@
 namespace vsim {
 
 // Stops along the channel, front to rear.  The magnetic head sits at the magnetic read position;
-// the contact station and the RF antenna at the IC-card position.
+// the contact station at the IC-card position; the RF antenna reaches both (rf_field.h).
 enum class Pos : int { Gate = 0, FrontHold = 1, Mag = 2, IC = 3, RearClip = 4 };
 // Where cards come from and go to outside the channel: the operator's hand in front of the gate,
 // the card box and the retrieve box behind the rear of the channel.

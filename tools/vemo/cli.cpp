@@ -9,7 +9,8 @@
 
 namespace vemo::cli {
 
-int Context::call(const std::string& what, const std::function<int(char* record)>& f) {
+int Context::call(const std::string& what, const std::function<int(char* record)>& f,
+                  const std::function<std::string(int)>& message) {
     std::fill(record_.begin(), record_.end(), '\0');
     const int rc = f(record_.data());
     if (trace && record_[0]) {
@@ -19,8 +20,8 @@ int Context::call(const std::string& what, const std::function<int(char* record)
         std::cout << text;
     }
     if (rc != 0)
-        std::cerr << "vemo: " << what << ": " << texts::result_text(rc, texts::Lang::English)
-                  << "\n";
+        std::cerr << "vemo: " << what << ": "
+                  << (message ? message(rc) : texts::result_text(rc, texts::Lang::English)) << "\n";
     return rc;
 }
 

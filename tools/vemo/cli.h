@@ -33,8 +33,10 @@ class Context {
     vsim::Simulator* sim = nullptr;  // the embedded unit with --sim
 
     // Runs one library call with a fresh record; prints the record with --trace and the coded
-    // message on stderr when the result is not 0.  Returns the result.
-    int call(const std::string& what, const std::function<int(char* record)>& f);
+    // message on stderr when the result is not 0 (`message` gives it for families with codes of
+    // their own; the common result texts otherwise).  Returns the result.
+    int call(const std::string& what, const std::function<int(char* record)>& f,
+             const std::function<std::string(int)>& message = {});
     // Reopens the port at another speed (after the unit changed its own).
     bool reopen(unsigned new_baud);
 

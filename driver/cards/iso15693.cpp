@@ -1,0 +1,156 @@
+// ISO 15693 vicinity cards.  Frames never carry an address byte; each request opens with the
+// ISO 15693 request flags (high data rate, and the address flag when the UID follows); a card's
+// own error code comes back as 256 + code.
+#include <algorithm>
+#include <cstring>
+
+#include "../api.h"
+#include "../link/transaction.h"
+#include "reply_landing.h"
+
+using namespace vemo::link;
+using vemo::cards::copy_reply_prefix;
+using vemo::cards::kBadLength;
+
+namespace {
+
+constexpr std::uint8_t kCm = 'H';
+constexpr std::uint8_t kHighDataRate = 0x02;
+constexpr std::uint8_t kAddressed = 0x20;
+constexpr std::size_t kUidSize = 8;
+constexpr std::size_t kInfoSize = 15;
+constexpr std::size_t kBlockSize = 4;
+constexpr std::size_t kBlockReadCapacity = 3000;
+
+Rules family_rules(std::size_t capacity = 30) {
+    Rules rules;
+    rules.reply_capacity = capacity;
+    rules.status = StatusRule::Iso15693;
+    rules.never_addressed = true;
+    return rules;
+}
+
+Target target(VemoHandle handle, char* record) {
+    return {handle, 0, 0, record};
+}
+
+// The flags byte, the UID when the card is addressed by it, then `rest`.
+std::vector<std::uint8_t> request_data(const Target& t, std::uint8_t use_uid,
+                                       const unsigned char* uid,
+                                       std::initializer_list<std::uint8_t> rest = {}) {
+    std::vector<std::uint8_t> data;
+    if (!t.handle) return data;
+    data.push_back(use_uid ? kHighDataRate | kAddressed : kHighDataRate);
+    if (use_uid) data.insert(data.end(), uid, uid + kUidSize);
+    data.insert(data.end(), rest.begin(), rest.end());
+    return data;
+}
+
+int command(const Target& t, std::uint8_t pm, std::vector<std::uint8_t> data,
+            const PositiveHandler& on_positive = {}, std::size_t capacity = 30) {
+    return transact(t, true, {kCm, pm, std::move(data)}, family_rules(capacity), on_positive);
+}
+
+// Block reads: all reply data but the last byte to `out` (at most `limit` bytes, first four
+// cleared), the last byte to `count`.
+PositiveHandler blocks_and_count(unsigned char* out, std::size_t limit, unsigned char* count) {
+    return [out, limit, count](const ReplyView& r) {
+        if (r.size < 1 || r.size - 1 > limit) return kBadLength;
+        std::memset(out, 0, 4);
+        std::memcpy(out, r.data, r.size - 1);
+        *count = r.data[r.size - 1];
+        return 0;
+    };
+}
+
+}  // namespace
+
+extern "C" {
+
+VEMO_API int VEMO_STDCALL Vemo_15693GetUid(VemoHandle ComHandle, unsigned char* Uid,
+                                           char* CommRecord) {
+    return command(target(ComHandle, CommRecord), '0', {}, copy_reply_prefix(Uid, kUidSize));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693ReadData(VemoHandle ComHandle, unsigned char UseUid,
+                                             const unsigned char* Uid, unsigned char StartBlock,
+                                             unsigned char BlockCount, unsigned char* Data,
+                                             unsigned char* Count, char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    const std::size_t limit = std::max<std::size_t>(4, kBlockSize * BlockCount);
+    return command(t, '1', request_data(t, UseUid, Uid, {StartBlock, BlockCount}),
+                   blocks_and_count(Data, limit, Count), kBlockReadCapacity);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693WriteData(VemoHandle ComHandle, unsigned char UseUid,
+                                              const unsigned char* Uid, unsigned char StartBlock,
+                                              unsigned char BlockCount, const unsigned char* Data,
+                                              unsigned char* Count, char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    std::vector<std::uint8_t> data = request_data(t, UseUid, Uid, {StartBlock, BlockCount});
+    if (t.handle) data.insert(data.end(), Data, Data + kBlockSize * BlockCount);
+    return command(t, '2', std::move(data), [Count](const ReplyView& r) {
+        if (r.size < 1) return kBadLength;
+        *Count = r.data[0];
+        return 0;
+    });
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693ChooseCard(VemoHandle ComHandle, unsigned char UseUid,
+                                               const unsigned char* Uid, char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    return command(t, '3', request_data(t, UseUid, Uid));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693GetMessage(VemoHandle ComHandle, unsigned char UseUid,
+                                               const unsigned char* Uid, unsigned char* Info,
+                                               char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    return command(t, '4', request_data(t, UseUid, Uid), copy_reply_prefix(Info, kInfoSize));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693ReadSafeBit(VemoHandle ComHandle, unsigned char UseUid,
+                                                const unsigned char* Uid, unsigned char StartBlock,
+                                                unsigned char BlockCount, unsigned char* Count,
+                                                unsigned char* Data, char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    // One security status byte per block.
+    const std::size_t limit = std::max<std::size_t>(4, BlockCount);
+    return command(t, '5', request_data(t, UseUid, Uid, {StartBlock, BlockCount}),
+                   blocks_and_count(Data, limit, Count), kBlockReadCapacity);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693WriteDSFID(VemoHandle ComHandle, unsigned char UseUid,
+                                               const unsigned char* Uid, unsigned char Dsfid,
+                                               char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    return command(t, '6', request_data(t, UseUid, Uid, {Dsfid}));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693WriteAFI(VemoHandle ComHandle, unsigned char UseUid,
+                                             const unsigned char* Uid, unsigned char Afi,
+                                             char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    return command(t, '7', request_data(t, UseUid, Uid, {Afi}));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693LockBlock(VemoHandle ComHandle, unsigned char UseUid,
+                                              const unsigned char* Uid, unsigned char Block,
+                                              char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    return command(t, ':', request_data(t, UseUid, Uid, {Block}));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693LockAFI(VemoHandle ComHandle, unsigned char UseUid,
+                                            const unsigned char* Uid, char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    return command(t, ';', request_data(t, UseUid, Uid));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_15693LockDSFID(VemoHandle ComHandle, unsigned char UseUid,
+                                              const unsigned char* Uid, char* CommRecord) {
+    const Target t = target(ComHandle, CommRecord);
+    return command(t, '<', request_data(t, UseUid, Uid));
+}
+
+}  // extern "C"

@@ -1,0 +1,342 @@
+// Mifare One S50 / S70 and Mifare UltraLight.  The S50 and S70 families are one description
+// with their command byte and their sector limit as parameters; the unit runs the card protocol.
+#include <cstring>
+
+#include "../api.h"
+#include "../link/transaction.h"
+#include "reply_landing.h"
+
+using namespace vemo::link;
+using vemo::cards::copy_reply_data_upto;
+using vemo::cards::kBadLength;
+
+namespace {
+
+constexpr std::size_t kBlockSize = 16;
+constexpr std::size_t kCardIdMax = 10;  // ISO 14443 serial numbers: 4, 7 or 10 bytes
+constexpr std::size_t kHaltReplyCapacity = 300;
+
+// A Mifare One family: its command byte and its last sector.  Sectors from 32 on hold 16 blocks
+// (the S70's large sectors), the others 4.
+struct Classic {
+    std::uint8_t cm;
+    std::uint8_t last_sector;
+
+    bool block_ok(std::uint8_t sector, std::uint8_t block) const {
+        return sector <= last_sector && block <= (sector < 32 ? 3 : 15);
+    }
+    bool key_ok(std::uint8_t sector, std::uint8_t key_type) const {
+        return sector <= last_sector && (key_type == '0' || key_type == '1');
+    }
+    // The absolute block number sent to the unit; the S70's large sectors start at 128 and the
+    // number is kept to 8 bits.
+    static std::uint8_t absolute(std::uint8_t sector, std::uint8_t block) {
+        const unsigned n = sector < 32 ? sector * 4u + block : (sector + 8u) * 16u + block;
+        return static_cast<std::uint8_t>(n & 0xFF);
+    }
+};
+
+constexpr Classic kS50{';', 15};
+constexpr Classic kS70{'<', 39};
+
+// The 16-byte value block for the little-endian value `v` at absolute block `a`.
+std::vector<std::uint8_t> value_block(std::uint8_t a, const unsigned char* v) {
+    std::vector<std::uint8_t> b(kBlockSize);
+    for (int i = 0; i < 4; ++i) {
+        b[i] = v[i];
+        b[4 + i] = static_cast<std::uint8_t>(~v[i]);
+        b[8 + i] = v[i];
+    }
+    const auto na = static_cast<std::uint8_t>(~a);
+    b[12] = a;
+    b[13] = na;
+    b[14] = a;
+    b[15] = na;
+    return b;
+}
+
+int detect(const Classic& f, const Target& t) {
+    return transact(t, true, {f.cm, '0', {}}, Rules{});
+}
+
+int card_id(const Classic& f, const Target& t, unsigned char* id) {
+    return transact(t, true, {f.cm, '1', {}}, Rules{}, copy_reply_data_upto(id, kCardIdMax));
+}
+
+// The caller's input bytes are read only once the arguments passed their checks.
+std::vector<std::uint8_t> with_bytes(std::vector<std::uint8_t> head, bool read,
+                                     const unsigned char* bytes, std::size_t n) {
+    if (read && n) head.insert(head.end(), bytes, bytes + n);
+    return head;
+}
+
+int load_key(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t key_type,
+             const unsigned char* key) {
+    const bool ok = t.handle && f.key_ok(sector, key_type);
+    return transact(t, ok, {f.cm, '2', with_bytes({sector, key_type}, ok, key, 6)}, Rules{});
+}
+
+int read_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
+               unsigned char* out) {
+    return transact(t, f.block_ok(sector, block), {f.cm, '3', {Classic::absolute(sector, block)}},
+                    Rules{}, copy_reply_data_upto(out, kBlockSize));
+}
+
+int write_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
+                const unsigned char* in) {
+    const bool ok = t.handle && f.block_ok(sector, block);
+    const std::uint8_t a = Classic::absolute(sector, block);
+    return transact(t, ok, {f.cm, '4', with_bytes({a}, ok, in, kBlockSize)}, Rules{});
+}
+
+int init_value(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
+               const unsigned char* value) {
+    const bool ok = t.handle && f.block_ok(sector, block);
+    const std::uint8_t a = Classic::absolute(sector, block);
+    std::vector<std::uint8_t> data{a};
+    if (ok) {
+        const auto vb = value_block(a, value);
+        data.insert(data.end(), vb.begin(), vb.end());
+    }
+    return transact(t, ok, {f.cm, '5', std::move(data)}, Rules{});
+}
+
+// Increment ('6') and decrement ('7'): the 4 value bytes go as the caller gave them.
+int change_value(const Classic& f, const Target& t, std::uint8_t pm, std::uint8_t sector,
+                 std::uint8_t block, const unsigned char* value) {
+    const bool ok = t.handle && f.block_ok(sector, block);
+    const std::uint8_t a = Classic::absolute(sector, block);
+    return transact(t, ok, {f.cm, pm, with_bytes({a}, ok, value, 4)}, Rules{});
+}
+
+int halt(const Classic& f, const Target& t) {
+    Rules rules;
+    rules.reply_capacity = kHaltReplyCapacity;
+    return transact(t, true, {f.cm, '8', {}}, rules);
+}
+
+// The unit's EEPROM.  A read does not clear the output; more bytes than asked is -109.
+int eeprom_read(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low,
+                std::uint8_t length, unsigned char* out) {
+    return transact(t, true, {f.cm, '9', {high, low, length}}, Rules{},
+                    [out, length](const ReplyView& r) {
+                        if (r.size > length) return kBadLength;
+                        if (r.size) std::memcpy(out, r.data, r.size);
+                        return 0;
+                    });
+}
+
+int eeprom_write(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low,
+                 std::uint8_t length, const unsigned char* in) {
+    const bool read = t.handle != nullptr;
+    return transact(t, true, {f.cm, ':', with_bytes({high, low, length}, read, in, length)},
+                    Rules{});
+}
+
+int import_key(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low) {
+    return transact(t, true, {f.cm, ';', {high, low}}, Rules{});
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- S50 -----------------------------------------------------------------------------------
+
+VEMO_API int VEMO_STDCALL Vemo_S50DetectCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, char* CommRecord) {
+    return detect(kS50, {ComHandle, UseAddr, MacAddr, CommRecord});
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50GetCardID(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char* CardID,
+                                            char* CommRecord) {
+    return card_id(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, CardID);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50LoadSecKey(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char KeyType, const unsigned char* Key,
+                                             char* CommRecord) {
+    return load_key(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, KeyType, Key);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50ReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, unsigned char* Data,
+                                            char* CommRecord) {
+    return read_block(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, Block, Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50WriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char Block, const unsigned char* Data,
+                                             char* CommRecord) {
+    return write_block(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, Block, Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50InitValue(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord) {
+    return init_value(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, Block, Value);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50Increment(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord) {
+    return change_value(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, '6', Sector, Block, Value);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50Decrement(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord) {
+    return change_value(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, '7', Sector, Block, Value);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50Halt(VemoHandle ComHandle, unsigned char UseAddr,
+                                       unsigned char MacAddr, char* CommRecord) {
+    return halt(kS50, {ComHandle, UseAddr, MacAddr, CommRecord});
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50ReadEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char AddrHigh,
+                                             unsigned char AddrLow, unsigned char Length,
+                                             unsigned char* Data, char* CommRecord) {
+    return eeprom_read(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, AddrHigh, AddrLow, Length,
+                       Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50WriteEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char AddrHigh,
+                                              unsigned char AddrLow, unsigned char Length,
+                                              const unsigned char* Data, char* CommRecord) {
+    return eeprom_write(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, AddrHigh, AddrLow, Length,
+                        Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S50ImportPswFromEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                                      unsigned char MacAddr, unsigned char AddrHigh,
+                                                      unsigned char AddrLow, char* CommRecord) {
+    return import_key(kS50, {ComHandle, UseAddr, MacAddr, CommRecord}, AddrHigh, AddrLow);
+}
+
+// ---- S70 -----------------------------------------------------------------------------------
+
+VEMO_API int VEMO_STDCALL Vemo_S70DetectCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, char* CommRecord) {
+    return detect(kS70, {ComHandle, UseAddr, MacAddr, CommRecord});
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70GetCardID(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char* CardID,
+                                            char* CommRecord) {
+    return card_id(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, CardID);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70LoadSecKey(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char KeyType, const unsigned char* Key,
+                                             char* CommRecord) {
+    return load_key(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, KeyType, Key);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70ReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, unsigned char* Data,
+                                            char* CommRecord) {
+    return read_block(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, Block, Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70WriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char Sector,
+                                             unsigned char Block, const unsigned char* Data,
+                                             char* CommRecord) {
+    return write_block(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, Block, Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70InitValue(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord) {
+    return init_value(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, Sector, Block, Value);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70Increment(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord) {
+    return change_value(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, '6', Sector, Block, Value);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70Decrement(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Sector,
+                                            unsigned char Block, const unsigned char* Value,
+                                            char* CommRecord) {
+    return change_value(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, '7', Sector, Block, Value);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70Halt(VemoHandle ComHandle, unsigned char UseAddr,
+                                       unsigned char MacAddr, char* CommRecord) {
+    return halt(kS70, {ComHandle, UseAddr, MacAddr, CommRecord});
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70ReadEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, unsigned char AddrHigh,
+                                             unsigned char AddrLow, unsigned char Length,
+                                             unsigned char* Data, char* CommRecord) {
+    return eeprom_read(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, AddrHigh, AddrLow, Length,
+                       Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70WriteEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                              unsigned char MacAddr, unsigned char AddrHigh,
+                                              unsigned char AddrLow, unsigned char Length,
+                                              const unsigned char* Data, char* CommRecord) {
+    return eeprom_write(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, AddrHigh, AddrLow, Length,
+                        Data);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_S70ImportPswFromEpprom(VemoHandle ComHandle, unsigned char UseAddr,
+                                                      unsigned char MacAddr, unsigned char AddrHigh,
+                                                      unsigned char AddrLow, char* CommRecord) {
+    return import_key(kS70, {ComHandle, UseAddr, MacAddr, CommRecord}, AddrHigh, AddrLow);
+}
+
+// ---- UltraLight ----------------------------------------------------------------------------
+
+VEMO_API int VEMO_STDCALL Vemo_ULDetectCard(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, char* CommRecord) {
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'=', '0', {}}, Rules{});
+}
+
+VEMO_API int VEMO_STDCALL Vemo_ULGetCardID(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char* CardID,
+                                           char* CommRecord) {
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'=', '1', {}}, Rules{},
+                    copy_reply_data_upto(CardID, kCardIdMax));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_ULReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                           unsigned char MacAddr, unsigned char Page,
+                                           unsigned char* Data, char* CommRecord) {
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15, {'=', '2', {Page}},
+                    Rules{}, copy_reply_data_upto(Data, kBlockSize));
+}
+
+VEMO_API int VEMO_STDCALL Vemo_ULWriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
+                                            unsigned char MacAddr, unsigned char Page,
+                                            const unsigned char* Data, char* CommRecord) {
+    const bool ok = ComHandle && Page <= 15;
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, ok,
+                    {'=', '3', with_bytes({Page}, ok, Data, kBlockSize)}, Rules{});
+}
+
+VEMO_API int VEMO_STDCALL Vemo_ULHalt(VemoHandle ComHandle, unsigned char UseAddr,
+                                      unsigned char MacAddr, char* CommRecord) {
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'=', '4', {}}, Rules{});
+}
+
+}  // extern "C"

@@ -1,0 +1,162 @@
+#include "iso15693_tag.h"
+
+#include "chip_file.h"
+
+namespace vsim {
+
+Iso15693Tag::Iso15693Tag(Uid uid, std::size_t blocks)
+    : uid_(uid), blocks_(blocks, Block{}), locked_(blocks, false) {}
+
+Iso15693Tag::Error Iso15693Tag::read_block(std::size_t n, Block& out) const {
+    if (n >= blocks_.size()) return kBlockNotAvailable;
+    out = blocks_[n];
+    return kOk;
+}
+
+Iso15693Tag::Error Iso15693Tag::write_block(std::size_t n, const Block& data) {
+    if (n >= blocks_.size()) return kBlockNotAvailable;
+    if (locked_[n]) return kLocked;
+    blocks_[n] = data;
+    return kOk;
+}
+
+Iso15693Tag::Error Iso15693Tag::lock_block(std::size_t n) {
+    if (n >= blocks_.size()) return kBlockNotAvailable;
+    if (locked_[n]) return kAlreadyLocked;
+    locked_[n] = true;
+    return kOk;
+}
+
+Iso15693Tag::Error Iso15693Tag::security_status(std::size_t n, std::uint8_t& out) const {
+    if (n >= blocks_.size()) return kBlockNotAvailable;
+    out = locked_[n] ? 0x01 : 0x00;
+    return kOk;
+}
+
+Iso15693Tag::Error Iso15693Tag::write_afi(std::uint8_t afi) {
+    if (afi_locked_) return kLocked;
+    afi_ = afi;
+    return kOk;
+}
+
+Iso15693Tag::Error Iso15693Tag::lock_afi() {
+    if (afi_locked_) return kAlreadyLocked;
+    afi_locked_ = true;
+    return kOk;
+}
+
+Iso15693Tag::Error Iso15693Tag::write_dsfid(std::uint8_t dsfid) {
+    if (dsfid_locked_) return kLocked;
+    dsfid_ = dsfid;
+    return kOk;
+}
+
+Iso15693Tag::Error Iso15693Tag::lock_dsfid() {
+    if (dsfid_locked_) return kAlreadyLocked;
+    dsfid_locked_ = true;
+    return kOk;
+}
+
+std::array<std::uint8_t, 15> Iso15693Tag::system_information() const {
+    std::array<std::uint8_t, 15> info{};
+    info[0] = 0x00;  // response flags: no error
+    info[1] = 0x0F;  // DSFID, AFI, memory size and IC reference follow
+    std::copy(uid_.begin(), uid_.end(), info.begin() + 2);
+    info[10] = dsfid_;
+    info[11] = afi_;
+    info[12] = static_cast<std::uint8_t>(blocks_.size() - 1);
+    info[13] = 0x03;  // block size - 1
+    info[14] = ic_reference_;
+    return info;
+}
+
+std::unique_ptr<Iso15693Tag> Iso15693Tag::from_json(const json& s, std::string& error) {
+    chipfile::ByteVec uid, byte;
+    if (!chipfile::hex_field(s, "uid", 8, uid, error)) return nullptr;
+    const json blocks_field = s.value("blocks", json(28));
+    if (!blocks_field.is_number_unsigned() || blocks_field.get<std::size_t>() < 1 ||
+        blocks_field.get<std::size_t>() > 256) {
+        error = "\"blocks\" must be a number of blocks from 1 to 256";
+        return nullptr;
+    }
+    Uid u{};
+    std::copy(uid.begin(), uid.end(), u.begin());
+    auto tag = std::make_unique<Iso15693Tag>(u, blocks_field.get<std::size_t>());
+    for (const char* key : {"afi", "dsfid", "ic_reference"}) {
+        byte.clear();
+        if (!chipfile::hex_field(s, key, 1, byte, error, false)) return nullptr;
+        if (byte.empty()) continue;
+        (key[0] == 'a' ? tag->afi_ : key[0] == 'd' ? tag->dsfid_ : tag->ic_reference_) = byte[0];
+    }
+    tag->afi_locked_ = s.value("afi_locked", false);
+    tag->dsfid_locked_ = s.value("dsfid_locked", false);
+    if (s.contains("data")) {
+        if (!s["data"].is_object()) {
+            error = "\"data\" must map block numbers to 4 bytes";
+            return nullptr;
+        }
+        for (const auto& [key, value] : s["data"].items()) {
+            std::size_t n = 0, used = 0;
+            try {
+                n = std::stoul(key, &used);
+            } catch (...) {
+                used = 0;
+            }
+            chipfile::ByteVec bytes;
+            if (used != key.size() || n >= tag->blocks_.size() || !value.is_string() ||
+                !chipfile::parse_hex(value.get<std::string>(), bytes) || bytes.size() != 4) {
+                error = "data block \"" + key + "\": blocks of this tag hold 4 bytes";
+                return nullptr;
+            }
+            std::copy(bytes.begin(), bytes.end(), tag->blocks_[n].begin());
+        }
+    }
+    if (s.contains("locked_blocks")) {
+        if (!s["locked_blocks"].is_array()) {
+            error = "\"locked_blocks\" must list block numbers";
+            return nullptr;
+        }
+        for (const auto& n : s["locked_blocks"]) {
+            if (!n.is_number_unsigned() || n.get<std::size_t>() >= tag->blocks_.size()) {
+                error = "\"locked_blocks\" names a block the tag does not have";
+                return nullptr;
+            }
+            tag->locked_[n.get<std::size_t>()] = true;
+        }
+    }
+    return tag;
+}
+
+json Iso15693Tag::save() const {
+    json s;
+    s["kind"] = "iso15693";
+    s["uid"] = chipfile::to_hex(uid_.data(), uid_.size());
+    s["blocks"] = blocks_.size();
+    s["afi"] = chipfile::to_hex(&afi_, 1);
+    s["afi_locked"] = afi_locked_;
+    s["dsfid"] = chipfile::to_hex(&dsfid_, 1);
+    s["dsfid_locked"] = dsfid_locked_;
+    s["ic_reference"] = chipfile::to_hex(&ic_reference_, 1);
+    json data = json::object();
+    json locked = json::array();
+    for (std::size_t n = 0; n < blocks_.size(); ++n) {
+        if (blocks_[n] != Block{}) data[std::to_string(n)] = chipfile::to_hex(blocks_[n].data(), 4);
+        if (locked_[n]) locked.push_back(n);
+    }
+    s["data"] = data;
+    s["locked_blocks"] = locked;
+    return s;
+}
+
+namespace {
+
+struct Registration {
+    Registration() {
+        register_contactless_kind("iso15693", [](const json& s, std::string& error) {
+            return std::unique_ptr<ContactlessChip>(Iso15693Tag::from_json(s, error));
+        });
+    }
+} registration;
+
+}  // namespace
+}  // namespace vsim

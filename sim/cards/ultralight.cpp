@@ -1,0 +1,141 @@
+#include "ultralight.h"
+
+#include "chip_file.h"
+
+namespace vsim {
+namespace {
+
+constexpr std::uint8_t kCascadeTag = 0x88;
+
+// Lock byte 0: bit 0 freezes the OTP lock bit, bit 1 the lock bits of pages 4..9, bit 2 those of
+// pages 10..15; bit 3 locks the OTP page, bits 4..7 pages 4..7.  Lock byte 1: pages 8..15.
+constexpr std::uint8_t kBlockLockOtp = 0x01, kBlockLock4to9 = 0x02, kBlockLock10to15 = 0x04;
+constexpr std::uint8_t kLockOtp = 0x08;
+
+}  // namespace
+
+Ultralight::Ultralight(std::array<std::uint8_t, 7> uid) {
+    pages_[0] = {uid[0], uid[1], uid[2],
+                 static_cast<std::uint8_t>(kCascadeTag ^ uid[0] ^ uid[1] ^ uid[2])};
+    pages_[1] = {uid[3], uid[4], uid[5], uid[6]};
+    pages_[2] = {static_cast<std::uint8_t>(uid[3] ^ uid[4] ^ uid[5] ^ uid[6]), 0x48, 0x00, 0x00};
+}
+
+std::array<std::uint8_t, 7> Ultralight::uid() const {
+    return {pages_[0][0], pages_[0][1], pages_[0][2], pages_[1][0],
+            pages_[1][1], pages_[1][2], pages_[1][3]};
+}
+
+bool Ultralight::wake() {
+    if (state_ == State::Off) return false;
+    state_ = State::Active;
+    return true;
+}
+
+bool Ultralight::refuse() {
+    if (state_ != State::Off) state_ = State::Idle;
+    return false;
+}
+
+bool Ultralight::page_locked(std::size_t page) const {
+    const std::uint8_t lock0 = pages_[2][2], lock1 = pages_[2][3];
+    if (page == 3) return lock0 & kLockOtp;
+    if (page >= 4 && page <= 7) return lock0 & (1u << page);
+    if (page >= 8 && page <= 15) return lock1 & (1u << (page - 8));
+    return false;
+}
+
+bool Ultralight::read(std::size_t page, std::array<std::uint8_t, 16>& out) {
+    if (!selected() || page >= kPages) return refuse();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Page& p = pages_[(page + i) % kPages];
+        std::copy(p.begin(), p.end(), out.begin() + 4 * i);
+    }
+    return true;
+}
+
+bool Ultralight::write(std::size_t page, const Page& data) {
+    if (!selected() || page >= kPages || page < 2) return refuse();
+    Page& p = pages_[page];
+    if (page == 2) {
+        // Only the lock bytes take part, and their bits can only be set, except where a
+        // block-lock bit has frozen them.
+        const std::uint8_t lock0 = p[2], lock1 = p[3];
+        std::uint8_t frozen0 = 0, frozen1 = 0;
+        if (lock0 & kBlockLockOtp) frozen0 |= kLockOtp;
+        if (lock0 & kBlockLock4to9) frozen0 |= 0xF0, frozen1 |= 0x03;
+        if (lock0 & kBlockLock10to15) frozen1 |= 0xFC;
+        p[2] = lock0 | (data[2] & ~frozen0);
+        p[3] = lock1 | (data[3] & ~frozen1);
+        return true;
+    }
+    if (page_locked(page)) return refuse();
+    if (page == 3) {
+        // One-time programmable: bits once set stay set.
+        for (std::size_t i = 0; i < 4; ++i)
+            p[i] |= data[i];
+        return true;
+    }
+    p = data;
+    return true;
+}
+
+std::unique_ptr<Ultralight> Ultralight::from_json(const json& s, std::string& error) {
+    chipfile::ByteVec uid, lock, otp;
+    if (!chipfile::hex_field(s, "uid", 7, uid, error)) return nullptr;
+    std::array<std::uint8_t, 7> u{};
+    std::copy(uid.begin(), uid.end(), u.begin());
+    auto chip = std::make_unique<Ultralight>(u);
+    if (!chipfile::hex_field(s, "lock", 2, lock, error, false)) return nullptr;
+    if (!chipfile::hex_field(s, "otp", 4, otp, error, false)) return nullptr;
+    if (!lock.empty()) chip->pages_[2][2] = lock[0], chip->pages_[2][3] = lock[1];
+    if (!otp.empty()) std::copy(otp.begin(), otp.end(), chip->pages_[3].begin());
+    if (!s.contains("pages")) return chip;
+    if (!s["pages"].is_object()) {
+        error = "\"pages\" must map page numbers 4..15 to 4 bytes";
+        return nullptr;
+    }
+    for (const auto& [key, value] : s["pages"].items()) {
+        std::size_t n = 0, used = 0;
+        try {
+            n = std::stoul(key, &used);
+        } catch (...) {
+            used = 0;
+        }
+        chipfile::ByteVec bytes;
+        if (used != key.size() || n < 4 || n >= kPages || !value.is_string() ||
+            !chipfile::parse_hex(value.get<std::string>(), bytes) || bytes.size() != 4) {
+            error = "page \"" + key + "\": pages 4..15 hold 4 bytes each";
+            return nullptr;
+        }
+        std::copy(bytes.begin(), bytes.end(), chip->pages_[n].begin());
+    }
+    return chip;
+}
+
+json Ultralight::save() const {
+    const auto u = uid();
+    json s;
+    s["kind"] = "mifare-ultralight";
+    s["uid"] = chipfile::to_hex(u.data(), u.size());
+    s["lock"] = chipfile::to_hex(pages_[2].data() + 2, 2);
+    s["otp"] = chipfile::to_hex(pages_[3].data(), 4);
+    json pages = json::object();
+    for (std::size_t p = 4; p < kPages; ++p)
+        if (pages_[p] != Page{}) pages[std::to_string(p)] = chipfile::to_hex(pages_[p].data(), 4);
+    s["pages"] = pages;
+    return s;
+}
+
+namespace {
+
+struct Registration {
+    Registration() {
+        register_contactless_kind("mifare-ultralight", [](const json& s, std::string& error) {
+            return std::unique_ptr<ContactlessChip>(Ultralight::from_json(s, error));
+        });
+    }
+} registration;
+
+}  // namespace
+}  // namespace vsim
