@@ -78,9 +78,11 @@ bool valid_amount(const u8* amount) {
     return amount != nullptr && bcd_bytes(amount, 6);
 }
 
-void put_output(const Bytes& bytes, u8* out, int* out_len) {
+int put_field55(const Bytes& bytes, u8* out, int* out_len) {
+    if (bytes.size() > FINCARD_FIELD55_MAX) return kFailed;  // never written past its size
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     *out_len = static_cast<int>(bytes.size());
+    return 0;
 }
 
 bool Flow::begin(u8 transaction_type, const u8* amount) {

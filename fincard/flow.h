@@ -87,8 +87,8 @@ void close_open_transaction();
 // The field-55 data of a cryptogram: the items of the layout in api.h.
 Bytes field55(const Flow& flow, const Cryptogram& answer);
 
-// Copies `bytes` to `out` and its length to `*out_len`.
-void put_output(const Bytes& bytes, u8* out, int* out_len);
+// Copies field-55 data to `out` and its length to `*out_len`; -1 beyond FINCARD_FIELD55_MAX.
+int put_field55(const Bytes& bytes, u8* out, int* out_len);
 
 bool valid_amount(const u8* amount);
 

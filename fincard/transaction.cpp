@@ -163,6 +163,7 @@ int read_transaction_log(Flow& f, std::string& text) {
     char header[16];
     std::snprintf(header, sizeof header, "%02d%03d", written, FINCARD_TRADE_ENTRY_CHARS);
     text = header + entries;
+    if (text.size() >= FINCARD_TRADE_RECORD_MAX) return kFailed;  // bounded by the entry count
     return 0;
 }
 
@@ -314,8 +315,7 @@ FINCARD_API int FINCARD_STDCALL pboc_get55data(int TransType, const unsigned cha
     Cryptogram c;
     rc = request_cryptogram(f, c);
     if (rc != 0) return rc;
-    put_output(field55(f, c), Field55, Field55Len);
-    return 0;
+    return put_field55(field55(f, c), Field55, Field55Len);
 }
 
 FINCARD_API int FINCARD_STDCALL pboc_genarqc(int TransType, const unsigned char* Amount,
@@ -330,8 +330,7 @@ FINCARD_API int FINCARD_STDCALL pboc_genarqc(int TransType, const unsigned char*
     Cryptogram c;
     rc = request_cryptogram(f, c);
     if (rc != 0) return rc;
-    put_output(field55(f, c), Field55, Field55Len);
-    return 0;
+    return put_field55(field55(f, c), Field55, Field55Len);
 }
 
 FINCARD_API int FINCARD_STDCALL pboc_geticinformation(
@@ -368,9 +367,8 @@ FINCARD_API int FINCARD_STDCALL pboc_geticinformation(
     Cryptogram c;
     rc = request_cryptogram(f, c);
     if (rc != 0) return rc;
-    put_output(field55(f, c), Field55, Field55Len);
-
-    rc = get_amount(f, 0x9F79, Balance);
+    rc = put_field55(field55(f, c), Field55, Field55Len);
+    if (rc == 0) rc = get_amount(f, 0x9F79, Balance);
     if (rc == 0) rc = get_amount(f, 0x9F77, BalanceLimit);
     if (rc == 0) rc = get_amount(f, 0x9F78, SingleLimit);
     return rc;
@@ -408,14 +406,14 @@ FINCARD_API int FINCARD_STDCALL pboc_arqcexeicscript(const char* AuthRespCode,
     if (!parse_issuer_data(IssuerData, answer)) return kBadArgument;
 
     Flow f;
-    Bytes first_command;
+    Bytes first_command;  // the open transaction's GENERATE AC
     int rc = kFailed;
     Bytes field;
     if (take_open_transaction(f, first_command))
         rc = complete_transaction(f, AuthRespCode, answer, field);
     const int off = power_off();
     if (rc == 0) rc = off;
-    if (rc == 0) put_output(field, Field55, Field55Len);
+    if (rc == 0) rc = put_field55(field, Field55, Field55Len);
     return rc;
 }
 
