@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,9 +120,25 @@ class ScriptedCard {
     int poweroff_result = 0;
 
     std::vector<Rule> rules;
+    // The callbacks may be called from several threads at once.
+    std::recursive_mutex lock;
+
+    ScriptedCard() = default;
+    ScriptedCard& operator=(ScriptedCard&& other) {
+        sent = std::move(other.sent);
+        calls = std::move(other.calls);
+        log = std::move(other.log);
+        faults = std::move(other.faults);
+        atr = std::move(other.atr);
+        poweron_result = other.poweron_result;
+        poweroff_result = other.poweroff_result;
+        rules = std::move(other.rules);
+        return *this;
+    }
 
     int apdu(int reserved, int send_len, const unsigned char* send, unsigned char* sw,
              unsigned char* recv, int* recv_len) {
+        std::lock_guard<std::recursive_mutex> hold(lock);
         calls.push_back("apdu");
         if (reserved != 0) faults.push_back("Reserved not 0");
         if (sw[0] != 0 || sw[1] != 0) faults.push_back("Sw not zeroed");
@@ -146,6 +163,7 @@ class ScriptedCard {
     }
 
     int poweron(unsigned char* atr_out, int* atr_len) {
+        std::lock_guard<std::recursive_mutex> hold(lock);
         calls.push_back("poweron");
         if (*atr_len != 0) faults.push_back("AtrLen not 0 on entry");
         std::memset(atr_out, 0xEE, 1024);
@@ -155,6 +173,7 @@ class ScriptedCard {
     }
 
     int poweroff() {
+        std::lock_guard<std::recursive_mutex> hold(lock);
         calls.push_back("poweroff");
         return poweroff_result;
     }
@@ -192,6 +211,7 @@ inline int FINCARD_STDCALL card_poweroff() {
     return current_card()->poweroff();
 }
 inline void FINCARD_STDCALL card_log(const char* source, int level, const char* text) {
+    std::lock_guard<std::recursive_mutex> hold(current_card()->lock);
     current_card()->log.push_back({source, level, text});
 }
 

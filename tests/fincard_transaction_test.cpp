@@ -1,6 +1,8 @@
 // Transaction data: the cryptogram and field 55, the unpredictable number, CDOL detection,
 // cardholder information, the electronic-cash balance, the transaction log and the issuer
 // script processing.
+#include <thread>
+
 #include "fincard_card.h"
 
 namespace vemo::test {
@@ -177,6 +179,31 @@ TEST_F(FincardTest, UnpredictableNumberIsFreshFullBytesAndSharedWithinAFlow) {
             above_nibble = above_nibble || b > 0x0F;
     }
     EXPECT_TRUE(above_nibble);  // 4 x 4 bytes all below 0x10: 1 in 2^64 for full bytes
+}
+
+TEST_F(FincardTest, FlowsOnTwoThreadsKeepTheirOwnData) {
+    // Hosts should not do this; if they do, each flow still builds from its own answers.
+    const CardParts p;
+    install_debit_card(card, p);
+    std::vector<Arqc> results[2];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t)
+        threads[t] = std::thread([&, t] {
+            for (int i = 0; i < 3; ++i)
+                results[t].push_back(genarqc(t ? 0x31 : 0x00));
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < 2; ++t) {
+        for (const Arqc& a : results[t]) {
+            EXPECT_EQ(a.result, 0);
+            ASSERT_EQ(a.length, 108);
+            const auto field = items(a.field);
+            ASSERT_EQ(field.size(), 15u);
+            EXPECT_EQ(field[7].value, Bytes{static_cast<std::uint8_t>(t ? 0x31 : 0x00)});
+            EXPECT_EQ(field[2].value, p.iad);
+        }
+    }
 }
 
 TEST_F(FincardTest, CdolOneAndTwoAreFoundInTheRecords) {
