@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -119,6 +120,7 @@ constexpr Pair kMoveSendBoxOk{"\"将卡片回收到发卡箱\"命令执行成功
 constexpr Pair kPowerOnOk{"IC 卡上电命令成功", "\"IC card PW ON\"  command executed successfully"};
 constexpr Pair kPowerOffOk{"IC 卡下电操作成功",
                            "\"IC Card PW OFF\"  command executed successfully"};
+constexpr Pair kSetLedOk{"设置led灯操作命令执行成功", "Set led command executed successfully"};
 constexpr Pair kStopOk{"\"设置进卡停卡位\"命令执行成功",
                        "\"set stop Position\" command executed successfully"};
 constexpr Pair kSpeedOk{"\"设置波特率\"命令执行成功",
@@ -294,14 +296,15 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
                   "1025"));
     add(ic,
         named(sending_button(kDetectContactless, [this] { detect_contactless_card(); }), "1032"));
-    // The LED choices are not settled: the list and its button stay hidden and disabled, and
-    // the button has no call behind it.
+    // The LED list and its button stay hidden and disabled; the list offers the unit's three
+    // LED modes, sent as "0" + index.
     led_list_ = new QComboBox;
     led_list_->setObjectName(QStringLiteral("1001"));
+    led_list_->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     sending_control(led_list_, S::HiddenDisabled);
     add(ic, led_list_);
     add(ic, named(sending_button(
-                      kSetLed, [] {}, S::HiddenDisabled),
+                      kSetLed, [this] { set_led(); }, S::HiddenDisabled),
                   "1033"));
 
     QGroupBox* drawing = group(kDiagramGroup);
@@ -523,6 +526,18 @@ void MachinePage::contact_power_on() {
         return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
     };
     c.success = kPowerOnOk;
+    shell_.run_command(std::move(c));
+}
+
+void MachinePage::set_led() {
+    const unsigned char mode =
+        static_cast<unsigned char>('0' + std::max(0, led_list_->currentIndex()));
+    Command c;
+    c.caption = caption_of(button("1033"));
+    c.call = [mode](const Link& l, char* rec) {
+        return Vemo_Led1Control(l.handle, l.use_addr, l.mac_addr, mode, rec);
+    };
+    c.success = kSetLedOk;
     shell_.run_command(std::move(c));
 }
 

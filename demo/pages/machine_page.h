@@ -30,6 +30,7 @@ class MachinePage : public Page {
     void check_sensor_voltage();
     void detect_contact_card();
     void contact_power_on();
+    void set_led();
     void detect_contactless_card();
 
     QComboBox* stop_positions() const { return stop_list_; }

@@ -828,6 +828,17 @@ class Vemo3Test : public QObject {
         QCOMPARE(rec->boxes.size(), 1);
         QCOMPARE(rec->boxes[0].text, u("不能得到IC卡上电电压"));
         QVERIFY(take_frames().empty());
+        // The hidden LED button (enabled here only to reach it) sends "0" + the list index.
+        auto* leds = page()->findChild<QComboBox*>(QStringLiteral("1001"));
+        QVERIFY(leds);
+        leds->setCurrentIndex(2);
+        button("1033")->setEnabled(true);
+        QVERIFY(click("1033"));
+        frames = take_frames();
+        QCOMPARE(frames.size(), std::size_t{1});
+        QCOMPARE(frames[0][3], std::uint8_t{'I'});
+        QCOMPARE(frames[0][4], std::uint8_t{'2'});
+        QCOMPARE(w->status_text(), u("设置led灯操作命令执行成功"));
     }
 
     void slowCommandLeavesWindowResponsive() {
