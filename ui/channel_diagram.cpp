@@ -113,7 +113,8 @@ void ChannelDiagram::paintEvent(QPaintEvent*) {
                    name);
     }
 
-    // Magnetic head above the magnetic stop, IC contacts above the IC stop, antenna below it.
+    // Magnetic head above the magnetic stop, IC contacts above the IC stop, the antenna below
+    // the channel, its field covering both stops.
     auto block = [&](double x, double y, double w, double h, const QColor& c) {
         p.setPen(QPen(c.darker(150), 1));
         p.setBrush(c);
@@ -126,13 +127,14 @@ void ChannelDiagram::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.drawText(QRectF(stop_x(3) - step, 4, 2 * step, fm.height()), Qt::AlignHCenter,
                labels_.ic_station);
-    // Antenna: a flat coil under the channel at the IC stop.
+    // Antenna: a flat coil under the channel between the magnetic and the IC stop.
+    const double coil_x = (stop_x(2) + stop_x(3)) / 2;
     p.setPen(QPen(QColor(150, 60, 170), 1.5));
     p.setBrush(Qt::NoBrush);
     for (int r = 0; r < 3; ++r)
-        p.drawEllipse(QPointF(stop_x(3), bottom + 52), step * 0.18 + r * 5, 4 + r * 2);
+        p.drawEllipse(QPointF(coil_x, bottom + 52), step * 0.5 + r * 5, 4 + r * 2);
     p.setPen(ink);
-    p.drawText(QRectF(stop_x(3) + step * 0.3, bottom + 46, 1.6 * step, fm.height()), Qt::AlignLeft,
+    p.drawText(QRectF(stop_x(3) + step * 0.1, bottom + 46, 1.6 * step, fm.height()), Qt::AlignLeft,
                labels_.antenna);
 
     // Card box above and retrieve box below the space behind the rear.
