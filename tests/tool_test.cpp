@@ -1,5 +1,9 @@
 // The command line as a user runs it: a separate process, its output and exit status.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -7,6 +11,9 @@
 
 #ifndef VEMO_TOOL
 #error "VEMO_TOOL must name the vemo binary"
+#endif
+#ifndef VEMO_SIM
+#error "VEMO_SIM must name the vemo-sim binary"
 #endif
 
 namespace vemo::test {
@@ -90,6 +97,59 @@ TEST(Tool, ExplainsWhyAPortDoesNotOpen) {
     Vemo_CommClose(h);
     r = run_tool("--port " + sim.port() + " status position");
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The virtual unit as its own program: it prints its port, announces it at a link, and takes
+// control lines on its socket; the tool talks to it through the link.
+TEST(Tool, StandaloneVirtualUnitServesThePortItAnnounces) {
+    const std::string dir = ::testing::TempDir() + "vemo-sim-" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    const std::string link = dir + "/unit.tty", sock = dir + "/unit.sock";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(VEMO_SIM, VEMO_SIM, "--quiet", "--link", link.c_str(), "--socket", sock.c_str(),
+              "--box", "2", "white-card", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string port;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        port += c;
+    close(out[0]);
+    ASSERT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+
+    ToolRun r = run_tool("--port " + link + " status position");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Stacker Status Value=0x31: Few card in stacker"), std::string::npos)
+        << r.out;
+
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string line = "box empty\n";
+    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    char answer[16] = {};
+    ASSERT_GT(read(fd, answer, sizeof answer - 1), 0);
+    EXPECT_EQ(std::string(answer).rfind("ok", 0), 0u) << answer;
+    close(fd);
+    r = run_tool("--port " + port + " status position");
+    EXPECT_NE(r.out.find("Stacker Status Value=0x30: No card in stacker"), std::string::npos)
+        << r.out;
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(access(link.c_str(), F_OK), 0) << "the link outlived the unit";
+    EXPECT_NE(access(sock.c_str(), F_OK), 0) << "the socket outlived the unit";
 }
 
 }  // namespace
