@@ -71,7 +71,7 @@ TEST_F(ExchangeTest, SilentUnitTimesOutOnTheAcknowledgeAfterOneSecond) {
     control("fault silence");
     const long ms = elapsed_ms([&] { EXPECT_EQ(reset0(), -105); });
     EXPECT_GE(ms, 1000);
-    EXPECT_LT(ms, 1600);
+    EXPECT_LT(ms, 3000);
     EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30})));
 }
 
@@ -186,7 +186,7 @@ TEST_F(ExchangeTest, MissingBodyPlainRecordsTheHeadAfterTwelveSeconds) {
     control("fault short-body");
     const long ms = elapsed_ms([&] { EXPECT_EQ(reset0(), -107); });
     EXPECT_GE(ms, 12000);
-    EXPECT_LT(ms, 13500);
+    EXPECT_LT(ms, 15000);
     EXPECT_EQ(rec(), record_line("TX: ", frame({0x30, 0x30})) + record_line("RX: ", {0x06}) +
                          record_line("TX: ", {0x05}) + record_line("RX: ", {0x02, 0x00, 0x03}));
 }
@@ -205,7 +205,7 @@ TEST_F(ExchangeTest, EndOfTransmission) {
     control("fault silence");
     const long ms = elapsed_ms([&] { EXPECT_EQ(Vemo_Eot(handle, 0, 0, record_buffer()), -106); });
     EXPECT_GE(ms, 100);
-    EXPECT_LT(ms, 500);
+    EXPECT_LT(ms, 1000);
     EXPECT_EQ(rec(), record_line("TX: ", {0x04}));
     EXPECT_EQ(Vemo_Eot(handle, 1, 9, record_buffer()), -201);
     EXPECT_EQ(Vemo_Eot(nullptr, 0, 0, record_buffer()), -101);

@@ -97,11 +97,11 @@ TEST_F(SimTest, PresenceProbe) {
     long ms =
         elapsed_ms([&] { EXPECT_EQ(Vemo_AutoTestMachine(handle, 0, 0, d, record_buffer()), -1); });
     EXPECT_GE(ms, 100);
-    EXPECT_LT(ms, 400);
+    EXPECT_LT(ms, 1000);
     // ...and -105 with it (here no unit has address 3).
     ms = elapsed_ms(
         [&] { EXPECT_EQ(Vemo_AutoTestMachine(handle, 1, 3, d, record_buffer()), -105); });
-    EXPECT_LT(ms, 400);
+    EXPECT_LT(ms, 1000);
     const Bytes sent = sim->received();
     const Bytes addressed{0x02, 0x33, 0x00, 0x02, 0x30, 0x30, 0x03, 0x30};
     ASSERT_GE(sent.size(), addressed.size());

@@ -25,6 +25,14 @@ class UnitTest : public SimTest {
         unsigned char d[48];
         return Vemo_Reset(handle, 0, 0, mode, d, record_buffer());
     }
+    // Waits (up to 3 s) for the card position's channel byte to become `channel`.
+    bool channel_becomes(std::uint8_t channel) {
+        for (int i = 0; i < 300; ++i) {
+            if (position()[0] == channel) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // True when the unit's state shows `key` with `value`.
     bool state_has(const std::string& fragment) {
         return sim->control("state").find(fragment) != std::string::npos;
@@ -146,11 +154,9 @@ TEST_F(UnitTest, OperatorStandInFeedsAndTakesCards) {
     control("operator hand white-card");
     control("operator on 50 50");
     ASSERT_EQ(enter('2'), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(position()[0], 0x33);
+    EXPECT_TRUE(channel_becomes(0x33));
     ASSERT_EQ(reset('0'), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(position()[0], 0x35);  // taken from the gate, back in the operator's hand
+    EXPECT_TRUE(channel_becomes(0x35));  // taken from the gate, back in the operator's hand
     EXPECT_TRUE(state_has("\"hand\": [\n      \"white-card\""));
 }
 
