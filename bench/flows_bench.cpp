@@ -53,8 +53,7 @@ int FINCARD_STDCALL counting_power_on(unsigned char* atr, int* atr_len) {
 int FINCARD_STDCALL counting_apdu(int, int send_len, const unsigned char* send, unsigned char*,
                                   unsigned char* recv, int* recv_len) {
     g_record[0] = '\0';
-    const int rc =
-        Vemo_CpuT0Apdu(g_handle, 0, 0, send_len, send, recv, recv_len, g_record.data());
+    const int rc = Vemo_CpuT0Apdu(g_handle, 0, 0, send_len, send, recv, recv_len, g_record.data());
     g_line_bytes += recorded_bytes(g_record.data());
     return rc;
 }

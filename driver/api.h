@@ -638,9 +638,9 @@ VEMO_API int VEMO_STDCALL Vemo_ReadRecordFile(VemoHandle ComHandle, unsigned cha
  * SsGender 1, SsNation 1 (nation code, BCD), SsBirthPlace 3 (area code, BCD), SsBirthDate 4
  * (YYYYMMDD, BCD); any other length writes nothing and gives 0.
  * The Auto flows activate the card first (30 ms pauses after the steps); a T=1 card gives 0 with
- * nothing written.  AutoReadSocialSecurityInfo leaves the card powered; AutoReadSocialSecurityCardID
- * (EF05 record 7, Data: 9 bytes) powers it off in every case; InfoAndCardID runs both, 100 ms
- * apart. */
+ * nothing written.  AutoReadSocialSecurityInfo leaves the card powered;
+ * AutoReadSocialSecurityCardID (EF05 record 7, Data: 9 bytes) powers it off in every case;
+ * InfoAndCardID runs both, 100 ms apart. */
 VEMO_API int VEMO_STDCALL Vemo_SelectSocialSecurityApp(VemoHandle ComHandle, unsigned char UseAddr,
                                                        unsigned char MacAddr);
 VEMO_API int VEMO_STDCALL Vemo_SelectSocialSecurityBasicFile(VemoHandle ComHandle,

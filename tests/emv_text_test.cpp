@@ -24,11 +24,11 @@ TEST(EmvText, TrackTwoAmountsAndTlv) {
     EXPECT_EQ(t->pan, "6258");
     EXPECT_EQ(t->expiry, "");
 
-    for (const auto& [bcd, text] : std::vector<std::pair<const char*, const char*>>{
-             {"00 00 00 00 01 00", "1.00"},
-             {"00 00 00 00 00 05", "0.05"},
-             {"99 99 99 99 99 99", "9999999999.99"},
-             {"00 00 00 12 34 56", "1234.56"}})
+    for (const auto& [bcd, text] :
+         std::vector<std::pair<const char*, const char*>>{{"00 00 00 00 01 00", "1.00"},
+                                                          {"00 00 00 00 00 05", "0.05"},
+                                                          {"99 99 99 99 99 99", "9999999999.99"},
+                                                          {"00 00 00 12 34 56", "1234.56"}})
         EXPECT_EQ(amount_text(hex(bcd).data()), text);
 
     const Bytes f55 = hex("9F 26 02 AA BB 95 01 80 DF 31 00");

@@ -232,7 +232,8 @@ TEST_F(FlowTest, RecordWalkStaysInsideTheResponseAndPan) {
         // A length beyond the response: the walk ends with the data.
         {"70 08 57 FF 62 22 58 01 23 45 90 00", 0, 12, "62 22 58 01 23 45"},
         // No separator in 40 value bytes: no more than the 19 bytes Pan holds.
-        {"70 2A 57 28 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 "
+        {"70 2A 57 28 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 "
+         "11 "
          "11 11 11 11 11 11 11 11 11 11 11 11 11 11 90 00",
          0, 38, "11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11"},
         // No tag 57: the data from its start.
@@ -281,8 +282,10 @@ TEST_F(FlowTest, CryptogramFromTheCardsKeyOverTheTransactionData) {
     EXPECT_EQ(Bytes(gen_ac.begin(), gen_ac.begin() + 5), hex("80 AE 80 00 34"));
     const Bytes data(gen_ac.begin() + 5, gen_ac.end());
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 6), hex("00 00 00 00 01 00"));
-    const Bytes date(data.begin() + 21, data.begin() + 24), time(data.begin() + 29, data.begin() + 32);
-    EXPECT_TRUE(bcd(date) && date[1] >= 0x01 && date[1] <= 0x12 && date[2] >= 0x01 && date[2] <= 0x31);
+    const Bytes date(data.begin() + 21, data.begin() + 24),
+        time(data.begin() + 29, data.begin() + 32);
+    EXPECT_TRUE(bcd(date) && date[1] >= 0x01 && date[1] <= 0x12 && date[2] >= 0x01 &&
+                date[2] <= 0x31);
     EXPECT_TRUE(bcd(time) && time[0] <= 0x23 && time[1] <= 0x59 && time[2] <= 0x59);
 
     // Field 55: the ARQC (CID 80), the ATC of this transaction (19), the card's cryptogram.
@@ -347,8 +350,9 @@ TEST_F(FlowTest, CardNumberOverTheRfField) {
     ASSERT_EQ(frames.size(), 10u);
     EXPECT_EQ(frames[0], command_frame('G', '0'));
     // Every APDU with link ("1"), without address.
-    EXPECT_EQ(frames[1], command_frame('G', '3', hex("31 00 13 00 A4 04 00 0E 31 50 41 59 2E 53 59 "
-                                                      "53 2E 44 44 46 30 31")));
+    EXPECT_EQ(frames[1], command_frame('G', '3',
+                                       hex("31 00 13 00 A4 04 00 0E 31 50 41 59 2E 53 59 "
+                                           "53 2E 44 44 46 30 31")));
     for (std::size_t i = 1; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i][3], 'G');
         EXPECT_EQ(frames[i][5], '1');

@@ -13,8 +13,8 @@ struct Holder {
     Guarded number{18}, name{30}, gender{1}, nation{1}, place{3}, date{4};
 
     bool untouched() const {
-        return number.untouched() && name.untouched() && gender.untouched() &&
-               nation.untouched() && place.untouched() && date.untouched();
+        return number.untouched() && name.untouched() && gender.untouched() && nation.untouched() &&
+               place.untouched() && date.untouched();
     }
 };
 
@@ -49,10 +49,10 @@ class SocialSecurityTest : public CardTest {
     Bytes apdu(const Bytes& command, bool sim = false) {
         unsigned char r[300];
         int n = 0;
-        EXPECT_EQ((sim ? Vemo_SimT0Apdu : Vemo_CpuT0Apdu)(handle, 0, 0,
-                                                         static_cast<int>(command.size()),
-                                                         command.data(), r, &n, record_buffer()),
-                  0);
+        EXPECT_EQ(
+            (sim ? Vemo_SimT0Apdu : Vemo_CpuT0Apdu)(handle, 0, 0, static_cast<int>(command.size()),
+                                                    command.data(), r, &n, record_buffer()),
+            0);
         return Bytes(r, r + n);
     }
     bool powered() { return state()["contact_station"]["powered"]; }
@@ -75,8 +75,9 @@ TEST_F(SocialSecurityTest, BasicInformationInBothLayouts) {
     ASSERT_EQ(info(), 0);
     const auto frames = take_frames();
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[0], command_frame('9', '3', hex("00 14 00 A4 04 00 0F 73 78 31 2E 73 68 2E C9 "
-                                                      "E7 BB E1 B1 A3 D5 CF")));
+    EXPECT_EQ(frames[0], command_frame('9', '3',
+                                       hex("00 14 00 A4 04 00 0F 73 78 31 2E 73 68 2E C9 "
+                                           "E7 BB E1 B1 A3 D5 CF")));
     EXPECT_EQ(frames[1], command_frame('9', '3', hex("00 07 00 A4 02 00 02 EF 06")));
     EXPECT_EQ(frames[2], command_frame('9', '3', hex("00 04 00 B2 01 05")));
     EXPECT_EQ(h.number.first(18), ascii("310101199001011234"));
@@ -168,7 +169,8 @@ TEST_F(SocialSecurityTest, SingleReadsCheckTheStatusAtTheEndAndStayInsideTheResp
         {"08 05 31 32 33 34 35 90 00", 0, 5},  // a shorter value: its length
         {"08 FF 31 32 33 34 35 90 00", 0, 5},  // a length past the response: what it carries
         // 40 value bytes announced and carried: no more than the 18 the output holds.
-        {"08 28 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 "
+        {"08 28 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 31 "
+         "31 "
          "31 31 31 31 31 31 31 31 31 31 31 31 90 00",
          0, 18},
         {"08 12 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35 36 90 00 00 00", 1, 0},

@@ -41,15 +41,15 @@ std::string amount_text(const std::uint8_t* bcd6);
 
 // One entry of fincard's transaction-log text (pboc_gettraderecord), fields as their digits.
 struct LogEntry {
-    std::string amount;         // P: 12 digits, minor units
-    std::string amount_other;   // Q
-    std::string country;        // R: 4 digits
-    std::string date;           // S: YYMMDD
-    std::string type;           // T: 2 hexadecimal digits
-    std::string time;           // U: HHMMSS
-    std::string currency;       // V: 4 digits
-    std::string merchant;       // W: 20 characters
-    unsigned atc = 0;           // X
+    std::string amount;        // P: 12 digits, minor units
+    std::string amount_other;  // Q
+    std::string country;       // R: 4 digits
+    std::string date;          // S: YYMMDD
+    std::string type;          // T: 2 hexadecimal digits
+    std::string time;          // U: HHMMSS
+    std::string currency;      // V: 4 digits
+    std::string merchant;      // W: 20 characters
+    unsigned atc = 0;          // X
 };
 // The entries of a log text: "%02d%03d" (count, characters per entry), then the entries; nullopt
 // when the text does not follow that format.

@@ -60,8 +60,8 @@ int read_value(const Reader& reader, DiscardedRecord& record, const std::uint8_t
     CardAnswer answer;
     const int rc = t0_step(reader, record, apdu, answer, ends_9000);
     if (rc != 0) return rc;
-    const int n = std::min({answer.length >= 4 ? int{answer.bytes[1]} : 0,
-                            answer.data_length() - 2, most});
+    const int n =
+        std::min({answer.length >= 4 ? int{answer.bytes[1]} : 0, answer.data_length() - 2, most});
     if (n > 0) std::memcpy(out, answer.bytes + 2, static_cast<std::size_t>(n));
     return 0;
 }
@@ -101,8 +101,8 @@ int read_info(const Reader& reader, DiscardedRecord& record, const HolderOutputs
 int activate(const Reader& reader, DiscardedRecord& record, bool& t0) {
     unsigned char type = 0, atr_len = 0;
     unsigned char atr[256];
-    const int rc = Vemo_CpuCardActivate(reader.handle, reader.use_addr, reader.mac_addr, &type,
-                                        atr, &atr_len, record.get());
+    const int rc = Vemo_CpuCardActivate(reader.handle, reader.use_addr, reader.mac_addr, &type, atr,
+                                        &atr_len, record.get());
     pause_ms(kStepPauseMs);
     t0 = rc == 0 && type == kT0Card;
     return rc;

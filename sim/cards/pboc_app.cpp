@@ -303,8 +303,8 @@ class PbocApplication : public apdu::Application {
         const Bytes atc = two_bytes(atc_);
         value.insert(value.end(), atc.begin(), atc.end());
         value.insert(value.end(), ac.begin(), ac.end());
-        const Bytes iad = {0x07, 0x01, 0x01, cvr[0], cvr[1], cvr[2], cvr[3], 0x01, 0x0A,
-                           0x00, 0x00, 0x00, 0x00,   0x00,   0x00,   0x00,   0x00, 0x00, 0x00};
+        const Bytes iad = {0x07, 0x01, 0x01, cvr[0], cvr[1], cvr[2], cvr[3], 0x01, 0x0A, 0x00,
+                           0x00, 0x00, 0x00, 0x00,   0x00,   0x00,   0x00,   0x00, 0x00};
         value.insert(value.end(), iad.begin(), iad.end());
 
         if (first && cid == kArqc) {
@@ -325,8 +325,9 @@ class PbocApplication : public apdu::Application {
         if (!log || log->structure != apdu::Ef::Structure::Records) return;
         Bytes record;
         for (const DolEntry& e : log_dol_) {
-            Bytes v = e.tag == 0x9F36 ? two_bytes(atc_) : values_.count(e.tag) ? values_[e.tag]
-                                                                              : Bytes{};
+            Bytes v = e.tag == 0x9F36        ? two_bytes(atc_)
+                      : values_.count(e.tag) ? values_[e.tag]
+                                             : Bytes{};
             // Numbers are right-aligned, texts left-aligned, as data object lists have them.
             const bool text = e.tag == 0x9F4E;
             Bytes field(e.length, 0x00);
@@ -395,10 +396,10 @@ apdu::ApplicationRegistrar registrar("pboc", PbocApplication::make);
 }  // namespace
 
 crypto::Block application_cryptogram(const crypto::Key& ac_key, std::uint16_t atc,
-                                      const crypto::Bytes& generate_ac_data,
-                                      const std::uint8_t (&cvr)[4]) {
-    const crypto::Block diversifier = {0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(atc >> 8),
-                                       static_cast<std::uint8_t>(atc)};
+                                     const crypto::Bytes& generate_ac_data,
+                                     const std::uint8_t (&cvr)[4]) {
+    const crypto::Block diversifier = {
+        0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(atc >> 8), static_cast<std::uint8_t>(atc)};
     const crypto::Key session = crypto::diversify(ac_key, diversifier);
     crypto::Bytes message = generate_ac_data;
     message.push_back(static_cast<std::uint8_t>(atc >> 8));

@@ -70,8 +70,8 @@ class SecurityModuleApplication : public apdu::Application {
         if (c.p1 != 0x48 || c.p2 != 0x4D) return Response::status(sw::kWrongP1P2);
         if (c.data.size() != 24) return Response::status(sw::kWrongLength);
         const Bytes& d = c.data;
-        const bool area_digits =
-            std::all_of(d.begin() + 8, d.begin() + 14, [](std::uint8_t b) { return b >= '0' && b <= '9'; });
+        const bool area_digits = std::all_of(d.begin() + 8, d.begin() + 14,
+                                             [](std::uint8_t b) { return b >= '0' && b <= '9'; });
         const bool letters = std::all_of(d.begin() + 14, d.begin() + 16, [](std::uint8_t b) {
             return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
         });
@@ -88,7 +88,8 @@ class SecurityModuleApplication : public apdu::Application {
         if (!process_key_) return Response::status(sw::kConditionsNotSatisfied);
         Bytes out;
         for (std::size_t at = 0; at < c.data.size(); at += 8) {
-            const crypto::Block b = crypto::tdes_encrypt(*process_key_, crypto::block_of(c.data.data() + at));
+            const crypto::Block b =
+                crypto::tdes_encrypt(*process_key_, crypto::block_of(c.data.data() + at));
             out.insert(out.end(), b.begin(), b.end());
         }
         return Response::ok(std::move(out));

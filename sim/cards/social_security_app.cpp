@@ -46,7 +46,7 @@ class SocialSecurityApplication : public apdu::Application {
             if (!k.is_object() || !k.contains(name)) return fallback;
             const json& v = k[name];
             return v.is_number_integer() && v.get<int>() >= lo && v.get<int>() <= hi ? v.get<int>()
-                                                                                   : -1;
+                                                                                     : -1;
         };
         app->id_ = small("id", 1, 31, -1);
         app->version_ = small("version", 0, 255, 1);

@@ -48,8 +48,9 @@ std::string flow_message(int rc) {
 // feeds one when the channel is empty.
 bool card_in_place(Context& c, bool rf) {
     unsigned char d[32] = {};
-    if (c.call("card position",
-               [&](char* r) { return Vemo_CheckCardPosition(c.handle, c.use_addr, c.mac_addr, d, r); }))
+    if (c.call("card position", [&](char* r) {
+            return Vemo_CheckCardPosition(c.handle, c.use_addr, c.mac_addr, d, r);
+        }))
         return false;
     if (d[0] == kAtIcPosition || (rf && d[0] == kAtMagPosition)) return true;
     if (d[0] == kNoCardInChannel) {
@@ -58,8 +59,8 @@ bool card_in_place(Context& c, bool rf) {
         return feed && feed->run(c, {"2", "20"}) == 0;
     }
     return c.call("move card to the IC-card position", [&](char* r) {
-               return Vemo_MoveCard(c.handle, c.use_addr, c.mac_addr, '1', r);
-           }) == 0;
+        return Vemo_MoveCard(c.handle, c.use_addr, c.mac_addr, '1', r);
+    }) == 0;
 }
 
 // The card number through the engine with the library's callbacks, which stay registered for
@@ -83,7 +84,8 @@ bool read_card_number(Context& c, bool rf, Bytes& number) {
 void print_track2(const Bytes& t2) {
     const auto track = texts::decode_track2(t2.data(), t2.size());
     if (!track) {
-        std::cout << "track-2 equivalent data (not decodable): " << hex(t2.data(), t2.size()) << "\n";
+        std::cout << "track-2 equivalent data (not decodable): " << hex(t2.data(), t2.size())
+                  << "\n";
         return;
     }
     std::cout << "card number: " << track->pan << "\n";
@@ -125,7 +127,8 @@ Bytes amount_bcd(const std::string& text) {
     };
     if (units.empty() || units.size() > 10 || cents.size() > 2 || !all_digits(units) ||
         !all_digits(cents) || (point != std::string::npos && cents.empty()))
-        throw UsageError{"'" + text + "' is not an amount (like 1.00, at most 10 digits before the point)"};
+        throw UsageError{"'" + text +
+                         "' is not an amount (like 1.00, at most 10 digits before the point)"};
     cents.resize(2, '0');
     const std::string digits = std::string(10 - units.size(), '0') + units + cents;
     Bytes out(6);
@@ -163,8 +166,8 @@ int emv_arqc(Context& c, bool rf, const Args& a) {
         return 1;
     len = std::clamp(len, 0, FINCARD_FIELD55_MAX);
     std::cout << "ARQC for " << texts::amount_text(amount.data()) << "\n";
-    std::cout << "field 55 (" << len << " bytes): "
-              << hex(field55, static_cast<std::size_t>(len), "") << "\n";
+    std::cout << "field 55 (" << len
+              << " bytes): " << hex(field55, static_cast<std::size_t>(len), "") << "\n";
     print_tlv_lines(field55, len);
     return 0;
 }
@@ -197,7 +200,8 @@ int emv_info(Context& c, bool rf, const Args& a) {
         return 1;
     print_track2(Bytes(card_no, card_no + std::clamp(card_no_len, 0, FINCARD_CARDNO_MAX)));
     std::cout << "expiry date (5F24): 20" << texts::bcd_digits(expiry, 1) << "-"
-              << texts::bcd_digits(expiry + 1, 1) << "-" << texts::bcd_digits(expiry + 2, 1) << "\n";
+              << texts::bcd_digits(expiry + 1, 1) << "-" << texts::bcd_digits(expiry + 2, 1)
+              << "\n";
     std::printf("PAN sequence number: %02X\n", pan_seq);
     std::cout << "cardholder name: " << text_of(name, std::clamp(name_len, 0, FINCARD_NAME_MAX))
               << "\n";
@@ -234,18 +238,21 @@ int emv_log(Context& c, bool rf, const Args& a) {
     for (const texts::LogEntry& e : *entries) {
         Bytes amount(6), other(6);
         for (std::size_t i = 0; i < 6; ++i) {
-            amount[i] = static_cast<std::uint8_t>(std::stoi(e.amount.substr(2 * i, 2), nullptr, 16));
-            other[i] = static_cast<std::uint8_t>(std::stoi(e.amount_other.substr(2 * i, 2), nullptr, 16));
+            amount[i] =
+                static_cast<std::uint8_t>(std::stoi(e.amount.substr(2 * i, 2), nullptr, 16));
+            other[i] =
+                static_cast<std::uint8_t>(std::stoi(e.amount_other.substr(2 * i, 2), nullptr, 16));
         }
         std::string merchant = e.merchant;
         merchant.erase(merchant.find_last_not_of(' ') + 1);
-        std::printf("  %2d  20%s-%s-%s %s:%s:%s  amount %s  other %s  type %s  currency %s  "
-                    "country %s  ATC %u  merchant \"%s\"\n",
-                    ++n, e.date.substr(0, 2).c_str(), e.date.substr(2, 2).c_str(),
-                    e.date.substr(4, 2).c_str(), e.time.substr(0, 2).c_str(),
-                    e.time.substr(2, 2).c_str(), e.time.substr(4, 2).c_str(),
-                    texts::amount_text(amount.data()).c_str(), texts::amount_text(other.data()).c_str(),
-                    e.type.c_str(), e.currency.c_str(), e.country.c_str(), e.atc, merchant.c_str());
+        std::printf(
+            "  %2d  20%s-%s-%s %s:%s:%s  amount %s  other %s  type %s  currency %s  "
+            "country %s  ATC %u  merchant \"%s\"\n",
+            ++n, e.date.substr(0, 2).c_str(), e.date.substr(2, 2).c_str(),
+            e.date.substr(4, 2).c_str(), e.time.substr(0, 2).c_str(), e.time.substr(2, 2).c_str(),
+            e.time.substr(4, 2).c_str(), texts::amount_text(amount.data()).c_str(),
+            texts::amount_text(other.data()).c_str(), e.type.c_str(), e.currency.c_str(),
+            e.country.c_str(), e.atc, merchant.c_str());
     }
     return 0;
 }
@@ -297,10 +304,9 @@ int social_security(Context& c, const Args& a) {
             "social-security card",
             [&](char*) {
                 if (card_id)
-                    return Vemo_AutoReadSocialSecurityInfoAndCardID(c.handle, c.use_addr,
-                                                                    c.mac_addr, number, name,
-                                                                    &gender, &nation, place, date,
-                                                                    card_no);
+                    return Vemo_AutoReadSocialSecurityInfoAndCardID(
+                        c.handle, c.use_addr, c.mac_addr, number, name, &gender, &nation, place,
+                        date, card_no);
                 return Vemo_AutoReadSocialSecurityInfo(c.handle, c.use_addr, c.mac_addr, number,
                                                        name, &gender, &nation, place, date);
             },
@@ -328,9 +334,8 @@ int social_security(Context& c, const Args& a) {
 int id_card(Context& c, const Args& a) {
     if (!a.empty()) throw UsageError{"usage: id-card"};
     char id[16] = {};
-    if (c.call("ID card number", [&](char* r) {
-            return Vemo_GetIdCardNo(c.handle, c.use_addr, c.mac_addr, id, r);
-        }))
+    if (c.call("ID card number",
+               [&](char* r) { return Vemo_GetIdCardNo(c.handle, c.use_addr, c.mac_addr, id, r); }))
         return 1;
     std::cout << "ID card number: " << id << "\n";
     return 0;
