@@ -1,6 +1,8 @@
 #include "pboc_app.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "apdu_engine.h"
 #include "hex.h"
@@ -246,11 +248,12 @@ class PbocApplication : public apdu::Application {
         first_cryptogram_ = kAac;
     }
 
-    // The lists the card's own files define.
+    // The lists the card's own records define (record templates 70; the log's records are not).
     static std::optional<Bytes> in_records(const Df& df, std::uint32_t tag) {
         for (const auto& ef : df.efs)
             for (const Bytes& record : ef->records)
-                if (auto v = find(record, tag)) return v;
+                if (record[0] == 0x70)
+                    if (auto v = find(record, tag)) return v;
         return std::nullopt;
     }
 
