@@ -604,7 +604,17 @@ VEMO_API int VEMO_STDCALL Vemo_15693LockDSFID(VemoHandle ComHandle, unsigned cha
 
 /* ---- Card application flows ------------------------------------------------------------- */
 /* Results: 0 success; 1 the card answered with an unexpected status; otherwise the result of
- * the failing command. */
+ * the failing command (-101 for a NULL handle, -201 for NULL outputs, nothing sent then).
+ * Each flow holds the library's command lock across its steps, so no other thread's command
+ * comes between them.  The APDUs are T=0 commands at the contact station (Vemo_CpuT0Apdu).
+ *
+ * Payment steps: SELECT of 1PAY.SYS.DDF01, READ RECORD 1 of SFI 1, SELECT of
+ * A0 00 00 03 33 01 01 01, GET PROCESSING OPTIONS with fixed data; each wants 90 00 at the end of
+ * the response (a card that answers 61xx for GET RESPONSE gives 1).
+ * ReadRecordFile: READ RECORD 1 of SFI 1; the digits of the value of the first tag 57 (without
+ * one, of the data from its start) up to the separator D: DigitCount the digits, Pan the bytes
+ * (at most 19, the last one may hold the separator in its low nibble); the walk stays inside the
+ * response.  Pan: at least 19 bytes. */
 VEMO_API int VEMO_STDCALL Vemo_SelectPSE(VemoHandle ComHandle, unsigned char UseAddr,
                                          unsigned char MacAddr);
 VEMO_API int VEMO_STDCALL Vemo_ReadPSEDirFile(VemoHandle ComHandle, unsigned char UseAddr,
@@ -616,6 +626,21 @@ VEMO_API int VEMO_STDCALL Vemo_GPOCMD(VemoHandle ComHandle, unsigned char UseAdd
 VEMO_API int VEMO_STDCALL Vemo_ReadRecordFile(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, int* DigitCount,
                                               unsigned char* Pan);
+/* Social-security card (application "sx1.sh." 社会保障, card at the IC-card position):
+ * SelectSocialSecurityApp accepts 90 00 or SW1 61; SelectSocialSecurityBasicFile (EF06) wants
+ * 90 00 as response bytes 0 and 1.  The single reads of EF06 want 90 00 at the end of the
+ * response (the gender read: at bytes 3 and 4) and copy the value, no more than its length byte
+ * says, the response carries and the output holds:
+ *   ReadSocialSecurityIDNum Data: 18 bytes   ReadSocialSecurityName Data: 30 bytes (GBK)
+ *   ReadSocialSecurityGender SsGender: 1 byte ("1" male, "2" female)
+ * ReadSocialSecurityInfo reads all of EF06 (READ RECORD P2 05) and, for a response of 71 or 93
+ * bytes, writes each field whose tag stands in place: SsNumber 18 bytes, SsName 30 (GBK, padded),
+ * SsGender 1, SsNation 1 (nation code, BCD), SsBirthPlace 3 (area code, BCD), SsBirthDate 4
+ * (YYYYMMDD, BCD); any other length writes nothing and gives 0.
+ * The Auto flows activate the card first (30 ms pauses after the steps); a T=1 card gives 0 with
+ * nothing written.  AutoReadSocialSecurityInfo leaves the card powered;
+ * AutoReadSocialSecurityCardID (EF05 record 7, Data: 9 bytes) powers it off in every case;
+ * InfoAndCardID runs both, 100 ms apart. */
 VEMO_API int VEMO_STDCALL Vemo_SelectSocialSecurityApp(VemoHandle ComHandle, unsigned char UseAddr,
                                                        unsigned char MacAddr);
 VEMO_API int VEMO_STDCALL Vemo_SelectSocialSecurityBasicFile(VemoHandle ComHandle,
@@ -644,13 +669,24 @@ VEMO_API int VEMO_STDCALL Vemo_AutoReadSocialSecurityInfoAndCardID(
     VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char* SsNumber,
     unsigned char* SsName, unsigned char* SsGender, unsigned char* SsNation,
     unsigned char* SsBirthPlace, unsigned char* SsBirthDate, unsigned char* Data);
+/* Bank card number through fincard (fincard/api.h): the library registers its own callbacks
+ * ("pboc_poweron", "pboc_poweroff", "pboc_apdu") for the contact station (ReadICCardNum) or for
+ * a Type A card in the RF field (TypeAReadICCardNum: activation, APDUs with link "1", halt) and
+ * returns pboc_readiccardNum's result (a command's failure as fincard keeps it: its low 8 bits).
+ * CardNo: at least 36 bytes, the track-2 equivalent data; CardNoLen its length.  The callbacks
+ * send on ComHandle without address (UseAddr and MacAddr are not used) and stay registered, so a
+ * host may run fincard's other flows on the card afterwards; the card stays powered.  A host must
+ * not run a fincard flow of its own while a card-number read runs: the read holds the command
+ * lock and waits for fincard's exchange lock. */
 VEMO_API int VEMO_STDCALL Vemo_ReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, int* CardNoLen,
                                              unsigned char* CardNo);
 VEMO_API int VEMO_STDCALL Vemo_TypeAReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
                                                   unsigned char MacAddr, int* CardNoLen,
                                                   unsigned char* CardNo);
-/* IdNo: at least 11 bytes (ten digits and NUL). */
+/* ID card in the RF field (Cm "H", Pm "0"): the first four reply bytes, high byte first, as ten
+ * decimal digits with a NUL.  IdNo: at least 11 bytes.  Fewer than four reply bytes: -109, IdNo
+ * untouched. */
 VEMO_API int VEMO_STDCALL Vemo_GetIdCardNo(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, char* IdNo, char* CommRecord);
 

@@ -224,11 +224,12 @@ TEST_F(ContactTest, T0CardActivatedAndAskedForAChallenge) {
     EXPECT_NE(answer(), first);
     EXPECT_EQ(apdu("00 84 00 00 08", Vemo_CpuT1Apdu), 0x23) << "a T=0 card ignores T=1";
 
-    // The payment directory: SELECT answered 61xx, the FCI by GET RESPONSE, then its record.
+    // The payment directory: this card sends the FCI with the SELECT's status word at once.
     ASSERT_EQ(apdu("00 A4 04 00 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31"), 0);
-    ASSERT_EQ(answer(), hex("61 17"));
-    ASSERT_EQ(apdu("00 C0 00 00 17"), 0);
-    EXPECT_EQ(answer().size(), 0x17u + 2);
+    const Bytes fci = answer();
+    ASSERT_EQ(fci.size(), 0x1Cu + 2);
+    EXPECT_EQ(Bytes(fci.begin(), fci.begin() + 4), hex("6F 1A 84 0E"));
+    EXPECT_EQ(Bytes(fci.end() - 2, fci.end()), hex("90 00"));
     ASSERT_EQ(apdu("00 B2 01 0C 00"), 0);
     const Bytes dir = answer();
     ASSERT_GE(dir.size(), 16u);
@@ -236,7 +237,7 @@ TEST_F(ContactTest, T0CardActivatedAndAskedForAChallenge) {
     EXPECT_EQ(Bytes(dir.end() - 2, dir.end()), hex("90 00"));
     // The application and the record with the track-2 equivalent data (tag 57).
     ASSERT_EQ(apdu("00 A4 04 00 08 A0 00 00 03 33 01 01 01"), 0);
-    EXPECT_EQ(answer()[0], 0x61);
+    EXPECT_EQ(answer()[0], 0x6F);
     ASSERT_EQ(apdu("00 B2 01 0C 00"), 0);
     const Bytes record1 = answer();
     EXPECT_EQ(Bytes(record1.begin() + 2, record1.begin() + 14),
@@ -245,6 +246,24 @@ TEST_F(ContactTest, T0CardActivatedAndAskedForAChallenge) {
     ASSERT_EQ(Vemo_CpuCardPowerOff(handle, 0, 0, record_buffer()), 0);
     EXPECT_EQ(take_frames().back(), command_frame('9', '1'));
     EXPECT_EQ(apdu("00 84 00 00 08"), 0x22) << "powered off";
+}
+
+TEST_F(ContactTest, T0CardOffersItsAnswersForGetResponse) {
+    feed('2', "bank-credit");
+    ASSERT_EQ(activate(), 0);
+    // SELECT answered 61xx, the FCI by GET RESPONSE, then the directory record (a command with
+    // Le: its data comes at once).
+    ASSERT_EQ(apdu("00 A4 04 00 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31"), 0);
+    ASSERT_EQ(answer(), hex("61 1C"));
+    ASSERT_EQ(apdu("00 C0 00 00 1C"), 0);
+    EXPECT_EQ(answer().size(), 0x1Cu + 2);
+    EXPECT_EQ(answer()[0], 0x6F);
+    ASSERT_EQ(apdu("00 B2 01 0C 00"), 0);
+    const Bytes dir = answer();
+    ASSERT_GE(dir.size(), 16u);
+    EXPECT_EQ(Bytes(dir.begin() + 4, dir.begin() + 14), hex("4F 08 A0 00 00 03 33 01 01 02"));
+    ASSERT_EQ(apdu("00 A4 04 00 08 A0 00 00 03 33 01 01 02"), 0);
+    EXPECT_EQ(answer()[0], 0x61);
 }
 
 TEST_F(ContactTest, T1CardTakesOnlyItsVoltagesAndItsProtocol) {

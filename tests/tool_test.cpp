@@ -8,41 +8,14 @@
 #include <cstdio>
 
 #include "sim_fixture.h"
+#include "tool_run.h"
 
-#ifndef VEMO_TOOL
-#error "VEMO_TOOL must name the vemo binary"
-#endif
 #ifndef VEMO_SIM
 #error "VEMO_SIM must name the vemo-sim binary"
 #endif
 
 namespace vemo::test {
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun run_tool(const std::string& args) {
-    const std::string cmd = std::string(VEMO_TOOL) + " " + args + " 2>&1";
-    ToolRun r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
-        ++n;
-    return n;
-}
 
 TEST(Tool, ProbeFindsAUnitAt38400WithAddressTwo) {
     const ToolRun r = run_tool("--sim --sim-baud 38400 --sim-addr 2 probe --addr-mode");

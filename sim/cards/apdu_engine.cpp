@@ -402,7 +402,9 @@ Bytes Engine::transmit(const Bytes& apdu, Transport transport) {
 Bytes Engine::deliver(const Command& cmd, Response r, Transport transport) {
     if (r.data.empty()) return Response::status(r.sw).bytes();
     if (!cmd.has_le) {
-        // No Le: the command expects no data.  Over T=0 the card offers it for GET RESPONSE.
+        // No Le: the command expects no data.  Over T=0 the card offers it for GET RESPONSE;
+        // some cards send it straight away.
+        if (answer_without_le_ == AnswerWithoutLe::Direct) return r.bytes();
         if (transport == Transport::T0 && r.sw == sw::kOk) {
             pending_ = std::move(r.data);
             return Response::status(sw::bytes_available(pending_.size())).bytes();

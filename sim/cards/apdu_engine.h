@@ -94,6 +94,14 @@ enum class Transport {
     T1,  // the whole APDU carried (T=1, and the ISO 14443-4 block protocol of contactless cards)
 };
 
+// What a card does with response data for a command without Le (a case-3 command, and over
+// T=0 also a case-4 one, whose Le the protocol does not carry):
+//   Standard  over T=0 the data is offered with 61xx for GET RESPONSE (ISO 7816-3); over T=1 the
+//             command asked for none and gets only the status word (ISO 7816-4)
+//   Direct    the data is sent at once with its status word, over either protocol, as many cards
+//             do for SELECT, GET PROCESSING OPTIONS and GENERATE AC
+enum class AnswerWithoutLe { Standard, Direct };
+
 // BER-TLV helpers for building FCIs and application responses.
 Bytes tlv_length(std::size_t n);
 Bytes tlv(std::uint32_t tag, const Bytes& value);  // tag of 1 to 3 bytes, as written (0x9F38)
@@ -171,6 +179,7 @@ class Engine {
 
     // A new session (power-on, reset, field on): MF selected, nothing pending.
     void reset();
+    void set_answer_without_le(AnswerWithoutLe a) { answer_without_le_ = a; }
     // One command APDU; the response APDU (data, SW1 SW2) as the card sends it over `transport`.
     Bytes transmit(const Bytes& command, Transport transport);
 
@@ -204,6 +213,7 @@ class Engine {
     std::size_t current_record_ = 0;  // 0: none
     Bytes pending_;                   // response data waiting for GET RESPONSE (T=0)
     Bytes challenge_;
+    AnswerWithoutLe answer_without_le_ = AnswerWithoutLe::Standard;
     std::mt19937 rng_;
 };
 

@@ -98,6 +98,15 @@ std::unique_ptr<ContactChip> CpuChip::from_json(const json& s, std::string& erro
         error = "applet: " + error;
         return nullptr;
     }
+    if (s.contains("answer_without_le")) {
+        const json& a = s["answer_without_le"];
+        if (a == "direct") {
+            chip->engine_->set_answer_without_le(apdu::AnswerWithoutLe::Direct);
+        } else if (a != "standard") {
+            error = "\"answer_without_le\" must be \"standard\" or \"direct\"";
+            return nullptr;
+        }
+    }
     for (const auto& [k, v] : s.items())
         if (k != "kind" && k != "atr" && k != "voltages" && k != "applet") chip->other_[k] = v;
     return chip;

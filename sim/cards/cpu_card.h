@@ -2,8 +2,13 @@
 // T=1), the supply voltages the card takes, and a card operating system answering APDUs.
 //
 // Card file section: {"kind": "cpu", "atr": "3B 69 00 00 ...", "voltages": ["3.0", "5.0"],
-//                     "applet": {...}}   (the applet as apdu_engine.h describes it)
-// "voltages" defaults to 3.0 V and 5.0 V (classes B and A).
+//                     "answer_without_le": "standard" | "direct", "applet": {...}}
+// (the applet as apdu_engine.h describes it).  "voltages" defaults to 3.0 V and 5.0 V (classes B
+// and A).  "answer_without_le" tells how the card answers a command without Le that has response
+// data (SELECT, GET PROCESSING OPTIONS, GENERATE AC as payment terminals send them):
+// "standard" (the default) offers it with 61xx for GET RESPONSE over T=0 and sends only the
+// status word over T=1; "direct" sends the data at once with its status word.  A dual-interface
+// card's contactless side answers as its contact side does (one card operating system).
 #pragma once
 
 #include <optional>

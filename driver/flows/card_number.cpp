@@ -1,0 +1,113 @@
+// A bank card's number through the payment-card engine: the driver registers its own power-on,
+// APDU and power-off callbacks with fincard, for the contact station or for a Type A card in the
+// RF field, and runs fincard's card-number read.  The callbacks stay registered afterwards, so a
+// host may go on with fincard's other flows on the same card.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "fincard/api.h"
+#include "steps.h"
+
+using namespace vemo::flows;
+
+namespace {
+
+// The port of the last card-number read; the callbacks send on it, frames without address.
+std::atomic<VemoHandle> g_reader{nullptr};
+
+// What fincard hands the APDU callback as its response buffer (fincard/api.h: at least this).
+constexpr int kEngineResponseBuffer = 1024;
+// The Link byte of the Type A APDUs: with link, so the unit carries commands of any length.
+constexpr unsigned char kWithLink = '1';
+// Vemo_TypeA_APDU's response: at most 291 bytes.
+constexpr std::size_t kTypeAResponse = 300;
+
+// ---- contact station ------------------------------------------------------------------------
+
+int FINCARD_STDCALL contact_power_on(unsigned char* atr, int* atr_len) {
+    DiscardedRecord record;
+    unsigned char type = 0, length = 0;
+    const int rc = Vemo_CpuCardActivate(g_reader.load(), 0, 0, &type, atr, &length, record.get());
+    if (rc == 0) *atr_len = length;
+    return rc;
+}
+
+int FINCARD_STDCALL contact_apdu(int reserved, int send_len, const unsigned char* send,
+                                 unsigned char* sw, unsigned char* recv, int* recv_len) {
+    (void)reserved, (void)sw;
+    DiscardedRecord record;
+    // The engine's buffer (1024 bytes) holds the 300 the export may write.
+    return Vemo_CpuT0Apdu(g_reader.load(), 0, 0, send_len, send, recv, recv_len, record.get());
+}
+
+int FINCARD_STDCALL contact_power_off() {
+    DiscardedRecord record;
+    return Vemo_CpuCardPowerOff(g_reader.load(), 0, 0, record.get());
+}
+
+// ---- Type A card in the RF field ------------------------------------------------------------
+
+int FINCARD_STDCALL typea_power_on(unsigned char* atr, int* atr_len) {
+    DiscardedRecord record;
+    return Vemo_TypeA_Activate(g_reader.load(), 0, 0, atr, atr_len, record.get());
+}
+
+int FINCARD_STDCALL typea_apdu(int reserved, int send_len, const unsigned char* send,
+                               unsigned char* sw, unsigned char* recv, int* recv_len) {
+    (void)reserved, (void)sw;
+    DiscardedRecord record;
+    unsigned char response[kTypeAResponse];
+    int length = 0;
+    const int rc = Vemo_TypeA_APDU(g_reader.load(), 0, 0, kWithLink, send, send_len, response,
+                                   &length, record.get());
+    if (rc != 0) return rc;
+    const int n = std::clamp(length, 0, kEngineResponseBuffer);
+    std::memcpy(recv, response, static_cast<std::size_t>(n));
+    *recv_len = n;
+    return 0;
+}
+
+int FINCARD_STDCALL typea_power_off() {
+    DiscardedRecord record;
+    return Vemo_TypeA_Halt(g_reader.load(), 0, 0, record.get());
+}
+
+struct Callbacks {
+    pboc_poweron_fn power_on;
+    pboc_poweroff_fn power_off;
+    pboc_apdu_fn apdu;
+};
+constexpr Callbacks kContact{contact_power_on, contact_power_off, contact_apdu};
+constexpr Callbacks kTypeA{typea_power_on, typea_power_off, typea_apdu};
+
+int read_card_number(VemoHandle handle, const Callbacks& c, int* length, unsigned char* number) {
+    if (!handle) return VEMO_ERR_NO_PORT;
+    if (!length || !number) return VEMO_ERR_PARAM;
+    FlowLock hold(flow_lock());
+    g_reader.store(handle);
+    pboc_setcallback("pboc_poweron", reinterpret_cast<void*>(c.power_on));
+    pboc_setcallback("pboc_poweroff", reinterpret_cast<void*>(c.power_off));
+    pboc_setcallback("pboc_apdu", reinterpret_cast<void*>(c.apdu));
+    return pboc_readiccardNum(length, number);
+}
+
+}  // namespace
+
+extern "C" {
+
+VEMO_API int VEMO_STDCALL Vemo_ReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
+                                             unsigned char MacAddr, int* CardNoLen,
+                                             unsigned char* CardNo) {
+    (void)UseAddr, (void)MacAddr;
+    return read_card_number(ComHandle, kContact, CardNoLen, CardNo);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_TypeAReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
+                                                  unsigned char MacAddr, int* CardNoLen,
+                                                  unsigned char* CardNo) {
+    (void)UseAddr, (void)MacAddr;
+    return read_card_number(ComHandle, kTypeA, CardNoLen, CardNo);
+}
+
+}  // extern "C"

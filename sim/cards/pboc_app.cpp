@@ -1,0 +1,414 @@
+#include "pboc_app.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "apdu_engine.h"
+#include "hex.h"
+
+namespace vsim::pboc {
+namespace {
+
+using apdu::Bytes;
+using apdu::Command;
+using apdu::Df;
+using apdu::Engine;
+using apdu::json;
+using apdu::Response;
+namespace sw = apdu::sw;
+
+constexpr std::uint16_t kDataNotFound = 0x6A88;
+
+// ---- BER-TLV reading ------------------------------------------------------------------------
+
+struct Tlv {
+    std::uint32_t tag = 0;
+    bool constructed = false;
+    Bytes value;
+};
+
+// A tag at data[at]: one byte, or more while the low five bits of the first are all ones and
+// the following bytes have bit 8 set.
+bool read_tag(const Bytes& d, std::size_t& at, std::uint32_t& tag, bool* constructed = nullptr) {
+    if (at >= d.size()) return false;
+    const std::uint8_t first = d[at++];
+    if (constructed) *constructed = (first & 0x20) != 0;
+    tag = first;
+    if ((first & 0x1F) != 0x1F) return true;
+    for (int n = 0; n < 3; ++n) {
+        if (at >= d.size()) return false;
+        const std::uint8_t b = d[at++];
+        tag = (tag << 8) | b;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// The data objects of `d`, one level; false when one runs past the end.
+bool parse(const Bytes& d, std::vector<Tlv>& out) {
+    std::size_t at = 0;
+    while (at < d.size()) {
+        if (d[at] == 0x00 || d[at] == 0xFF) {  // padding between objects
+            ++at;
+            continue;
+        }
+        Tlv t;
+        if (!read_tag(d, at, t.tag, &t.constructed) || at >= d.size()) return false;
+        std::size_t len = d[at++];
+        if (len & 0x80) {
+            const std::size_t n = len & 0x7F;
+            if (n == 0 || n > 2 || at + n > d.size()) return false;
+            len = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                len = (len << 8) | d[at++];
+        }
+        if (len > d.size() - at) return false;
+        t.value.assign(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + len));
+        at += len;
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+// The first `tag` in `d`, looking inside constructed objects too.
+std::optional<Bytes> find(const Bytes& d, std::uint32_t tag) {
+    std::vector<Tlv> items;
+    if (!parse(d, items)) return std::nullopt;
+    for (const Tlv& t : items) {
+        if (t.tag == tag) return t.value;
+        if (t.constructed)
+            if (auto inner = find(t.value, tag)) return inner;
+    }
+    return std::nullopt;
+}
+
+struct DolEntry {
+    std::uint32_t tag;
+    std::size_t length;
+};
+
+std::optional<std::vector<DolEntry>> parse_dol(const Bytes& list) {
+    std::vector<DolEntry> out;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        DolEntry e{};
+        if (!read_tag(list, at, e.tag) || at >= list.size()) return std::nullopt;
+        e.length = list[at++];
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::size_t dol_size(const std::vector<DolEntry>& dol) {
+    std::size_t n = 0;
+    for (const DolEntry& e : dol)
+        n += e.length;
+    return n;
+}
+
+// The values the terminal sent for the entries of `dol` in `data` (as long as `dol_size`).
+void split_dol(const std::vector<DolEntry>& dol, const Bytes& data,
+               std::map<std::uint32_t, Bytes>& values) {
+    std::size_t at = 0;
+    for (const DolEntry& e : dol) {
+        values[e.tag] = Bytes(data.begin() + static_cast<long>(at),
+                              data.begin() + static_cast<long>(at + e.length));
+        at += e.length;
+    }
+}
+
+// ---- the card file --------------------------------------------------------------------------
+
+bool hex_field(const json& s, const char* key, Bytes& out, std::size_t min, std::size_t max,
+               bool required, std::string& error) {
+    if (!s.contains(key)) {
+        if (required) error = std::string("\"") + key + "\" is missing";
+        return !required;
+    }
+    auto b = s[key].is_string() ? parse_hex_bytes(s[key].get<std::string>()) : std::nullopt;
+    if (!b || b->size() < min || b->size() > max) {
+        error = std::string("\"") + key + "\" must be " + std::to_string(min) +
+                (min == max ? "" : " to " + std::to_string(max)) + " hexadecimal bytes";
+        return false;
+    }
+    out = std::move(*b);
+    return true;
+}
+
+bool number_field(const json& s, const char* key, long max, long& out, std::string& error) {
+    if (!s.contains(key)) return true;
+    if (!s[key].is_number_integer() || s[key].get<long>() < 0 || s[key].get<long>() > max) {
+        error = std::string("\"") + key + "\" must be a number from 0 to " + std::to_string(max);
+        return false;
+    }
+    out = s[key].get<long>();
+    return true;
+}
+
+bool bcd(const Bytes& b) {
+    for (std::uint8_t v : b)
+        if ((v >> 4) > 9 || (v & 0x0F) > 9) return false;
+    return true;
+}
+
+Bytes two_bytes(unsigned v) {
+    return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+// ---- the application ------------------------------------------------------------------------
+
+// Cryptogram information data: the kind of cryptogram in bits 8-7.
+constexpr std::uint8_t kAac = 0x00, kTc = 0x40, kArqc = 0x80;
+
+class PbocApplication : public apdu::Application {
+  public:
+    static std::unique_ptr<apdu::Application> make(const json& s, std::string& error) {
+        auto app = std::make_unique<PbocApplication>();
+        app->section_ = s;
+        Bytes key;
+        long atc = 0, last_online = 0, tries = 3;
+        if (!hex_field(s, "aip", app->aip_, 2, 2, true, error) ||
+            !hex_field(s, "afl", app->afl_, 4, 252, true, error) ||
+            !hex_field(s, "ac_key", key, 16, 16, true, error) ||
+            !number_field(s, "atc", 0xFFFF, atc, error) ||
+            !number_field(s, "last_online_atc", 0xFFFF, last_online, error) ||
+            !number_field(s, "pin_tries", 15, tries, error) ||
+            !hex_field(s, "ec_balance", app->balance_, 6, 6, false, error) ||
+            !hex_field(s, "ec_balance_limit", app->balance_limit_, 6, 6, false, error) ||
+            !hex_field(s, "ec_single_limit", app->single_limit_, 6, 6, false, error) ||
+            !hex_field(s, "log_entry", app->log_entry_, 2, 2, false, error) ||
+            !hex_field(s, "log_format", app->log_format_, 2, 252, false, error))
+            return nullptr;
+        if (app->afl_.size() % 4) {
+            error = "\"afl\" must be whole 4-byte entries";
+            return nullptr;
+        }
+        for (const Bytes* amount : {&app->balance_, &app->balance_limit_, &app->single_limit_})
+            if (!bcd(*amount)) {
+                error = "the electronic-cash amounts must be 12 BCD digits";
+                return nullptr;
+            }
+        if (app->log_entry_.empty() != app->log_format_.empty() ||
+            (!app->log_entry_.empty() &&
+             (app->log_entry_[0] < 1 || app->log_entry_[0] > 30 || app->log_entry_[1] == 0))) {
+            error = "\"log_entry\" (SFI 1..30, records) and \"log_format\" go together";
+            return nullptr;
+        }
+        if (!app->log_format_.empty()) {
+            auto format = parse_dol(app->log_format_);
+            if (!format || dol_size(*format) == 0 || dol_size(*format) > 254) {
+                error = "\"log_format\" must be a data object list of 1 to 254 bytes";
+                return nullptr;
+            }
+            app->log_dol_ = std::move(*format);
+        }
+        std::copy(key.begin(), key.end(), app->key_.begin());
+        app->atc_ = static_cast<std::uint16_t>(atc);
+        app->last_online_atc_ = static_cast<std::uint16_t>(last_online);
+        app->pin_tries_ = static_cast<std::uint8_t>(tries);
+        return app;
+    }
+
+    std::optional<Response> handle(Engine& engine, Df& df, const Command& c) override {
+        (void)engine;
+        if (c.cla != 0x80) return std::nullopt;
+        switch (c.ins) {
+            case 0xA8:
+                return get_processing_options(df, c);
+            case 0xAE:
+                return generate_ac(df, c);
+            case 0xCA:
+                return get_data(c);
+        }
+        return std::nullopt;
+    }
+
+    // A new selection or session starts a new transaction.
+    void selected(Engine& engine, Df& df) override {
+        (void)engine, (void)df;
+        end_transaction();
+    }
+    void reset() override { end_transaction(); }
+
+    json save() const override {
+        json out = section_;
+        out["kind"] = "pboc";
+        out["atc"] = atc_;
+        out["last_online_atc"] = last_online_atc_;
+        return out;
+    }
+
+  private:
+    enum class State { Idle, Processing, Online };
+
+    void end_transaction() {
+        state_ = State::Idle;
+        values_.clear();
+        first_cryptogram_ = kAac;
+    }
+
+    // The lists the card's own records define (record templates 70; the log's records are not).
+    static std::optional<Bytes> in_records(const Df& df, std::uint32_t tag) {
+        for (const auto& ef : df.efs)
+            for (const Bytes& record : ef->records)
+                if (record[0] == 0x70)
+                    if (auto v = find(record, tag)) return v;
+        return std::nullopt;
+    }
+
+    Response get_processing_options(Df& df, const Command& c) {
+        if (c.p1 || c.p2) return Response::status(sw::kWrongP1P2);
+        const auto pdol_list = find(df.fci_template(), 0x9F38);
+        const auto pdol = parse_dol(pdol_list.value_or(Bytes{}));
+        if (!pdol) return Response::status(sw::kNoPreciseDiagnosis);
+        const Bytes& d = c.data;
+        if (d.size() < 2 || d[0] != 0x83 || d[1] != d.size() - 2 || d[1] != dol_size(*pdol))
+            return Response::status(sw::kWrongLength);
+        if (atc_ == 0xFFFF) return Response::status(sw::kConditionsNotSatisfied);
+        ++atc_;
+        end_transaction();
+        state_ = State::Processing;
+        split_dol(*pdol, Bytes(d.begin() + 2, d.end()), values_);
+        Bytes value = aip_;
+        value.insert(value.end(), afl_.begin(), afl_.end());
+        return Response::ok(apdu::tlv(0x80, value));
+    }
+
+    Response generate_ac(Df& df, const Command& c) {
+        if (c.p2 != 0x00 || (c.p1 & 0x2F)) return Response::status(sw::kWrongP1P2);
+        const bool first = state_ == State::Processing;
+        if (!first && state_ != State::Online) return Response::status(sw::kConditionsNotSatisfied);
+        const auto list = in_records(df, first ? 0x8C : 0x8D);
+        const auto dol = parse_dol(list.value_or(Bytes{}));
+        if (!list || !dol) return Response::status(sw::kConditionsNotSatisfied);
+        if (c.data.size() != dol_size(*dol)) return Response::status(sw::kWrongLength);
+        const std::uint8_t asked = c.p1 & 0xC0;
+        if (asked == 0xC0) return Response::status(sw::kWrongP1P2);
+        std::uint8_t cid;
+        if (first) {
+            // Online-only: a TC is never given offline; only a decline stays offline.
+            cid = asked == kAac ? kAac : kArqc;
+        } else {
+            if (asked == kArqc) return Response::status(sw::kConditionsNotSatisfied);
+            cid = asked;
+        }
+        split_dol(*dol, c.data, values_);
+
+        // CVR byte 2: the first cryptogram in bits 6-5, the second in bits 8-7 (10: none yet).
+        const std::uint8_t first_kind = first ? cid : first_cryptogram_;
+        std::uint8_t cvr1 = first_kind == kArqc ? 0x20 : 0x00;
+        cvr1 |= first ? 0x80 : (cid == kTc ? 0x40 : 0x00);
+        const std::uint8_t cvr[4] = {0x03, cvr1, 0x00, 0x00};
+        const crypto::Block ac = application_cryptogram(key_, atc_, c.data, cvr);
+
+        Bytes value{cid};
+        const Bytes atc = two_bytes(atc_);
+        value.insert(value.end(), atc.begin(), atc.end());
+        value.insert(value.end(), ac.begin(), ac.end());
+        const Bytes iad = {0x07, 0x01, 0x01, cvr[0], cvr[1], cvr[2], cvr[3], 0x01, 0x0A, 0x00,
+                           0x00, 0x00, 0x00, 0x00,   0x00,   0x00,   0x00,   0x00, 0x00};
+        value.insert(value.end(), iad.begin(), iad.end());
+
+        if (first && cid == kArqc) {
+            state_ = State::Online;
+            first_cryptogram_ = kArqc;
+        } else {
+            if (!first && cid == kTc) last_online_atc_ = atc_;
+            write_log(df);
+            end_transaction();
+        }
+        return Response::ok(apdu::tlv(0x80, value));
+    }
+
+    // The finished transaction as the newest log record.
+    void write_log(Df& df) {
+        if (log_dol_.empty()) return;
+        apdu::Ef* log = df.ef_by_sfi(log_entry_[0]);
+        if (!log || log->structure != apdu::Ef::Structure::Records) return;
+        Bytes record;
+        for (const DolEntry& e : log_dol_) {
+            Bytes v = e.tag == 0x9F36        ? two_bytes(atc_)
+                      : values_.count(e.tag) ? values_[e.tag]
+                                             : Bytes{};
+            // Numbers are right-aligned, texts left-aligned, as data object lists have them.
+            const bool text = e.tag == 0x9F4E;
+            Bytes field(e.length, 0x00);
+            const std::size_t n = std::min(v.size(), e.length);
+            if (text)
+                std::copy(v.begin(), v.begin() + static_cast<long>(n), field.begin());
+            else
+                std::copy(v.end() - static_cast<long>(n), v.end(),
+                          field.end() - static_cast<long>(n));
+            record.insert(record.end(), field.begin(), field.end());
+        }
+        log->records.insert(log->records.begin(), std::move(record));
+        if (log->records.size() > log_entry_[1]) log->records.resize(log_entry_[1]);
+    }
+
+    Response get_data(const Command& c) {
+        const std::uint32_t tag = static_cast<std::uint32_t>(c.p1 << 8 | c.p2);
+        Bytes value;
+        switch (tag) {
+            case 0x9F36:
+                value = two_bytes(atc_);
+                break;
+            case 0x9F13:
+                value = two_bytes(last_online_atc_);
+                break;
+            case 0x9F17:
+                value = {pin_tries_};
+                break;
+            case 0x9F79:
+                value = balance_;
+                break;
+            case 0x9F77:
+                value = balance_limit_;
+                break;
+            case 0x9F78:
+                value = single_limit_;
+                break;
+            case 0x9F4D:
+                value = log_entry_;
+                break;
+            case 0x9F4F:
+                value = log_format_;
+                break;
+        }
+        if (value.empty()) return Response::status(kDataNotFound);
+        return Response::ok(apdu::tlv(tag, value));
+    }
+
+    json section_;
+    Bytes aip_, afl_;
+    crypto::Key key_{};
+    std::uint16_t atc_ = 0;
+    std::uint16_t last_online_atc_ = 0;
+    std::uint8_t pin_tries_ = 3;
+    Bytes balance_, balance_limit_, single_limit_;
+    Bytes log_entry_, log_format_;
+    std::vector<DolEntry> log_dol_;
+
+    State state_ = State::Idle;
+    std::uint8_t first_cryptogram_ = kAac;
+    std::map<std::uint32_t, Bytes> values_;  // what the terminal sent in this transaction
+};
+
+apdu::ApplicationRegistrar registrar("pboc", PbocApplication::make);
+
+}  // namespace
+
+crypto::Block application_cryptogram(const crypto::Key& ac_key, std::uint16_t atc,
+                                     const crypto::Bytes& generate_ac_data,
+                                     const std::uint8_t (&cvr)[4]) {
+    const crypto::Block diversifier = {
+        0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(atc >> 8), static_cast<std::uint8_t>(atc)};
+    const crypto::Key session = crypto::diversify(ac_key, diversifier);
+    crypto::Bytes message = generate_ac_data;
+    message.push_back(static_cast<std::uint8_t>(atc >> 8));
+    message.push_back(static_cast<std::uint8_t>(atc));
+    message.insert(message.end(), cvr, cvr + 4);
+    return crypto::retail_mac(session, message);
+}
+
+}  // namespace vsim::pboc

@@ -1,0 +1,444 @@
+// The driver's payment-card flows against the virtual cards' payment applications: the step
+// exports, the card-number read through fincard with the driver's callbacks (contact station and
+// RF field), the transaction flows fincard runs on those callbacks, and the ID-card number.
+#include <cstdio>
+#include <fstream>
+
+#include "card_test_helpers.h"
+#include "fincard/api.h"
+#include "sim/cards/pboc_app.h"
+
+namespace vemo::test {
+namespace {
+
+using nlohmann::json;
+
+const Bytes kDebitTrack2 = hex("62 22 58 01 23 45 67 89 01 2D 30 12 22 01 23 45 67 89");
+const Bytes kCreditTrack2 = hex("62 58 09 12 34 56 78 90 D2 81 22 01 00 00 00 0F");
+
+// The APDU a contact-station command frame carries (Cm "9", Pm "3"); empty for other frames.
+Bytes apdu_of(const Bytes& frame) {
+    if (frame.size() < 9 || frame[3] != '9' || frame[4] != '3') return {};
+    return Bytes(frame.begin() + 7, frame.end() - 2);
+}
+
+// The APDUs of the contact-station frames among `frames`, and the other commands as "Cm Pm".
+std::vector<Bytes> apdus(const std::vector<Bytes>& frames) {
+    std::vector<Bytes> out;
+    for (const Bytes& f : frames)
+        out.push_back(f.size() > 4 && f[3] == '9' && f[4] == '3' ? apdu_of(f) : Bytes{f[3], f[4]});
+    return out;
+}
+
+bool bcd(const Bytes& b) {
+    for (auto v : b)
+        if ((v >> 4) > 9 || (v & 0x0F) > 9) return false;
+    return true;
+}
+
+class FlowTest : public CardTest {
+  protected:
+    int read_number(bool rf = false) {
+        number = Guarded(36);
+        number_len = -7;
+        return (rf ? Vemo_TypeAReadICCardNum : Vemo_ReadICCardNum)(handle, 0, 0, &number_len,
+                                                                   number.get());
+    }
+    Bytes card_number() const { return number.first(static_cast<std::size_t>(number_len)); }
+    // A T=0 APDU at the station; its response.
+    Bytes t0(const std::string& command) {
+        const Bytes c = hex(command);
+        unsigned char r[300];
+        int n = 0;
+        EXPECT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(c.size()), c.data(), r, &n,
+                                 record_buffer()),
+                  0);
+        return Bytes(r, r + n);
+    }
+    void activate() {
+        unsigned char type = 0, atr[254], len = 0;
+        ASSERT_EQ(Vemo_CpuCardActivate(handle, 0, 0, &type, atr, &len, record_buffer()), 0);
+    }
+    // The card in the channel as its card file would be saved now.
+    json saved_card() {
+        const std::string path = ::testing::TempDir() + "/saved-card.json";
+        control("save " + card_id + " " + path);
+        std::ifstream in(path);
+        return json::parse(in);
+    }
+    json debit_application(const json& file) {
+        return file["contact"]["applet"]["mf"]["dfs"][1]["application"];
+    }
+    void feed_card(char mode, const std::string& id) {
+        card_id = id;
+        feed(mode, id);
+    }
+
+    Guarded number{36};
+    int number_len = -7;
+    std::string card_id;
+};
+
+TEST_F(FlowTest, CardNumberReadSendsTheEngineApdusByteForByte) {
+    feed_card('2', "bank-debit");
+    ASSERT_EQ(read_number(), 0);
+    EXPECT_EQ(card_number(), kDebitTrack2);
+    EXPECT_TRUE(number.untouched_from(kDebitTrack2.size()));
+    const std::vector<Bytes> expected = {
+        {'9', '0'},  // activation
+        hex("00 A4 04 00 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31"),
+        hex("00 B2 01 0C 00"),  // directory record: SFI 1
+        hex("00 A4 04 00 08 A0 00 00 03 33 01 01 01"),
+        // PDOL 9F7A 01, 9F02 06, 5F2A 02: 00, no amount, 01 56.
+        hex("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56 00"),
+        hex("00 B2 01 0C 00"),  // AFL 08 01 02 00
+        hex("00 B2 02 0C 00"),
+        hex("00 B2 01 14 00"),  // 10 01 01 01
+        hex("00 B2 01 1C 00"),  // 18 01 01 00
+        hex("80 CA 9F 36 00"),
+    };
+    EXPECT_EQ(apdus(take_frames()), expected);
+    // The frames go without address whatever the caller asked for.
+    ASSERT_EQ(Vemo_ReadICCardNum(handle, 1, 5, &number_len, number.get()), 0);
+    for (const Bytes& f : take_frames())
+        EXPECT_EQ(f[3] == '9' || f[3] == '1', true) << "no address byte before Cm";
+    // The card stays powered.
+    EXPECT_EQ(state()["contact_station"]["powered"], true);
+}
+
+TEST_F(FlowTest, CallbacksStayRegisteredForTheEnginesOtherFlows) {
+    feed_card('2', "bank-debit");
+    ASSERT_EQ(read_number(), 0);
+    take_frames();
+    // Another host of the engine uses the same callbacks, on the same port.
+    int len = 0;
+    unsigned char no[36];
+    ASSERT_EQ(pboc_readiccardNum(&len, no), 0);
+    EXPECT_EQ(Bytes(no, no + len), kDebitTrack2);
+    EXPECT_EQ(take_frames().size(), 10u);
+    unsigned char balance[6] = {};
+    ASSERT_EQ(pboc_electronicbalance(balance), 0);
+    EXPECT_EQ(Bytes(balance, balance + 6), hex("00 00 00 01 23 45"));
+}
+
+// The power-on callback reports the answer-to-reset's length to the engine.
+std::string g_log;
+void FINCARD_STDCALL keep_log(const char* source, int level, const char* text) {
+    g_log += std::string(source) + " " + std::to_string(level) + " " + text + "\n";
+}
+
+TEST_F(FlowTest, PowerOnCallbackStoresTheAtrLength) {
+    feed_card('2', "bank-debit");
+    pboc_setcallback("pboc_writelog", reinterpret_cast<void*>(keep_log));
+    ASSERT_EQ(read_number(), 0);
+    pboc_setcallback("pboc_writelog", nullptr);
+    EXPECT_NE(g_log.find("callback_poweron return 0: Recvlen = [13], Recv Atr: "
+                         "[3B6900008056454D4F44420190]"),
+              std::string::npos)
+        << g_log;
+}
+
+TEST_F(FlowTest, CardThatOffersEveryAnswerWithGetResponse) {
+    feed_card('2', "bank-credit");
+    ASSERT_EQ(read_number(), 0);
+    EXPECT_EQ(card_number(), kCreditTrack2);
+    const auto sent = apdus(take_frames());
+    // SELECT answered 61 1C, then GET RESPONSE for it; the same for the application and GPO.
+    ASSERT_GE(sent.size(), 8u);
+    EXPECT_EQ(sent[2], hex("00 C0 00 00 1C"));
+    EXPECT_EQ(sent[4], hex("00 A4 04 00 08 A0 00 00 03 33 01 01 02"));
+    EXPECT_EQ(Bytes(sent[5].begin(), sent[5].begin() + 4), hex("00 C0 00 00"));
+    EXPECT_EQ(Bytes(sent[6].begin(), sent[6].begin() + 7), hex("80 A8 00 00 12 83 10"));
+    EXPECT_EQ(Bytes(sent[7].begin(), sent[7].begin() + 4), hex("00 C0 00 00"));
+
+    // The step exports take only 90 00: this card's SELECT answers 61xx.
+    EXPECT_EQ(Vemo_SelectPSE(handle, 0, 0), 1);
+    // Its cryptogram goes by GET RESPONSE too.
+    const unsigned char amount[6] = {0, 0, 0, 0, 0x10, 0x00};
+    unsigned char field55[FINCARD_FIELD55_MAX];
+    int field55_len = 0;
+    take_frames();
+    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &field55_len), 0);
+    EXPECT_EQ(field55_len, 108);
+    const auto arqc = apdus(take_frames());
+    ASSERT_GE(arqc.size(), 2u);
+    EXPECT_EQ(Bytes(arqc.back().begin(), arqc.back().end()), hex("00 C0 00 00 20"));
+}
+
+TEST_F(FlowTest, ApplicationFoundByTheFirstRetry) {
+    feed_card('2', "bank-aid-retry");
+    ASSERT_EQ(read_number(), 0);
+    EXPECT_EQ(card_number(), hex("62 22 58 09 87 65 43 21 00 0D 29 06 22 01 00 00 00 0F"));
+    const auto sent = apdus(take_frames());
+    ASSERT_GE(sent.size(), 5u);
+    EXPECT_EQ(sent[3], hex("00 A4 04 00 08 A0 00 00 03 33 01 01 01"));
+    EXPECT_EQ(sent[4], hex("00 A4 04 00 08 A0 00 00 03 33 01 01 02"));
+    // The step export selects the directory's AID only.
+    activate();
+    EXPECT_EQ(Vemo_SelectADFFile(handle, 0, 0), 1);
+}
+
+TEST_F(FlowTest, StepExportsOnTheDebitCard) {
+    feed_card('2', "bank-debit");
+    activate();
+    take_frames();
+    EXPECT_EQ(Vemo_SelectPSE(handle, 0, 0), 0);
+    EXPECT_EQ(Vemo_ReadPSEDirFile(handle, 0, 0), 0);
+    EXPECT_EQ(Vemo_SelectADFFile(handle, 0, 0), 0);
+    EXPECT_EQ(Vemo_GPOCMD(handle, 0, 0), 0);
+    Guarded pan(19);
+    int digits = -7;
+    EXPECT_EQ(Vemo_ReadRecordFile(handle, 0, 0, &digits, pan.get()), 0);
+    EXPECT_EQ(digits, 19);
+    EXPECT_EQ(pan.first(10), hex("62 22 58 01 23 45 67 89 01 2D"));
+    EXPECT_TRUE(pan.untouched_from(10));
+    const std::vector<Bytes> expected = {
+        hex("00 A4 04 00 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31"),
+        hex("00 B2 01 0C 00"),
+        hex("00 A4 04 00 08 A0 00 00 03 33 01 01 01"),
+        hex("80 A8 00 00 0B 83 09 01 00 00 00 00 04 00 01 56"),
+        hex("00 B2 01 0C 00"),
+    };
+    EXPECT_EQ(apdus(take_frames()), expected);
+
+    // The card's refusals: 1; the command's failures: their code.
+    EXPECT_EQ(Vemo_SelectPSE(nullptr, 0, 0), -101);
+    EXPECT_EQ(Vemo_GPOCMD(handle, 1, 9), -201);
+    control("fault data 00026A82");
+    EXPECT_EQ(Vemo_SelectADFFile(handle, 0, 0), 1);
+    control("fault data 000190");
+    EXPECT_EQ(Vemo_ReadPSEDirFile(handle, 0, 0), 1) << "one byte is no status word";
+    control("fault negative 0x22");
+    EXPECT_EQ(Vemo_GPOCMD(handle, 0, 0), 0x22);
+    Vemo_CpuCardPowerOff(handle, 0, 0, record_buffer());
+    EXPECT_EQ(Vemo_SelectPSE(handle, 0, 0), 0x22) << "not activated";
+}
+
+TEST_F(FlowTest, RecordWalkStaysInsideTheResponseAndPan) {
+    feed_card('2', "bank-debit");
+    activate();
+    struct Case {
+        const char* response;  // response data and SW1 SW2
+        int result;
+        int digits;
+        const char* pan;  // the bytes written
+    };
+    const Case cases[] = {
+        // 18 digits: the separator in the high nibble of the tenth byte ends the walk.
+        {"70 0E 57 0C 62 22 58 01 23 45 67 89 01 D2 41 21 90 00", 0, 18,
+         "62 22 58 01 23 45 67 89 01"},
+        // Before the tag, a byte 0x57 with its length byte past the data does not count.
+        {"70 0C 5F 20 01 41 57 07 62 22 58 01 2D 33 90 00", 0, 9, "62 22 58 01 2D"},
+        // A length beyond the response: the walk ends with the data.
+        {"70 08 57 FF 62 22 58 01 23 45 90 00", 0, 12, "62 22 58 01 23 45"},
+        // No separator in 40 value bytes: no more than the 19 bytes Pan holds.
+        {"70 2A 57 28 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 "
+         "11 "
+         "11 11 11 11 11 11 11 11 11 11 11 11 11 11 90 00",
+         0, 38, "11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11"},
+        // No tag 57: the data from its start.
+        {"12 34 5D 90 00", 0, 5, "12 34 5D"},
+        {"90 00", 0, 0, ""},
+        {"70 0E 57 0C 62 22 58 01 23 45 67 89 01 D2 41 21 6A 83", 1, -7, ""},
+    };
+    for (const Case& c : cases) {
+        const Bytes response = hex(c.response);
+        char fault[700];
+        std::snprintf(fault, sizeof fault, "fault data %04zX", response.size());
+        std::string line = fault;
+        for (auto b : response) {
+            std::snprintf(fault, sizeof fault, "%02X", b);
+            line += fault;
+        }
+        control(line);
+        Guarded pan(19);
+        int digits = -7;
+        EXPECT_EQ(Vemo_ReadRecordFile(handle, 0, 0, &digits, pan.get()), c.result) << c.response;
+        EXPECT_EQ(digits, c.digits) << c.response;
+        const Bytes expected = hex(c.pan);
+        EXPECT_EQ(pan.first(expected.size()), expected) << c.response;
+        EXPECT_TRUE(pan.untouched_from(expected.size())) << c.response;
+    }
+    int digits = 0;
+    EXPECT_EQ(Vemo_ReadRecordFile(handle, 0, 0, &digits, nullptr), -201);
+    EXPECT_EQ(Vemo_ReadRecordFile(nullptr, 0, 0, &digits, nullptr), -101);
+}
+
+TEST_F(FlowTest, CryptogramFromTheCardsKeyOverTheTransactionData) {
+    feed_card('2', "bank-debit");
+    ASSERT_EQ(read_number(), 0);  // registers the callbacks; the ATC counts to 18
+    take_frames();
+    const unsigned char amount[6] = {0, 0, 0, 0, 0x01, 0x00};
+    unsigned char field55[FINCARD_FIELD55_MAX];
+    int len = 0;
+    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
+    ASSERT_EQ(len, 108);
+    const Bytes f(field55, field55 + len);
+    const auto sent = apdus(take_frames());
+    ASSERT_FALSE(sent.empty());
+    // GENERATE AC asking for an ARQC over CDOL1's 52 bytes.
+    const Bytes& gen_ac = sent.back();
+    ASSERT_EQ(gen_ac.size(), 5u + 52);
+    EXPECT_EQ(Bytes(gen_ac.begin(), gen_ac.begin() + 5), hex("80 AE 80 00 34"));
+    const Bytes data(gen_ac.begin() + 5, gen_ac.end());
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 6), hex("00 00 00 00 01 00"));
+    const Bytes date(data.begin() + 21, data.begin() + 24),
+        time(data.begin() + 29, data.begin() + 32);
+    EXPECT_TRUE(bcd(date) && date[1] >= 0x01 && date[1] <= 0x12 && date[2] >= 0x01 &&
+                date[2] <= 0x31);
+    EXPECT_TRUE(bcd(time) && time[0] <= 0x23 && time[1] <= 0x59 && time[2] <= 0x59);
+
+    // Field 55: the ARQC (CID 80), the ATC of this transaction (19), the card's cryptogram.
+    EXPECT_EQ(Bytes(f.begin(), f.begin() + 3), hex("9F 26 08"));
+    EXPECT_EQ(Bytes(f.begin() + 11, f.begin() + 15), hex("9F 27 01 80"));
+    EXPECT_EQ(Bytes(f.begin() + 15, f.begin() + 25), hex("9F 10 13 07 01 01 03 A0 00 00"));
+    const Bytes atc_tag = hex("9F 36 02");
+    const auto atc_at = std::search(f.begin(), f.end(), atc_tag.begin(), atc_tag.end());
+    ASSERT_NE(atc_at, f.end());
+    EXPECT_EQ(Bytes(atc_at + 3, atc_at + 5), hex("00 13"));
+    vsim::crypto::Key key{};
+    const Bytes k = hex("A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF");
+    std::copy(k.begin(), k.end(), key.begin());
+    const std::uint8_t cvr[4] = {0x03, 0xA0, 0x00, 0x00};
+    const auto ac = vsim::pboc::application_cryptogram(key, 0x13, data, cvr);
+    EXPECT_EQ(Bytes(f.begin() + 3, f.begin() + 11), Bytes(ac.begin(), ac.end()));
+
+    // Another amount, another counter: another cryptogram.
+    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
+    EXPECT_NE(Bytes(field55 + 3, field55 + 11), Bytes(f.begin() + 3, f.begin() + 11));
+    // The counter persists with the card.
+    EXPECT_EQ(debit_application(saved_card())["atc"], 20);
+}
+
+TEST_F(FlowTest, CompletedTransactionGoesToTheLog) {
+    feed_card('2', "bank-debit");
+    ASSERT_EQ(read_number(), 0);
+    char text[FINCARD_TRADE_RECORD_MAX];
+    ASSERT_EQ(pboc_gettraderecord(text), 0);
+    const std::string before = text;
+    ASSERT_EQ(before.size(), 5u + 2 * 107) << before;
+    EXPECT_EQ(before.substr(0, 5), "02107");
+    EXPECT_EQ(before.substr(5, 16), "P012000000002000");
+    EXPECT_NE(before.find("W020VEMO TEST SHOP      X00500016"), std::string::npos) << before;
+
+    // An ARQC, the issuer's approval, the card's TC: a new newest entry.
+    const unsigned char amount[6] = {0, 0, 0, 0, 0x12, 0x34};
+    unsigned char field55[FINCARD_FIELD55_MAX];
+    int len = 0;
+    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
+    ASSERT_EQ(pboc_arqcexeicscript("00", "910A00112233445566778899", field55, &len), 0);
+    EXPECT_EQ(Bytes(field55 + 11, field55 + 15), hex("9F 27 01 40")) << "a TC";
+    ASSERT_EQ(pboc_gettraderecord(text), 0);
+    const std::string after = text;
+    ASSERT_EQ(after.size(), 5u + 3 * 107) << after;
+    EXPECT_EQ(after.substr(0, 5), "03107");
+    EXPECT_EQ(after.substr(5, 16), "P012000000001234");
+    EXPECT_EQ(after.substr(5 + 107 - 9, 9), "X00500019") << "the transaction's counter";
+    EXPECT_EQ(after.substr(5 + 107), before.substr(5));
+    // The log is the card's file: saved with it.
+    const json log = saved_card()["contact"]["applet"]["mf"]["dfs"][1]["efs"][3];
+    EXPECT_EQ(log["sfi"], 11);
+    EXPECT_EQ(log["records"].size(), 3u);
+}
+
+TEST_F(FlowTest, CardNumberOverTheRfField) {
+    // The antenna reaches the card at the IC-card position.
+    feed_card('2', "bank-debit");
+    ASSERT_EQ(read_number(true), 0);
+    EXPECT_EQ(card_number(), kDebitTrack2);
+    const auto frames = take_frames();
+    ASSERT_EQ(frames.size(), 10u);
+    EXPECT_EQ(frames[0], command_frame('G', '0'));
+    // Every APDU with link ("1"), without address.
+    EXPECT_EQ(frames[1], command_frame('G', '3',
+                                       hex("31 00 13 00 A4 04 00 0E 31 50 41 59 2E 53 59 "
+                                           "53 2E 44 44 46 30 31")));
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i][3], 'G');
+        EXPECT_EQ(frames[i][5], '1');
+    }
+    // fincard's flows go on over the field: a cryptogram.
+    const unsigned char amount[6] = {0, 0, 0, 0, 0x01, 0x00};
+    unsigned char field55[FINCARD_FIELD55_MAX];
+    int len = 0;
+    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
+    EXPECT_EQ(len, 108);
+    // A card that is not in the field: the unit's error comes back through the engine.
+    ASSERT_EQ(Vemo_MoveCard(handle, 0, 0, '4', record_buffer()), 0);
+    EXPECT_EQ(read_number(true), 0x03);
+    EXPECT_EQ(number_len, -7);
+    EXPECT_TRUE(number.untouched());
+}
+
+TEST_F(FlowTest, CardNumberArguments) {
+    EXPECT_EQ(Vemo_ReadICCardNum(nullptr, 0, 0, &number_len, number.get()), -101);
+    EXPECT_EQ(Vemo_TypeAReadICCardNum(handle, 0, 0, nullptr, number.get()), -201);
+    EXPECT_EQ(Vemo_ReadICCardNum(handle, 0, 0, &number_len, nullptr), -201);
+    EXPECT_TRUE(take_frames().empty());
+    // No card: the activation's error, low 8 bits as the engine keeps them.
+    EXPECT_EQ(read_number(), 0x03);
+}
+
+TEST_F(FlowTest, IdCardNumberAsTenDigits) {
+    ASSERT_EQ(Vemo_EnterCard(handle, 0, 0, '6', record_buffer()), 0);
+    control("insert id-card");
+    take_frames();
+    char id[16];
+    std::memset(id, 'x', sizeof id);
+    ASSERT_EQ(Vemo_GetIdCardNo(handle, 0, 0, id, record_buffer()), 0);
+    EXPECT_EQ(std::string(id), "0000123456");
+    EXPECT_EQ(id[11], 'x');
+    const auto frames = take_frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], command_frame('H', '0'));
+    EXPECT_NE(rec().find("RX: 02 00 07 50 48 30 00 01 E2 40 "), std::string::npos) << rec();
+
+    control("fault data FFFFFFFF");
+    ASSERT_EQ(Vemo_GetIdCardNo(handle, 0, 0, id, record_buffer()), 0);
+    EXPECT_EQ(std::string(id), "4294967295");
+    std::memset(id, 'x', sizeof id);
+    control("fault data 01E240");
+    EXPECT_EQ(Vemo_GetIdCardNo(handle, 0, 0, id, record_buffer()), -109);
+    EXPECT_EQ(id[0], 'x');
+    take_frames();
+    EXPECT_EQ(Vemo_GetIdCardNo(handle, 0, 0, nullptr, record_buffer()), -201);
+    EXPECT_EQ(Vemo_GetIdCardNo(handle, 1, 9, id, record_buffer()), -201);
+    EXPECT_EQ(Vemo_GetIdCardNo(nullptr, 0, 0, id, record_buffer()), -101);
+    EXPECT_TRUE(take_frames().empty());
+    control("fault negative 0x03");
+    EXPECT_EQ(Vemo_GetIdCardNo(handle, 0, 0, id, record_buffer()), 3);
+}
+
+TEST_F(FlowTest, PaymentApplicationRefusesWhatATerminalMustNotSend) {
+    feed_card('2', "bank-debit");
+    activate();
+    t0("00 A4 04 00 08 A0 00 00 03 33 01 01 01");
+    // GENERATE AC before the processing options; GPO data that does not match the PDOL.
+    EXPECT_EQ(t0("80 AE 80 00 02 00 00"), hex("69 85"));
+    EXPECT_EQ(t0("80 A8 00 00 0A 83 08 00 00 00 00 00 00 00 01"), hex("67 00"));
+    EXPECT_EQ(t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56"),
+              hex("80 0E 7C 00 08 01 02 00 10 01 01 01 18 01 01 00 90 00"));
+    EXPECT_EQ(t0("80 AE 80 00 02 00 00"), hex("67 00")) << "CDOL1 asks for 52 bytes";
+    Bytes gen = hex("80 AE 40 00 34");
+    gen.resize(5 + 52, 0x00);
+    unsigned char r[300];
+    int n = 0;
+    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
+                             record_buffer()),
+              0);
+    ASSERT_EQ(n, 34);
+    EXPECT_EQ(r[2], 0x80) << "asked for a TC, the online-only card gives an ARQC";
+    // The second GENERATE AC may not ask for another ARQC; its data follow CDOL2 (21 bytes).
+    gen = hex("80 AE 80 00 15");
+    gen.resize(5 + 21, 0x00);
+    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
+                             record_buffer()),
+              0);
+    EXPECT_EQ(Bytes(r, r + n), hex("69 85"));
+    EXPECT_EQ(t0("80 CA 9F 79 00"), hex("9F 79 06 00 00 00 01 23 45 90 00"));
+    EXPECT_EQ(t0("80 CA 9F 4F 00").size(), 3u + 25 + 2);
+    EXPECT_EQ(t0("80 CA 9F 99 00"), hex("6A 88"));
+}
+
+}  // namespace
+}  // namespace vemo::test

@@ -1,0 +1,235 @@
+#include "emv_text.h"
+
+#include <cstdio>
+
+namespace vemo::texts {
+namespace {
+
+struct Named {
+    unsigned tag;
+    Pair name;
+};
+
+const Named kTags[] = {
+    {0x4F, {"应用标识符", "Application Identifier"}},
+    {0x50, {"应用标签", "Application Label"}},
+    {0x57, {"磁条2等效数据", "Track 2 Equivalent Data"}},
+    {0x5A, {"应用主账号", "Application PAN"}},
+    {0x82, {"应用交互特征", "Application Interchange Profile"}},
+    {0x8A, {"授权响应码", "Authorisation Response Code"}},
+    {0x8C, {"卡片风险管理数据对象列表1", "CDOL1"}},
+    {0x8D, {"卡片风险管理数据对象列表2", "CDOL2"}},
+    {0x91, {"发卡行认证数据", "Issuer Authentication Data"}},
+    {0x95, {"终端验证结果", "Terminal Verification Results"}},
+    {0x9A, {"交易日期", "Transaction Date"}},
+    {0x9C, {"交易类型", "Transaction Type"}},
+    {0x5F20, {"持卡人姓名", "Cardholder Name"}},
+    {0x5F24, {"应用失效日期", "Application Expiration Date"}},
+    {0x5F25, {"应用生效日期", "Application Effective Date"}},
+    {0x5F2A, {"交易货币代码", "Transaction Currency Code"}},
+    {0x5F34, {"应用主账号序列号", "PAN Sequence Number"}},
+    {0x9F02, {"授权金额", "Amount, Authorised"}},
+    {0x9F03, {"其它金额", "Amount, Other"}},
+    {0x9F0B, {"持卡人姓名扩展", "Cardholder Name Extended"}},
+    {0x9F10, {"发卡行应用数据", "Issuer Application Data"}},
+    {0x9F1A, {"终端国家代码", "Terminal Country Code"}},
+    {0x9F1F, {"磁条1自定义数据", "Track 1 Discretionary Data"}},
+    {0x9F21, {"交易时间", "Transaction Time"}},
+    {0x9F26, {"应用密文", "Application Cryptogram"}},
+    {0x9F27, {"密文信息数据", "Cryptogram Information Data"}},
+    {0x9F33, {"终端性能", "Terminal Capabilities"}},
+    {0x9F34, {"持卡人验证方法结果", "Cardholder Verification Method Results"}},
+    {0x9F36, {"应用交易计数器", "Application Transaction Counter"}},
+    {0x9F37, {"不可预知数", "Unpredictable Number"}},
+    {0x9F38, {"处理选项数据对象列表", "PDOL"}},
+    {0x9F4D, {"日志入口", "Log Entry"}},
+    {0x9F4E, {"商户名称", "Merchant Name"}},
+    {0x9F4F, {"日志格式", "Log Format"}},
+    {0x9F61, {"持卡人证件号", "Cardholder ID Number"}},
+    {0x9F62, {"持卡人证件类型", "Cardholder ID Type"}},
+    {0x9F77, {"电子现金余额上限", "Electronic Cash Balance Limit"}},
+    {0x9F78, {"电子现金单笔交易限额", "Electronic Cash Single Transaction Limit"}},
+    {0x9F79, {"电子现金余额", "Electronic Cash Balance"}},
+    {0xDF31, {"发卡行脚本结果", "Issuer Script Results"}},
+};
+
+const Pair kIdTypes[] = {
+    {"身份证", "ID card"},      {"军官证", "Officer's card"},        {"护照", "Passport"},
+    {"入境证", "Entry permit"}, {"临时身份证", "Temporary ID card"}, {"其它", "Other"}};
+
+// GB 3304 nations, codes 01..56.
+const Pair kNations[] = {
+    {"汉族", "Han"},         {"蒙古族", "Mongol"},     {"回族", "Hui"},
+    {"藏族", "Zang"},        {"维吾尔族", "Uygur"},    {"苗族", "Miao"},
+    {"彝族", "Yi"},          {"壮族", "Zhuang"},       {"布依族", "Buyei"},
+    {"朝鲜族", "Chosen"},    {"满族", "Man"},          {"侗族", "Dong"},
+    {"瑶族", "Yao"},         {"白族", "Bai"},          {"土家族", "Tujia"},
+    {"哈尼族", "Hani"},      {"哈萨克族", "Kazak"},    {"傣族", "Dai"},
+    {"黎族", "Li"},          {"傈僳族", "Lisu"},       {"佤族", "Va"},
+    {"畲族", "She"},         {"高山族", "Gaoshan"},    {"拉祜族", "Lahu"},
+    {"水族", "Sui"},         {"东乡族", "Dongxiang"},  {"纳西族", "Naxi"},
+    {"景颇族", "Jingpo"},    {"柯尔克孜族", "Kirgiz"}, {"土族", "Tu"},
+    {"达斡尔族", "Daur"},    {"仫佬族", "Mulao"},      {"羌族", "Qiang"},
+    {"布朗族", "Blang"},     {"撒拉族", "Salar"},      {"毛南族", "Maonan"},
+    {"仡佬族", "Gelao"},     {"锡伯族", "Xibe"},       {"阿昌族", "Achang"},
+    {"普米族", "Pumi"},      {"塔吉克族", "Tajik"},    {"怒族", "Nu"},
+    {"乌孜别克族", "Uzbek"}, {"俄罗斯族", "Russ"},     {"鄂温克族", "Ewenki"},
+    {"德昂族", "Deang"},     {"保安族", "Bonan"},      {"裕固族", "Yugur"},
+    {"京族", "Gin"},         {"塔塔尔族", "Tatar"},    {"独龙族", "Derung"},
+    {"鄂伦春族", "Oroqen"},  {"赫哲族", "Hezhen"},     {"门巴族", "Monba"},
+    {"珞巴族", "Lhoba"},     {"基诺族", "Jino"},
+};
+
+bool digits(const std::string& s, std::size_t at, std::size_t n, bool hexadecimal = false) {
+    if (at + n > s.size()) return false;
+    for (std::size_t i = at; i < at + n; ++i) {
+        const char c = s[i];
+        const bool ok = (c >= '0' && c <= '9') || (hexadecimal && c >= 'A' && c <= 'F');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string emv_tag_name(unsigned tag, Lang lang) {
+    for (const Named& n : kTags)
+        if (n.tag == tag) return n.name.in(lang);
+    return {};
+}
+
+std::optional<std::vector<TlvItem>> parse_tlv(const std::uint8_t* d, std::size_t size) {
+    std::vector<TlvItem> out;
+    std::size_t at = 0;
+    while (at < size) {
+        TlvItem item;
+        const std::uint8_t first = d[at++];
+        item.tag = first;
+        if ((first & 0x1F) == 0x1F) {
+            for (int n = 0;; ++n) {
+                if (at >= size || n == 2) return std::nullopt;
+                const std::uint8_t b = d[at++];
+                item.tag = item.tag << 8 | b;
+                if (!(b & 0x80)) break;
+            }
+        }
+        if (at >= size) return std::nullopt;
+        std::size_t len = d[at++];
+        if (len & 0x80) {
+            const std::size_t n = len & 0x7F;
+            if (n == 0 || n > 2 || at + n > size) return std::nullopt;
+            len = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                len = len << 8 | d[at++];
+        }
+        if (len > size - at) return std::nullopt;
+        item.value.assign(d + at, d + at + len);
+        at += len;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+std::optional<Track2> decode_track2(const std::uint8_t* data, std::size_t size) {
+    std::string nibbles;
+    for (std::size_t i = 0; i < size; ++i)
+        for (int shift : {4, 0}) {
+            const int v = (data[i] >> shift) & 0x0F;
+            nibbles += static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
+        }
+    const std::size_t sep = nibbles.find('D');
+    if (sep == std::string::npos || sep == 0 || !digits(nibbles, 0, sep)) return std::nullopt;
+    Track2 t;
+    t.pan = nibbles.substr(0, sep);
+    if (digits(nibbles, sep + 1, 4)) t.expiry = nibbles.substr(sep + 1, 4);
+    if (digits(nibbles, sep + 5, 3)) t.service_code = nibbles.substr(sep + 5, 3);
+    return t;
+}
+
+std::string bcd_digits(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    char b[4];
+    for (std::size_t i = 0; i < size; ++i) {
+        std::snprintf(b, sizeof b, "%02X", data[i]);
+        out += b;
+    }
+    return out;
+}
+
+std::string amount_text(const std::uint8_t* bcd6) {
+    std::string d = bcd_digits(bcd6, 6);
+    const std::size_t first = d.find_first_not_of('0');
+    std::string units =
+        first == std::string::npos || first >= 10 ? "0" : d.substr(first, 10 - first);
+    return units + "." + d.substr(10, 2);
+}
+
+std::optional<std::vector<LogEntry>> parse_trade_record(const std::string& text) {
+    if (!digits(text, 0, 5)) return std::nullopt;
+    const std::size_t count = std::stoul(text.substr(0, 2));
+    const std::size_t width = std::stoul(text.substr(2, 3));
+    if (width != 107 || text.size() != 5 + count * width) return std::nullopt;
+    std::vector<LogEntry> out;
+    for (std::size_t e = 0; e < count; ++e) {
+        const std::string s = text.substr(5 + e * width, width);
+        // Letter, three-digit length, value: P012 Q012 R004 S006 T002 U006 V004 W020 X005.
+        static const struct {
+            char letter;
+            std::size_t size;
+            bool hexadecimal;
+        } kFields[] = {{'P', 12, false}, {'Q', 12, false}, {'R', 4, false},
+                       {'S', 6, false},  {'T', 2, true},   {'U', 6, false},
+                       {'V', 4, false},  {'W', 20, false}, {'X', 5, false}};
+        std::string values[9];
+        std::size_t at = 0;
+        for (int f = 0; f < 9; ++f) {
+            char head[8];
+            std::snprintf(head, sizeof head, "%c%03zu", kFields[f].letter, kFields[f].size);
+            if (s.compare(at, 4, head) != 0) return std::nullopt;
+            at += 4;
+            if (kFields[f].letter != 'W' && !digits(s, at, kFields[f].size, kFields[f].hexadecimal))
+                return std::nullopt;
+            values[f] = s.substr(at, kFields[f].size);
+            at += kFields[f].size;
+        }
+        LogEntry entry;
+        entry.amount = values[0];
+        entry.amount_other = values[1];
+        entry.country = values[2];
+        entry.date = values[3];
+        entry.type = values[4];
+        entry.time = values[5];
+        entry.currency = values[6];
+        entry.merchant = values[7];
+        entry.atc = static_cast<unsigned>(std::stoul(values[8]));
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+std::string id_type_text(std::uint8_t type, Lang lang) {
+    return type < 6 ? kIdTypes[type].in(lang) : std::string();
+}
+
+std::string gender_word(std::uint8_t code, Lang lang) {
+    if (code == '1') return Pair{"男性", "Man"}.in(lang);
+    if (code == '2') return Pair{"女性", "Woman"}.in(lang);
+    return {};
+}
+
+std::string page_nation_word(std::uint8_t code, Lang lang) {
+    if (code == 0x01) return Pair{"汉族", "Ethnic Han"}.in(lang);
+    if (code == 0x30) return Pair{"土族", "Tus village"}.in(lang);
+    return {};
+}
+
+std::string nation_name(std::uint8_t code, Lang lang) {
+    if ((code >> 4) > 9 || (code & 0x0F) > 9) return {};
+    const int n = (code >> 4) * 10 + (code & 0x0F);
+    if (n >= 1 && n <= 56) return kNations[n - 1].in(lang);
+    if (n == 97) return Pair{"其他", "Other"}.in(lang);
+    if (n == 98) return Pair{"外国血统中国籍人士", "Chinese citizen of foreign origin"}.in(lang);
+    return {};
+}
+
+}  // namespace vemo::texts

@@ -1,0 +1,359 @@
+// Card applications: a bank card's number, cardholder data, cryptogram and transaction log
+// through the payment-card engine; a social-security card's holder data; an ID card's number.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "cli.h"
+#include "fincard/api.h"
+#include "texts/emv_text.h"
+#include "texts/result_text.h"
+
+namespace vemo::cli {
+namespace {
+
+using texts::Lang;
+constexpr Lang kEn = Lang::English;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kNoCardInChannel = 0x35;
+constexpr std::uint8_t kAtIcPosition = 0x33;
+constexpr std::uint8_t kAtMagPosition = 0x32;
+constexpr int kTransactionGoods = 0x00;
+
+// The engine's results, and the reader's as it passes them on (their low 8 bits).
+std::string engine_message(int rc) {
+    switch (rc) {
+        case FINCARD_FAILED:
+            return "the card lacks a data object the flow needs, or refused a command (not 90 00)";
+        case FINCARD_BAD_ARGUMENT:
+            return "bad argument";
+        case FINCARD_SELECT_FAILED:
+            return "the card has no payment application it would select";
+    }
+    return texts::result_text(rc, kEn);
+}
+
+// The flows' results: 1 is the card's refusal, the rest the failing command's.
+std::string flow_message(int rc) {
+    if (rc == 1) return "the card answered with another status than expected";
+    return texts::result_text(rc, kEn);
+}
+
+// A card at the IC-card position (or, for the RF field, at either position the antenna reaches):
+// feeds one when the channel is empty.
+bool card_in_place(Context& c, bool rf) {
+    unsigned char d[32] = {};
+    if (c.call("card position", [&](char* r) {
+            return Vemo_CheckCardPosition(c.handle, c.use_addr, c.mac_addr, d, r);
+        }))
+        return false;
+    if (d[0] == kAtIcPosition || (rf && d[0] == kAtMagPosition)) return true;
+    if (d[0] == kNoCardInChannel) {
+        std::cout << "no card in the channel: feeding one to the IC-card position\n";
+        const Command* feed = find_command("feed");
+        return feed && feed->run(c, {"2", "20"}) == 0;
+    }
+    return c.call("move card to the IC-card position", [&](char* r) {
+        return Vemo_MoveCard(c.handle, c.use_addr, c.mac_addr, '1', r);
+    }) == 0;
+}
+
+// The card number through the engine with the library's callbacks, which stay registered for
+// the engine's other flows.
+bool read_card_number(Context& c, bool rf, Bytes& number) {
+    if (!card_in_place(c, rf)) return false;
+    unsigned char no[FINCARD_CARDNO_MAX] = {};
+    int len = 0;
+    const int rc = c.call(
+        rf ? "card number over the RF field" : "card number",
+        [&](char*) {
+            return (rf ? Vemo_TypeAReadICCardNum : Vemo_ReadICCardNum)(c.handle, c.use_addr,
+                                                                       c.mac_addr, &len, no);
+        },
+        engine_message);
+    if (rc) return false;
+    number.assign(no, no + std::clamp(len, 0, FINCARD_CARDNO_MAX));
+    return true;
+}
+
+void print_track2(const Bytes& t2) {
+    const auto track = texts::decode_track2(t2.data(), t2.size());
+    if (!track) {
+        std::cout << "track-2 equivalent data (not decodable): " << hex(t2.data(), t2.size())
+                  << "\n";
+        return;
+    }
+    std::cout << "card number: " << track->pan << "\n";
+    if (!track->expiry.empty())
+        std::cout << "expiry: 20" << track->expiry.substr(0, 2) << "-" << track->expiry.substr(2)
+                  << "\n";
+    if (!track->service_code.empty()) std::cout << "service code: " << track->service_code << "\n";
+}
+
+bool take_rf(Args& a) {
+    const auto it = std::find(a.begin(), a.end(), "--rf");
+    if (it == a.end()) return false;
+    a.erase(it);
+    return true;
+}
+
+int card_number(Context& c, const Args& args) {
+    Args a = args;
+    const bool rf = take_rf(a);
+    if (!a.empty()) throw UsageError{"usage: card-number [--rf]"};
+    Bytes t2;
+    if (!read_card_number(c, rf, t2)) return 1;
+    if (t2.empty()) {
+        std::cout << "the card gave no track-2 equivalent data\n";
+        return 0;
+    }
+    print_track2(t2);
+    std::cout << "track-2 equivalent data: " << hex(t2.data(), t2.size()) << "\n";
+    return 0;
+}
+
+// "12.34" (at most 10 digits before the point, 2 after) as 12 BCD digits of minor units.
+Bytes amount_bcd(const std::string& text) {
+    const std::size_t point = text.find('.');
+    const std::string units = text.substr(0, point);
+    std::string cents = point == std::string::npos ? "" : text.substr(point + 1);
+    const auto all_digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    };
+    if (units.empty() || units.size() > 10 || cents.size() > 2 || !all_digits(units) ||
+        !all_digits(cents) || (point != std::string::npos && cents.empty()))
+        throw UsageError{"'" + text +
+                         "' is not an amount (like 1.00, at most 10 digits before the point)"};
+    cents.resize(2, '0');
+    const std::string digits = std::string(10 - units.size(), '0') + units + cents;
+    Bytes out(6);
+    for (std::size_t i = 0; i < 6; ++i)
+        out[i] = static_cast<std::uint8_t>((digits[2 * i] - '0') << 4 | (digits[2 * i + 1] - '0'));
+    return out;
+}
+
+void print_tlv_lines(const unsigned char* data, int len) {
+    const auto items = texts::parse_tlv(data, static_cast<std::size_t>(len));
+    if (!items) {
+        std::cout << "  (not a well-formed TLV list)\n";
+        return;
+    }
+    for (const texts::TlvItem& item : *items) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "%X", item.tag);
+        const std::string name = texts::emv_tag_name(item.tag, kEn);
+        std::printf("  %-5s %-40s %2zu  %s\n", tag, name.empty() ? "?" : name.c_str(),
+                    item.value.size(), hex(item.value.data(), item.value.size()).c_str());
+    }
+}
+
+int emv_arqc(Context& c, bool rf, const Args& a) {
+    if (a.size() != 1) throw UsageError{"usage: emv arqc AMOUNT [--rf]"};
+    const Bytes amount = amount_bcd(a[0]);
+    Bytes t2;
+    if (!read_card_number(c, rf, t2)) return 1;
+    unsigned char field55[FINCARD_FIELD55_MAX];
+    int len = 0;
+    if (c.call(
+            "cryptogram",
+            [&](char*) { return pboc_genarqc(kTransactionGoods, amount.data(), field55, &len); },
+            engine_message))
+        return 1;
+    len = std::clamp(len, 0, FINCARD_FIELD55_MAX);
+    std::cout << "ARQC for " << texts::amount_text(amount.data()) << "\n";
+    std::cout << "field 55 (" << len
+              << " bytes): " << hex(field55, static_cast<std::size_t>(len), "") << "\n";
+    print_tlv_lines(field55, len);
+    return 0;
+}
+
+std::string text_of(const unsigned char* bytes, int len) {
+    std::string s;
+    for (int i = 0; i < len; ++i)
+        s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+    return s;
+}
+
+int emv_info(Context& c, bool rf, const Args& a) {
+    if (!a.empty()) throw UsageError{"usage: emv info [--rf]"};
+    Bytes t2;
+    if (!read_card_number(c, rf, t2)) return 1;
+    const unsigned char no_amount[6] = {};
+    unsigned char name[FINCARD_NAME_MAX], track1[FINCARD_TRACK1_MAX], id[FINCARD_IDNUMBER_SIZE];
+    unsigned char id_type = 0, expiry[3], pan_seq = 0, card_no[FINCARD_CARDNO_MAX];
+    unsigned char field55[FINCARD_FIELD55_MAX], balance[6], limit[6], single[6];
+    int name_len = 0, track1_len = 0, id_len = 0, card_no_len = 0, field55_len = 0;
+    if (c.call(
+            "cardholder information",
+            [&](char*) {
+                return pboc_geticinformation(kTransactionGoods, no_amount, name, &name_len, track1,
+                                             &track1_len, id, &id_len, &id_type, expiry, &pan_seq,
+                                             card_no, &card_no_len, field55, &field55_len, balance,
+                                             limit, single);
+            },
+            engine_message))
+        return 1;
+    print_track2(Bytes(card_no, card_no + std::clamp(card_no_len, 0, FINCARD_CARDNO_MAX)));
+    std::cout << "expiry date (5F24): 20" << texts::bcd_digits(expiry, 1) << "-"
+              << texts::bcd_digits(expiry + 1, 1) << "-" << texts::bcd_digits(expiry + 2, 1)
+              << "\n";
+    std::printf("PAN sequence number: %02X\n", pan_seq);
+    std::cout << "cardholder name: " << text_of(name, std::clamp(name_len, 0, FINCARD_NAME_MAX))
+              << "\n";
+    if (id_len > 0) {
+        const std::string type = texts::id_type_text(id_type, kEn);
+        std::cout << "cardholder ID: " << text_of(id, std::clamp(id_len, 0, FINCARD_IDNUMBER_SIZE))
+                  << " (" << (type.empty() ? "type " + std::to_string(id_type) : type) << ")\n";
+    }
+    if (track1_len > 0)
+        std::cout << "track-1 discretionary data: "
+                  << text_of(track1, std::clamp(track1_len, 0, FINCARD_TRACK1_MAX)) << "\n";
+    std::cout << "electronic cash: balance " << texts::amount_text(balance) << ", balance limit "
+              << texts::amount_text(limit) << ", single-transaction limit "
+              << texts::amount_text(single) << "\n";
+    return 0;
+}
+
+int emv_log(Context& c, bool rf, const Args& a) {
+    if (!a.empty()) throw UsageError{"usage: emv log [--rf]"};
+    Bytes t2;
+    if (!read_card_number(c, rf, t2)) return 1;
+    std::vector<char> text(FINCARD_TRADE_RECORD_MAX, '\0');
+    if (c.call(
+            "transaction log", [&](char*) { return pboc_gettraderecord(text.data()); },
+            engine_message))
+        return 1;
+    const auto entries = texts::parse_trade_record(text.data());
+    if (!entries) {
+        std::cout << "transaction log (not in the lettered format): " << text.data() << "\n";
+        return 0;
+    }
+    std::cout << "transaction log: " << entries->size() << " entries, newest first\n";
+    int n = 0;
+    for (const texts::LogEntry& e : *entries) {
+        Bytes amount(6), other(6);
+        for (std::size_t i = 0; i < 6; ++i) {
+            amount[i] =
+                static_cast<std::uint8_t>(std::stoi(e.amount.substr(2 * i, 2), nullptr, 16));
+            other[i] =
+                static_cast<std::uint8_t>(std::stoi(e.amount_other.substr(2 * i, 2), nullptr, 16));
+        }
+        std::string merchant = e.merchant;
+        merchant.erase(merchant.find_last_not_of(' ') + 1);
+        std::printf(
+            "  %2d  20%s-%s-%s %s:%s:%s  amount %s  other %s  type %s  currency %s  "
+            "country %s  ATC %u  merchant \"%s\"\n",
+            ++n, e.date.substr(0, 2).c_str(), e.date.substr(2, 2).c_str(),
+            e.date.substr(4, 2).c_str(), e.time.substr(0, 2).c_str(), e.time.substr(2, 2).c_str(),
+            e.time.substr(4, 2).c_str(), texts::amount_text(amount.data()).c_str(),
+            texts::amount_text(other.data()).c_str(), e.type.c_str(), e.currency.c_str(),
+            e.country.c_str(), e.atc, merchant.c_str());
+    }
+    return 0;
+}
+
+int emv(Context& c, const Args& args) {
+    Args a = args;
+    const bool rf = take_rf(a);
+    const std::string sub = a.empty() ? "" : a[0];
+    const Args rest = a.empty() ? Args{} : Args(a.begin() + 1, a.end());
+    if (sub == "info") return emv_info(c, rf, rest);
+    if (sub == "arqc") return emv_arqc(c, rf, rest);
+    if (sub == "log") return emv_log(c, rf, rest);
+    throw UsageError{"usage: emv info|arqc AMOUNT|log [--rf]"};
+}
+
+// GBK text (up to its NUL padding) in UTF-8; bytes iconv cannot convert as "?".
+std::string gbk_to_utf8(const unsigned char* bytes, std::size_t n) {
+    n = static_cast<std::size_t>(std::find(bytes, bytes + n, 0) - bytes);
+    std::string out;
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return hex(bytes, n);
+    std::vector<char> in(bytes, bytes + n);
+    char* src = in.data();
+    std::size_t left = n;
+    while (left > 0) {
+        char buf[256];
+        char* dst = buf;
+        std::size_t room = sizeof buf;
+        const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+        out.append(buf, static_cast<std::size_t>(dst - buf));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += '?';  // not GBK: skip the byte
+            ++src;
+            --left;
+        }
+    }
+    iconv_close(cd);
+    out.erase(out.find_last_not_of(' ') + 1);
+    return out;
+}
+
+int social_security(Context& c, const Args& a) {
+    const bool card_id = a.size() == 1 && a[0] == "--card-id";
+    if (!a.empty() && !card_id) throw UsageError{"usage: social-security [--card-id]"};
+    if (!card_in_place(c, false)) return 1;
+    unsigned char number[18] = {}, name[30] = {}, gender = 0, nation = 0, place[3] = {};
+    unsigned char date[4] = {}, card_no[9] = {};
+    if (c.call(
+            "social-security card",
+            [&](char*) {
+                if (card_id)
+                    return Vemo_AutoReadSocialSecurityInfoAndCardID(
+                        c.handle, c.use_addr, c.mac_addr, number, name, &gender, &nation, place,
+                        date, card_no);
+                return Vemo_AutoReadSocialSecurityInfo(c.handle, c.use_addr, c.mac_addr, number,
+                                                       name, &gender, &nation, place, date);
+            },
+            flow_message))
+        return 1;
+    if (std::all_of(std::begin(number), std::end(number), [](unsigned char b) { return b == 0; })) {
+        std::cout << "nothing read: the automatic read is for T=0 social-security cards\n";
+        return 0;
+    }
+    const std::string d = texts::bcd_digits(date, 4);
+    const std::string g = texts::gender_word(gender, kEn);
+    const std::string nation_name = texts::nation_name(nation, kEn);
+    std::cout << "social-security number: " << text_of(number, 18) << "\n"
+              << "name: " << gbk_to_utf8(name, sizeof name) << "\n";
+    std::printf("gender: %s (code %02X)\n", g.empty() ? "undefined" : g.c_str(), gender);
+    std::printf("nation: %s (code %02X)\n", nation_name.empty() ? "undefined" : nation_name.c_str(),
+                nation);
+    std::cout << "birth place: " << texts::bcd_digits(place, 3) << "\n"
+              << "birth date: " << d.substr(0, 4) << "-" << d.substr(4, 2) << "-" << d.substr(6, 2)
+              << "\n";
+    if (card_id) std::cout << "card number: " << text_of(card_no, 9) << "\n";
+    return 0;
+}
+
+int id_card(Context& c, const Args& a) {
+    if (!a.empty()) throw UsageError{"usage: id-card"};
+    char id[16] = {};
+    if (c.call("ID card number",
+               [&](char* r) { return Vemo_GetIdCardNo(c.handle, c.use_addr, c.mac_addr, id, r); }))
+        return 1;
+    std::cout << "ID card number: " << id << "\n";
+    return 0;
+}
+
+CommandRegistrar registrar({
+    {"card-number", "[--rf]",
+     "a bank card's number and expiry through the payment-card engine (feeds a card when the "
+     "channel is empty)",
+     card_number},
+    {"emv", "info|arqc AMOUNT|log [--rf]",
+     "cardholder data and electronic-cash balance, an ARQC with its field 55, the transaction log",
+     emv},
+    {"social-security", "[--card-id]",
+     "a social-security card's holder data (and card number), the card at the IC-card position",
+     social_security},
+    {"id-card", "", "the number of the ID card in the RF field", id_card},
+});
+
+}  // namespace
+}  // namespace vemo::cli
