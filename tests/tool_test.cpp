@@ -55,6 +55,17 @@ TEST(Tool, StatusInWordsAndUnitErrorsAsMessages) {
     EXPECT_EQ(count(r.out, "Card stay at \"Read Magcard Position\""), 2u) << r.out;
 }
 
+TEST(Tool, TourShowsTheUnitAndTheBankCard) {
+    const ToolRun r = run_tool("--sim tour");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* line : {"found the unit at 9600 bit/s", "reader:     VM3-RDR-V2.13",
+                             "Card stay at \"Read Magcard Position\"", "Sensor: C_S3=Has card",
+                             "track 2: 6222580123456789012=3012220123456789",
+                             "card number: 6222580123456789012",
+                             "Card stay at \"Front and Nonholding Position\""})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 TEST(Tool, ExplainsWhyAPortDoesNotOpen) {
     ToolRun r = run_tool("--port /dev/does-not-exist status");
     EXPECT_EQ(r.status, 3);

@@ -280,6 +280,12 @@ int sim_control(Context& c, const Args& a) {
     return answer.rfind("error", 0) == 0 ? 1 : 0;
 }
 
+// Runs another registered command, for the tour; a family this build lacks is skipped.
+int run_named(Context& c, const char* name, const Args& args) {
+    const Command* cmd = find_command(name);
+    return cmd ? cmd->run(c, args) : 0;
+}
+
 int tour(Context& c, const Args& a) {
     expect_args(a, 0, 0, "tour");
     auto step = [](const char* title) { std::cout << "\n== " << title << "\n"; };
@@ -291,6 +297,11 @@ int tour(Context& c, const Args& a) {
     if (feed(c, {"1", "10"})) return 1;
     step("where is the card, and what do the sensors see?");
     if (status(c, {"position"}) || status(c, {"sensors"}) || status(c, {"voltage"})) return 1;
+    step("the stripe, read as the card passed the head");
+    if (run_named(c, "mag", {"read"})) return 1;
+    step("the chip at the IC-card position");
+    if (simple(c, "move to the IC-card position", Vemo_MoveCard, '1')) return 1;
+    if (run_named(c, "ic", {"activate"}) || run_named(c, "card-number", {})) return 1;
     step("eject the card to the gate");
     if (reset(c, {"eject"})) return 1;
     return status(c, {"position"});
@@ -326,7 +337,7 @@ CommandRegistrar registrar({
     {"recycle-clear", "", "set that count to zero", recycle_clear},
     {"feed", "[MODE] [SECONDS]", "enable entry (default 1) and wait for the card", feed},
     {"sim", "CONTROL...", "a control line for the embedded unit (with --sim)", sim_control},
-    {"tour", "", "probe, version, feed a card, status, eject", tour},
+    {"tour", "", "probe, version, feed a card, status, its stripe and chip, eject", tour},
 });
 
 }  // namespace
