@@ -3,10 +3,6 @@
 namespace vsim {
 namespace {
 
-bool fits(std::size_t address, std::size_t length, std::size_t size) {
-    return address <= size && length <= size - address;
-}
-
 bool flag(const json& s, const char* key, bool& out, std::string& error) {
     if (!s.contains(key)) return true;
     if (!s[key].is_boolean()) {
@@ -102,7 +98,7 @@ bool At88sc102::may_erase(Part p) const {
 }
 
 Result<Bytes> At88sc102::read(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(length);
     for (std::size_t i = 0; i < length; ++i) {
         const std::size_t a = address + i;
@@ -116,20 +112,13 @@ Result<Bytes> At88sc102::read(std::size_t address, std::size_t length) const {
 }
 
 Access At88sc102::write(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        if (!may_write(part_of(address + i))) return Access::Denied;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        mem_[address + i] &= data[i];
-    return Access::Ok;
+    return mem::gated_write(mem_, address, data,
+                            [this](std::size_t a) { return may_write(part_of(a)); });
 }
 
 Access At88sc102::erase(std::size_t address, std::size_t length) {
-    if (!fits(address, length, kSize)) return Access::OutOfRange;
-    for (std::size_t i = 0; i < length; ++i)
-        if (!may_erase(part_of(address + i))) return Access::Denied;
-    std::fill_n(mem_.begin() + static_cast<long>(address), length, 0xFF);
-    return Access::Ok;
+    return mem::gated_erase(mem_, address, length,
+                            [this](std::size_t a) { return may_erase(part_of(a)); });
 }
 
 Access At88sc102::erase_zone1(const Bytes& key) {

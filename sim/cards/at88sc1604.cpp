@@ -5,10 +5,6 @@ namespace {
 
 constexpr std::size_t kMainCode = 0x0A, kMainCounter = 0x0C, kCpz = 0x0D, kZones = 0x15;
 
-bool fits(std::size_t address, std::size_t length, std::size_t size) {
-    return address <= size && length <= size - address;
-}
-
 bool in(std::size_t a, std::size_t from, std::size_t n) {
     return a >= from && a < from + n;
 }
@@ -175,7 +171,7 @@ bool At88sc1604::may_erase(const Part& p) const {
 }
 
 Result<Bytes> At88sc1604::read(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(length);
     for (std::size_t i = 0; i < length; ++i) {
         const Part p = part_of(address + i);
@@ -188,20 +184,13 @@ Result<Bytes> At88sc1604::read(std::size_t address, std::size_t length) const {
 }
 
 Access At88sc1604::write(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        if (!may_write(part_of(address + i))) return Access::Denied;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        mem_[address + i] &= data[i];
-    return Access::Ok;
+    return mem::gated_write(mem_, address, data,
+                            [this](std::size_t a) { return may_write(part_of(a)); });
 }
 
 Access At88sc1604::erase(std::size_t address, std::size_t length) {
-    if (!fits(address, length, kSize)) return Access::OutOfRange;
-    for (std::size_t i = 0; i < length; ++i)
-        if (!may_erase(part_of(address + i))) return Access::Denied;
-    std::fill_n(mem_.begin() + static_cast<long>(address), length, 0xFF);
-    return Access::Ok;
+    return mem::gated_erase(mem_, address, length,
+                            [this](std::size_t a) { return may_erase(part_of(a)); });
 }
 
 Access At88sc1604::verify(int index, const Bytes& code) {

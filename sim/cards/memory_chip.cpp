@@ -1,8 +1,28 @@
 #include "memory_chip.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vsim::mem {
+
+Access gated_write(Bytes& memory, std::size_t address, const Bytes& data,
+                   const std::function<bool(std::size_t)>& allowed) {
+    if (!fits(address, data.size(), memory.size())) return Access::OutOfRange;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (!allowed(address + i)) return Access::Denied;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        memory[address + i] &= data[i];
+    return Access::Ok;
+}
+
+Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
+                   const std::function<bool(std::size_t)>& allowed) {
+    if (!fits(address, length, memory.size())) return Access::OutOfRange;
+    for (std::size_t i = 0; i < length; ++i)
+        if (!allowed(address + i)) return Access::Denied;
+    std::fill_n(memory.begin() + static_cast<long>(address), length, 0xFF);
+    return Access::Ok;
+}
 
 namespace {
 std::uint8_t mask(int bits) {

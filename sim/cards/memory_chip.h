@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,19 @@ namespace mem {
 int attempts_left(std::uint8_t counter, int bits);
 std::uint8_t burn_attempt(std::uint8_t counter, int bits);
 std::uint8_t full_counter(std::uint8_t counter, int bits);
+
+// True when `length` bytes from `address` lie inside a memory of `size` bytes.
+inline bool fits(std::size_t address, std::size_t length, std::size_t size) {
+    return address <= size && length <= size - address;
+}
+
+// EEPROM writes and erasures of the secure memory chips: every byte of the range must be open
+// to the operation (`allowed(address)`), else nothing changes.  A write can only clear bits (the
+// byte becomes old AND new); an erasure sets the bytes to FF.
+Access gated_write(Bytes& memory, std::size_t address, const Bytes& data,
+                   const std::function<bool(std::size_t)>& allowed);
+Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
+                   const std::function<bool(std::size_t)>& allowed);
 
 bool parse_hex(const std::string& text, Bytes& out);
 std::string to_hex(const std::uint8_t* bytes, std::size_t n);
