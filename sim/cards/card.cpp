@@ -92,10 +92,9 @@ std::shared_ptr<Card> Card::from_json(const json& file, const std::string& path,
             card->other_[key] = value;
         }
     }
-    const std::pair<const char*, CardPart*> parts[] = {
-        {"stripe", card->stripe.get()},
-        {"contact", card->contact.get()},
-        {"contactless", card->contactless.get()}};
+    const std::pair<const char*, CardPart*> parts[] = {{"stripe", card->stripe.get()},
+                                                       {"contact", card->contact.get()},
+                                                       {"contactless", card->contactless.get()}};
     for (const auto& [name, part] : parts) {
         std::string why;
         if (part && !part->attach(*card, why)) {

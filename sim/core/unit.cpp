@@ -26,9 +26,12 @@ std::optional<Pos> entry_stop(char mode, char stop_position) {
         case '5':
             return Pos::Mag;
         case '2':
-        case '6': return Pos::IC;  // in the RF field (rf_field.h)
-        case '3': return std::nullopt;
-        case '4': return Pos::FrontHold;
+        case '6':
+            return Pos::IC;  // in the RF field (rf_field.h)
+        case '3':
+            return std::nullopt;
+        case '4':
+            return Pos::FrontHold;
     }
     switch (stop_position) {
         case '0':
