@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "sim/core/faults.h"
 #include "texts/result_text.h"
 
 namespace vemo::cli {
@@ -67,16 +68,7 @@ unsigned char selector(const std::string& word, const std::string& allowed,
 }
 
 std::optional<long> parse_number(const std::string& word) {
-    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-    const std::string digits = hex ? word.substr(2) : word;
-    if (digits.empty() || digits[0] == '+' || digits[0] == ' ') return std::nullopt;
-    try {
-        std::size_t used = 0;
-        const long v = std::stol(digits, &used, hex ? 16 : 10);
-        if (used == digits.size()) return v;
-    } catch (...) {
-    }
-    return std::nullopt;
+    return vsim::parse_control_number(word);  // the same words as the virtual unit's control lines
 }
 
 long number(const std::string& word, long lo, long hi) {
