@@ -81,6 +81,11 @@ bool read_card_number(Context& c, bool rf, Bytes& number) {
     return true;
 }
 
+// A length the engine reports, within the buffer's `most` bytes.
+std::size_t clamped(int len, int most) {
+    return static_cast<std::size_t>(std::clamp(len, 0, most));
+}
+
 void print_track2(const Bytes& t2) {
     const auto track = texts::decode_track2(t2.data(), t2.size());
     if (!track) {
@@ -172,13 +177,6 @@ int emv_arqc(Context& c, bool rf, const Args& a) {
     return 0;
 }
 
-std::string text_of(const unsigned char* bytes, int len) {
-    std::string s;
-    for (int i = 0; i < len; ++i)
-        s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
-    return s;
-}
-
 int emv_info(Context& c, bool rf, const Args& a) {
     if (!a.empty()) throw UsageError{"usage: emv info [--rf]"};
     Bytes t2;
@@ -203,16 +201,16 @@ int emv_info(Context& c, bool rf, const Args& a) {
               << texts::bcd_digits(expiry + 1, 1) << "-" << texts::bcd_digits(expiry + 2, 1)
               << "\n";
     std::printf("PAN sequence number: %02X\n", pan_seq);
-    std::cout << "cardholder name: " << text_of(name, std::clamp(name_len, 0, FINCARD_NAME_MAX))
+    std::cout << "cardholder name: " << printable(name, clamped(name_len, FINCARD_NAME_MAX))
               << "\n";
     if (id_len > 0) {
         const std::string type = texts::id_type_text(id_type, kEn);
-        std::cout << "cardholder ID: " << text_of(id, std::clamp(id_len, 0, FINCARD_IDNUMBER_SIZE))
+        std::cout << "cardholder ID: " << printable(id, clamped(id_len, FINCARD_IDNUMBER_SIZE))
                   << " (" << (type.empty() ? "type " + std::to_string(id_type) : type) << ")\n";
     }
     if (track1_len > 0)
         std::cout << "track-1 discretionary data: "
-                  << text_of(track1, std::clamp(track1_len, 0, FINCARD_TRACK1_MAX)) << "\n";
+                  << printable(track1, clamped(track1_len, FINCARD_TRACK1_MAX)) << "\n";
     std::cout << "electronic cash: balance " << texts::amount_text(balance) << ", balance limit "
               << texts::amount_text(limit) << ", single-transaction limit "
               << texts::amount_text(single) << "\n";
@@ -319,7 +317,7 @@ int social_security(Context& c, const Args& a) {
     const std::string d = texts::bcd_digits(date, 4);
     const std::string g = texts::gender_word(gender, kEn);
     const std::string nation_name = texts::nation_name(nation, kEn);
-    std::cout << "social-security number: " << text_of(number, 18) << "\n"
+    std::cout << "social-security number: " << printable(number, sizeof number) << "\n"
               << "name: " << gbk_to_utf8(name, sizeof name) << "\n";
     std::printf("gender: %s (code %02X)\n", g.empty() ? "undefined" : g.c_str(), gender);
     std::printf("nation: %s (code %02X)\n", nation_name.empty() ? "undefined" : nation_name.c_str(),
@@ -327,7 +325,7 @@ int social_security(Context& c, const Args& a) {
     std::cout << "birth place: " << texts::bcd_digits(place, 3) << "\n"
               << "birth date: " << d.substr(0, 4) << "-" << d.substr(4, 2) << "-" << d.substr(6, 2)
               << "\n";
-    if (card_id) std::cout << "card number: " << text_of(card_no, 9) << "\n";
+    if (card_id) std::cout << "card number: " << printable(card_no, sizeof card_no) << "\n";
     return 0;
 }
 

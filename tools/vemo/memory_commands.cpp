@@ -16,46 +16,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Numbers of the memory commands: decimal, or hexadecimal with 0x (never octal).
-long value(const std::string& word, long lo, long hi, const char* what) {
-    if (auto v = parse_number(word); v && *v >= lo && *v <= hi) return *v;
-    char range[64];
-    std::snprintf(range, sizeof range, " (0x%lX..0x%lX)", lo, hi);
-    throw UsageError{std::string(what) + " '" + word + "' is not a number from " +
-                     std::to_string(lo) + " to " + std::to_string(hi) + range};
-}
-
-Bytes code_bytes(const std::string& text, std::size_t n, const char* what) {
-    Bytes b = hex_bytes(text);
-    if (b.size() != n)
-        throw UsageError{std::string(what) + " needs " + std::to_string(n) + " bytes (" +
-                         std::to_string(2 * n) + " hex digits)"};
-    return b;
-}
-
 Bytes data_bytes(const std::string& text, std::size_t most) {
     Bytes b = hex_bytes(text);
     if (b.empty() || b.size() > most)
         throw UsageError{"HEX: 1 to " + std::to_string(most) + " bytes"};
     return b;
-}
-
-// `wrap`: the card's size when its addresses run on from the last byte to the first.
-void dump(const std::uint8_t* data, std::size_t n, unsigned long base, std::size_t wrap = 0) {
-    for (std::size_t row = 0; row < n; row += 16) {
-        std::printf("  %04lX:", wrap ? (base + row) % wrap : base + row);
-        const std::size_t end = std::min(n, row + 16);
-        for (std::size_t i = row; i < row + 16; ++i) {
-            if (i < end)
-                std::printf(" %02X", data[i]);
-            else
-                std::printf("   ");
-        }
-        std::printf("  ");
-        for (std::size_t i = row; i < end; ++i)
-            std::putchar(data[i] >= 0x20 && data[i] < 0x7F ? data[i] : '.');
-        std::printf("\n");
-    }
 }
 
 void need(const Args& a, std::size_t lo, std::size_t hi, const std::string& usage) {
@@ -85,7 +50,7 @@ int chunked_read(Context& c, const std::string& what, unsigned long address, std
         done += n;
     }
     std::printf("%s: %zu bytes from 0x%lX\n", what.c_str(), length, address);
-    dump(data.data(), length, address, wrap);
+    hex_dump(data.data(), length, address, wrap);
     return 0;
 }
 
@@ -114,8 +79,8 @@ Ops sle4442_ops() {
          {"ADDR LEN", "read main memory",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "sle4442 read ADDR LEN");
-              const long addr = value(a[0], 0, 255, "ADDR");
-              const long len = value(a[1], 1, 256 - addr, "LEN");
+              const long addr = number(a[0], 0, 255, "ADDR");
+              const long len = number(a[1], 1, 256 - addr, "LEN");
               return chunked_read(c, "SLE4442 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_SLE4442Read(
@@ -127,7 +92,7 @@ Ops sle4442_ops() {
          {"ADDR HEX", "write main memory (PSC presented first)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "sle4442 write ADDR HEX");
-              const long addr = value(a[0], 0, 255, "ADDR");
+              const long addr = number(a[0], 0, 255, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
               return done(c.call("SLE4442 write",
                                  [&](char* r) {
@@ -141,7 +106,7 @@ Ops sle4442_ops() {
          {"PSC", "present the 3-byte PSC (a wrong one costs an attempt)",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "sle4442 verify PSC");
-              const Bytes p = code_bytes(a[0], 3, "PSC");
+              const Bytes p = exact_hex(a[0], 3, "PSC");
               return done(
                   c.call("SLE4442 verify PSC",
                          [&](char* r) { return Vemo_SLE4442VerifyPWD(TARGET, p.data(), r); }),
@@ -151,7 +116,7 @@ Ops sle4442_ops() {
          {"PSC", "set a new PSC (after verify)",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "sle4442 change-password PSC");
-              const Bytes p = code_bytes(a[0], 3, "PSC");
+              const Bytes p = exact_hex(a[0], 3, "PSC");
               return done(
                   c.call("SLE4442 change PSC",
                          [&](char* r) { return Vemo_SLE4442ChangePWD(TARGET, p.data(), r); }),
@@ -166,14 +131,14 @@ Ops sle4442_ops() {
                          [&](char* r) { return Vemo_SLE4442ReadProtectBit(TARGET, d, r); }))
                   return 1;
               std::cout << "protection bits of bytes 0x00..0x1F:\n";
-              dump(d, 32, 0);
+              hex_dump(d, 32, 0);
               return 0;
           }}},
         {"protect",
          {"ADDR HEX", "protect bytes for good; HEX must match what they hold",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "sle4442 protect ADDR HEX");
-              const long addr = value(a[0], 0, 31, "ADDR");
+              const long addr = number(a[0], 0, 31, "ADDR");
               const Bytes d = data_bytes(a[1], 32);
               return done(c.call("SLE4442 protect",
                                  [&](char* r) {
@@ -215,8 +180,8 @@ Ops sle4428_ops() {
          {"ADDR LEN", "read memory (0x3FD error counter, 0x3FE PSC)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "sle4428 read ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 4096, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 4096, "LEN");
               return chunked_read(c, "SLE4428 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_SLE4428Read(TARGET, static_cast<int>(at),
@@ -228,7 +193,7 @@ Ops sle4428_ops() {
          {"ADDR HEX", "write memory (PSC presented first)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "sle4428 write ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
               return done(c.call("SLE4428 write",
                                  [&](char* r) {
@@ -242,7 +207,7 @@ Ops sle4428_ops() {
          {"PSC", "present the 2-byte PSC (8 attempts)",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "sle4428 verify PSC");
-              const Bytes p = code_bytes(a[0], 2, "PSC");
+              const Bytes p = exact_hex(a[0], 2, "PSC");
               return done(
                   c.call("SLE4428 verify PSC",
                          [&](char* r) { return Vemo_SLE4428VerifyPWD(TARGET, p.data(), r); }),
@@ -252,7 +217,7 @@ Ops sle4428_ops() {
          {"PSC", "set a new PSC (after verify)",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "sle4428 change-password PSC");
-              const Bytes p = code_bytes(a[0], 2, "PSC");
+              const Bytes p = exact_hex(a[0], 2, "PSC");
               return done(
                   c.call("SLE4428 change PSC",
                          [&](char* r) { return Vemo_SLE4428ChangePWD(TARGET, p.data(), r); }),
@@ -262,8 +227,8 @@ Ops sle4428_ops() {
          {"ADDR LEN", "protection bits, one byte each (00 protected, 01 writable)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "sle4428 read-protect ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 4096, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 4096, "LEN");
               return chunked_read(c, "SLE4428 read protection", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_SLE4428ReadProtectBit(
@@ -275,7 +240,7 @@ Ops sle4428_ops() {
          {"ADDR HEX", "protect bytes for good; HEX must match what they hold",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "sle4428 protect ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
               return done(c.call("SLE4428 protect",
                                  [&](char* r) {
@@ -312,8 +277,8 @@ Ops at102_ops() {
          {"ADDR LEN", "read memory (see areas)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at88sc102 read ADDR LEN");
-              const long addr = value(a[0], 0, 255, "ADDR");
-              const long len = value(a[1], 1, 256 - addr, "LEN");
+              const long addr = number(a[0], 0, 255, "ADDR");
+              const long len = number(a[1], 1, 256 - addr, "LEN");
               return chunked_read(c, "AT88SC102 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_AT88SC102Read(
@@ -325,7 +290,7 @@ Ops at102_ops() {
          {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at88sc102 write ADDR HEX");
-              const long addr = value(a[0], 0, 255, "ADDR");
+              const long addr = number(a[0], 0, 255, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
               return done(c.call("AT88SC102 write",
                                  [&](char* r) {
@@ -339,7 +304,7 @@ Ops at102_ops() {
          {"CODE", "present the 2-byte security code (4 attempts)",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "at88sc102 verify CODE");
-              const Bytes p = code_bytes(a[0], 2, "CODE");
+              const Bytes p = exact_hex(a[0], 2, "CODE");
               return done(
                   c.call("AT88SC102 verify",
                          [&](char* r) { return Vemo_AT88SC102VerifyPWD(TARGET, p.data(), r); }),
@@ -354,7 +319,7 @@ Ops at102_ops() {
                       ? '0'
                       : selector(a[0], "012", {{"main", '0'}, {"erase1", '1'}, {"erase2", '2'}});
               static const std::size_t kLen[] = {2, 6, 4};
-              const Bytes p = code_bytes(a.back(), kLen[type - '0'], "CODE");
+              const Bytes p = exact_hex(a.back(), kLen[type - '0'], "CODE");
               return done(c.call("AT88SC102 change code",
                                  [&](char* r) {
                                      return Vemo_AT88SC102WritePWD(TARGET, type, p.data(), r);
@@ -365,8 +330,8 @@ Ops at102_ops() {
          {"ADDR LEN", "set bytes to FF (security level 1 erasure)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at88sc102 erase ADDR LEN");
-              const long addr = value(a[0], 0, 255, "ADDR");
-              const long len = value(a[1], 1, 255, "LEN");
+              const long addr = number(a[0], 0, 255, "ADDR");
+              const long len = number(a[1], 1, 255, "LEN");
               return done(c.call("AT88SC102 erase",
                                  [&](char* r) {
                                      return Vemo_AT88SC102Security1Erasure(
@@ -382,7 +347,7 @@ Ops at102_ops() {
               const unsigned char zone = selector(a[0], "12");
               if (zone == '1') {
                   need(a, 2, 2, "at88sc102 erase-zone 1 KEY");
-                  const Bytes k = code_bytes(a[1], 6, "KEY");
+                  const Bytes k = exact_hex(a[1], 6, "KEY");
                   return done(c.call("AT88SC102 erase zone 1",
                                      [&](char* r) {
                                          return Vemo_AT88SC102Security2ErasureApp1(TARGET, k.data(),
@@ -390,7 +355,7 @@ Ops at102_ops() {
                                      }),
                               "erase-zone: application zone 1 erased");
               }
-              const Bytes k = code_bytes(a[1], 4, "KEY");
+              const Bytes k = exact_hex(a[1], 4, "KEY");
               const unsigned char fuse =
                   a.size() == 3 ? selector(a[2], "01", {{"unfused", '0'}, {"fused", '1'}}) : '0';
               return done(c.call("AT88SC102 erase zone 2",
@@ -454,8 +419,8 @@ Ops at1604_ops() {
          {"ADDR LEN", "read memory (see areas)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at88sc1604 read ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 4096, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 4096, "LEN");
               return chunked_read(c, "AT88SC1604 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_AT88SC1604Read(TARGET, static_cast<int>(at),
@@ -467,7 +432,7 @@ Ops at1604_ops() {
          {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at88sc1604 write ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
               return done(c.call("AT88SC1604 write",
                                  [&](char* r) {
@@ -481,8 +446,8 @@ Ops at1604_ops() {
          {"ADDR LEN", "set bytes to FF",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at88sc1604 erase ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 255, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 255, "LEN");
               return done(c.call("AT88SC1604 erase",
                                  [&](char* r) {
                                      return Vemo_AT88SC1604Erasure(TARGET, static_cast<int>(addr),
@@ -496,7 +461,7 @@ Ops at1604_ops() {
           [](Context& c, const Args& a) {
               need(a, 1, 2, "at88sc1604 verify [main|zone1..zone4|erase1..erase4] CODE");
               const unsigned char idx = a.size() == 1 ? '0' : at1604_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 2, "CODE");
+              const Bytes p = exact_hex(a.back(), 2, "CODE");
               return done(c.call("AT88SC1604 verify",
                                  [&](char* r) {
                                      return Vemo_AT88SC1604VerifyPWD(TARGET, idx, p.data(), r);
@@ -508,7 +473,7 @@ Ops at1604_ops() {
           [](Context& c, const Args& a) {
               need(a, 1, 2, "at88sc1604 change-password [main|zone1..zone4|erase1..erase4] CODE");
               const unsigned char idx = a.size() == 1 ? '0' : at1604_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 2, "CODE");
+              const Bytes p = exact_hex(a.back(), 2, "CODE");
               return done(c.call("AT88SC1604 change password",
                                  [&](char* r) {
                                      return Vemo_AT88SC1604WritePWD(TARGET, idx, p.data(), r);
@@ -548,7 +513,7 @@ Place at1608_place(const Args& a, std::size_t& next) {
     const bool config = a.size() > next && a[next] == "config";
     if (config) ++next;
     if (a.size() <= next) throw UsageError{"usage: mem at88sc1608 read|write [config] ADDR ..."};
-    return {config, value(a[next++], 0, config ? 0x7F : 0x7FF, "ADDR")};
+    return {config, number(a[next++], 0, config ? 0x7F : 0x7FF, "ADDR")};
 }
 
 unsigned char at1608_zone(const Place& p, unsigned long at) {
@@ -596,7 +561,7 @@ Ops at1608_ops() {
               std::size_t next = 0;
               const Place p = at1608_place(a, next);
               need(a, next + 1, next + 1, "at88sc1608 read [config] ADDR LEN");
-              const long len = value(a[next], 1, (p.config ? 0x80 : 0x800) - p.address, "LEN");
+              const long len = number(a[next], 1, (p.config ? 0x80 : 0x800) - p.address, "LEN");
               Bytes data(static_cast<std::size_t>(len));
               bool ok = true;
               at1608_split(
@@ -611,7 +576,7 @@ Ops at1608_ops() {
               if (!ok) return 1;
               std::cout << "AT88SC1608 read: " << len << " bytes of "
                         << (p.config ? "the configuration zone" : "user memory") << "\n";
-              dump(data.data(), data.size(), static_cast<unsigned long>(p.address));
+              hex_dump(data.data(), data.size(), static_cast<unsigned long>(p.address));
               return 0;
           }}},
         {"write",
@@ -638,7 +603,7 @@ Ops at1608_ops() {
           [](Context& c, const Args& a) {
               need(a, 1, 2, "at88sc1608 verify [read1..read8|write1..write8|master] PW");
               const unsigned char idx = a.size() == 1 ? 0x3F : at1608_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 3, "PW");
+              const Bytes p = exact_hex(a.back(), 3, "PW");
               return done(c.call("AT88SC1608 verify",
                                  [&](char* r) {
                                      return Vemo_AT88SC1608VerifyPWD(TARGET, idx, p.data(), r);
@@ -650,7 +615,7 @@ Ops at1608_ops() {
           [](Context& c, const Args& a) {
               need(a, 1, 2, "at88sc1608 change-password [read1..read8|write1..write8|master] PW");
               const unsigned char idx = a.size() == 1 ? 0x3F : at1608_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 3, "PW");
+              const Bytes p = exact_hex(a.back(), 3, "PW");
               return done(c.call("AT88SC1608 change password",
                                  [&](char* r) {
                                      return Vemo_AT88SC1608WritePWD(TARGET, idx, p.data(), r);
@@ -682,7 +647,7 @@ Ops at1608_ops() {
          {"Q0", "start an authentication with an 8-byte challenge",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "at88sc1608 auth-init Q0");
-              const Bytes q = code_bytes(a[0], 8, "Q0");
+              const Bytes q = exact_hex(a[0], 8, "Q0");
               return done(
                   c.call("AT88SC1608 init authentication",
                          [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q.data(), r); }),
@@ -692,7 +657,7 @@ Ops at1608_ops() {
          {"Q1", "answer the challenge with 8 bytes",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "at88sc1608 auth-verify Q1");
-              const Bytes q = code_bytes(a[0], 8, "Q1");
+              const Bytes q = exact_hex(a[0], 8, "Q1");
               return done(
                   c.call("AT88SC1608 verify authentication",
                          [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q.data(), r); }),
@@ -703,7 +668,7 @@ Ops at1608_ops() {
           "whole authentication against a virtual card (its stand-in cipher, secret seed GC)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at88sc1608 auth Q0 GC");
-              const Bytes q0 = code_bytes(a[0], 8, "Q0"), gc = code_bytes(a[1], 8, "GC");
+              const Bytes q0 = exact_hex(a[0], 8, "Q0"), gc = exact_hex(a[1], 8, "GC");
               std::uint8_t ci[8] = {};
               if (c.call("AT88SC1608 read cryptogram",
                          [&](char* r) { return Vemo_AT88SC1608Read(TARGET, '8', 0x30, 8, ci, r); }))
@@ -734,8 +699,8 @@ Ops at24_ops(unsigned char type, std::size_t size, const std::string& name) {
          {"ADDR LEN", "read (runs on past the last byte to the first)",
           [type, size, name](Context& c, const Args& a) {
               need(a, 2, 2, name + " read ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 8192, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 8192, "LEN");
               // Addresses shown as the chip counts them; one beyond it is left to the unit.
               const std::size_t wrap = static_cast<std::size_t>(addr) < size ? size : 0;
               return chunked_read(
@@ -750,7 +715,7 @@ Ops at24_ops(unsigned char type, std::size_t size, const std::string& name) {
          {"ADDR HEX", "one page write (bytes past the page's end wrap to its start)",
           [type, name](Context& c, const Args& a) {
               need(a, 2, 2, name + " write ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
               return done(c.call(upper(name) + " write",
                                  [&](char* r) {
@@ -777,21 +742,21 @@ Ops at45_ops() {
          {"PAGE", "read one 264-byte page",
           [](Context& c, const Args& a) {
               need(a, 1, 1, "at45db041 read PAGE");
-              const long page = value(a[0], 0, 0xFFFF, "PAGE");
+              const long page = number(a[0], 0, 0xFFFF, "PAGE");
               std::uint8_t d[264] = {};
               if (c.call("AT45DB041 read page", [&](char* r) {
                       return Vemo_AT45DB041Read(TARGET, static_cast<int>(page), d, r);
                   }))
                   return 1;
               std::cout << "AT45DB041 page " << page << ":\n";
-              dump(d, sizeof d, 0);
+              hex_dump(d, sizeof d, 0);
               return 0;
           }}},
         {"write",
          {"PAGE HEX", "write one page (up to 264 bytes; the rest of the page becomes FF)",
           [](Context& c, const Args& a) {
               need(a, 2, 2, "at45db041 write PAGE HEX");
-              const long page = value(a[0], 0, 0xFFFF, "PAGE");
+              const long page = number(a[0], 0, 0xFFFF, "PAGE");
               Bytes d = data_bytes(a[1], 264);
               d.resize(264, 0xFF);
               return done(c.call("AT45DB041 write page",
