@@ -143,8 +143,7 @@ int eeprom(Context& c, const Family& f, const Args& a) {
                 return f.eeprom_read(c.handle, c.use_addr, c.mac_addr, high, low, len, d.data(), r);
             }))
             return 1;
-        for (unsigned i = 0; i < len; i += 16)
-            std::printf("%04X  %s\n", addr + i, hex(d.data() + i, std::min(16u, len - i)).c_str());
+        hex_dump(d.data(), len, addr);
         return 0;
     }
     if (a[0] == "write" && a.size() == 3) {
