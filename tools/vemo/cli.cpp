@@ -66,6 +66,15 @@ const Command* find_command(const std::string& name) {
     return nullptr;
 }
 
+int run_command(Context& c, const std::string& name, const Args& args) {
+    const Command* cmd = find_command(name);
+    if (!cmd) {
+        std::cerr << "vemo: internal error: no command is called '" << name << "'\n";
+        return 1;
+    }
+    return cmd->run(c, args);
+}
+
 void need_args(const Args& a, std::size_t lo, std::size_t hi, const std::string& usage) {
     if (a.size() < lo || a.size() > hi) throw UsageError{"usage: " + usage};
 }

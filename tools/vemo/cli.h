@@ -63,6 +63,9 @@ struct Command {
 void add_command(Command c);
 const std::vector<Command>& commands();
 const Command* find_command(const std::string& name);
+// Runs another registered command from within one (the tour, a card feed).  A name that no
+// command has is a mistake in this program, not the user's: it says so and gives status 1.
+int run_command(Context& c, const std::string& name, const Args& args);
 
 struct CommandRegistrar {
     explicit CommandRegistrar(std::vector<Command> list) {

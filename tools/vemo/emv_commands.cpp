@@ -55,8 +55,7 @@ bool card_in_place(Context& c, bool rf) {
     if (d[0] == kAtIcPosition || (rf && d[0] == kAtMagPosition)) return true;
     if (d[0] == kNoCardInChannel) {
         std::cout << "no card in the channel: feeding one to the IC-card position\n";
-        const Command* feed = find_command("feed");
-        return feed && feed->run(c, {"2", "20"}) == 0;
+        return run_command(c, "feed", {"2", "20"}) == 0;
     }
     return c.call("move card to the IC-card position", [&](char* r) {
         return Vemo_MoveCard(c.handle, c.use_addr, c.mac_addr, '1', r);

@@ -265,12 +265,6 @@ int sim_control(Context& c, const Args& a) {
     return answer.rfind("error", 0) == 0 ? 1 : 0;
 }
 
-// Runs another registered command, for the tour; a family this build lacks is skipped.
-int run_named(Context& c, const char* name, const Args& args) {
-    const Command* cmd = find_command(name);
-    return cmd ? cmd->run(c, args) : 0;
-}
-
 int tour(Context& c, const Args& a) {
     need_args(a, 0, 0, "tour");
     auto step = [](const char* title) { std::cout << "\n== " << title << "\n"; };
@@ -283,10 +277,10 @@ int tour(Context& c, const Args& a) {
     step("where is the card, and what do the sensors see?");
     if (status(c, {"position"}) || status(c, {"sensors"}) || status(c, {"voltage"})) return 1;
     step("the stripe, read as the card passed the head");
-    if (run_named(c, "mag", {"read"})) return 1;
+    if (run_command(c, "mag", {"read"})) return 1;
     step("the chip at the IC-card position");
     if (simple(c, "move to the IC-card position", Vemo_MoveCard, '1')) return 1;
-    if (run_named(c, "ic", {"activate"}) || run_named(c, "card-number", {})) return 1;
+    if (run_command(c, "ic", {"activate"}) || run_command(c, "card-number", {})) return 1;
     step("eject the card to the gate");
     if (reset(c, {"eject"})) return 1;
     return status(c, {"position"});
