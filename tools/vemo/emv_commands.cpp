@@ -233,13 +233,6 @@ int emv_log(Context& c, bool rf, const Args& a) {
     std::cout << "transaction log: " << entries->size() << " entries, newest first\n";
     int n = 0;
     for (const texts::LogEntry& e : *entries) {
-        Bytes amount(6), other(6);
-        for (std::size_t i = 0; i < 6; ++i) {
-            amount[i] =
-                static_cast<std::uint8_t>(std::stoi(e.amount.substr(2 * i, 2), nullptr, 16));
-            other[i] =
-                static_cast<std::uint8_t>(std::stoi(e.amount_other.substr(2 * i, 2), nullptr, 16));
-        }
         std::string merchant = e.merchant;
         merchant.erase(merchant.find_last_not_of(' ') + 1);
         std::printf(
@@ -247,8 +240,8 @@ int emv_log(Context& c, bool rf, const Args& a) {
             "country %s  ATC %u  merchant \"%s\"\n",
             ++n, e.date.substr(0, 2).c_str(), e.date.substr(2, 2).c_str(),
             e.date.substr(4, 2).c_str(), e.time.substr(0, 2).c_str(), e.time.substr(2, 2).c_str(),
-            e.time.substr(4, 2).c_str(), texts::amount_text(amount.data()).c_str(),
-            texts::amount_text(other.data()).c_str(), e.type.c_str(), e.currency.c_str(),
+            e.time.substr(4, 2).c_str(), texts::amount_text(e.amount).c_str(),
+            texts::amount_text(e.amount_other).c_str(), e.type.c_str(), e.currency.c_str(),
             e.country.c_str(), e.atc, merchant.c_str());
     }
     return 0;
