@@ -1,7 +1,9 @@
 // Result-code messages and the decoded status texts, in both languages.
 #include <gtest/gtest.h>
 
+#include "driver/api.h"
 #include "texts/card_text.h"
+#include "texts/contactless_text.h"
 #include "texts/result_text.h"
 #include "texts/status_text.h"
 
@@ -133,6 +135,19 @@ TEST(CardText, ManualReadStatusOfEachTrack) {
     EXPECT_EQ(manual_read_status_text('6', 2, 0x61, Lang::English), "Error Code: 0x61, SS Error");
     EXPECT_EQ(manual_read_status_text('6', 2, 0x64, Lang::Chinese), "错误代码: 0x64, LRC错误");
     EXPECT_EQ(manual_read_status_text('6', 2, 0x60, Lang::English), "");
+}
+
+TEST(ContactlessText, Iso15693CardErrorsFromTheBaseOn) {
+    EXPECT_EQ(iso15693_result_text(VEMO_ISO15693_ERROR_BASE + 0x11, Lang::English),
+              "The block is already locked and cannot be locked again, ISO 15693 error code "
+              "\"0x11\"!");
+    EXPECT_EQ(iso15693_result_text(VEMO_ISO15693_ERROR_BASE + 0x0F, Lang::Chinese),
+              iso15693_error_text(0x0F, Lang::Chinese));
+    EXPECT_EQ(iso15693_result_text(VEMO_ISO15693_ERROR_BASE + 0xA0, Lang::English),
+              "Undefined error, ISO 15693 error code \"0xa0\"!");
+    // Below the base: the unit's own codes and the library's, with the common texts.
+    for (int rc : {VEMO_ISO15693_ERROR_BASE - 1, 0x01, VEMO_ERR_BAD_BCC})
+        EXPECT_EQ(iso15693_result_text(rc, Lang::English), result_text(rc, Lang::English)) << rc;
 }
 
 }  // namespace
