@@ -89,7 +89,7 @@ unsigned char selector(const std::string& word, const std::string& allowed,
     for (char c : allowed)
         choices += std::string(choices.empty() ? "" : ", ") + c;
     for (const auto& [name, digit] : names)
-        choices += ", " + name;
+        choices += (choices.empty() ? "" : ", ") + name;
     throw UsageError{"'" + word + "' is not one of " + choices};
 }
 
