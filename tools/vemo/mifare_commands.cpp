@@ -137,7 +137,7 @@ int eeprom(Context& c, const Family& f, const Args& a) {
     const unsigned char high = static_cast<unsigned char>(addr >> 8);
     const unsigned char low = static_cast<unsigned char>(addr & 0xFF);
     if (a[0] == "read" && a.size() == 3) {
-        const auto len = static_cast<unsigned char>(number(a[2], 0, 255));
+        const unsigned char len = byte_arg(a[2]);
         std::vector<unsigned char> d(256, 0);
         if (c.call("EEPROM read", [&](char* r) {
                 return f.eeprom_read(c.handle, c.use_addr, c.mac_addr, high, low, len, d.data(), r);
