@@ -30,6 +30,15 @@ TEST(EmvText, TrackTwoAmountsAndTlv) {
                                                           {"99 99 99 99 99 99", "9999999999.99"},
                                                           {"00 00 00 12 34 56", "1234.56"}})
         EXPECT_EQ(amount_text(hex(bcd).data()), text);
+    // The same amounts as the transaction log writes them, digit by digit.
+    for (const auto& [digits, text] :
+         std::vector<std::pair<std::string, const char*>>{{"000000000100", "1.00"},
+                                                          {"000000000005", "0.05"},
+                                                          {"999999999999", "9999999999.99"},
+                                                          {"000000123456", "1234.56"},
+                                                          {"000000000000", "0.00"},
+                                                          {"100000000000", "1000000000.00"}})
+        EXPECT_EQ(amount_text(digits), text);
 
     const Bytes f55 = hex("9F 26 02 AA BB 95 01 80 DF 31 00");
     auto items = parse_tlv(f55.data(), f55.size());

@@ -1,6 +1,9 @@
 // Result-code messages and the decoded status texts, in both languages.
 #include <gtest/gtest.h>
 
+#include "driver/api.h"
+#include "texts/card_text.h"
+#include "texts/contactless_text.h"
 #include "texts/result_text.h"
 #include "texts/status_text.h"
 
@@ -113,6 +116,38 @@ TEST(StatusText, CardTypeNames) {
               "非接触IC型号值 = 0xFF\t\r\n\r\n不能识别IC卡类型");
     const std::uint8_t id[7] = {1, 2, 3, 4, 5, 6, 0xAB};
     EXPECT_EQ(machine_id_text(id, Lang::English), "Machine ID: 01 02 03 04 05 06 AB ");
+}
+
+TEST(CardText, ManualReadStatusOfEachTrack) {
+    // Track 2 of a three-track read is the one whose English blank text has two blanks.
+    EXPECT_EQ(manual_read_status_text('6', 2, 0x65, Lang::English),
+              "Code Info: 0x65, Blank  Track");
+    for (int track : {1, 3})
+        EXPECT_EQ(manual_read_status_text('6', track, 0x65, Lang::English),
+                  "Code Info: 0x65, Blank Track")
+            << "track " << track;
+    EXPECT_EQ(manual_read_status_text('6', 2, 0x65, Lang::Chinese), "代码信息: 0x65, 空白轨道");
+    // Track 2 read alone or with one other track, and the other statuses of track 2.
+    for (unsigned char selection : {'1', '3', '5'})
+        EXPECT_EQ(manual_read_status_text(selection, 2, 0x65, Lang::English),
+                  "Code Info: 0x65, Blank Track")
+            << "selection " << selection;
+    EXPECT_EQ(manual_read_status_text('6', 2, 0x61, Lang::English), "Error Code: 0x61, SS Error");
+    EXPECT_EQ(manual_read_status_text('6', 2, 0x64, Lang::Chinese), "错误代码: 0x64, LRC错误");
+    EXPECT_EQ(manual_read_status_text('6', 2, 0x60, Lang::English), "");
+}
+
+TEST(ContactlessText, Iso15693CardErrorsFromTheBaseOn) {
+    EXPECT_EQ(iso15693_result_text(VEMO_ISO15693_ERROR_BASE + 0x11, Lang::English),
+              "The block is already locked and cannot be locked again, ISO 15693 error code "
+              "\"0x11\"!");
+    EXPECT_EQ(iso15693_result_text(VEMO_ISO15693_ERROR_BASE + 0x0F, Lang::Chinese),
+              iso15693_error_text(0x0F, Lang::Chinese));
+    EXPECT_EQ(iso15693_result_text(VEMO_ISO15693_ERROR_BASE + 0xA0, Lang::English),
+              "Undefined error, ISO 15693 error code \"0xa0\"!");
+    // Below the base: the unit's own codes and the library's, with the common texts.
+    for (int rc : {VEMO_ISO15693_ERROR_BASE - 1, 0x01, VEMO_ERR_BAD_BCC})
+        EXPECT_EQ(iso15693_result_text(rc, Lang::English), result_text(rc, Lang::English)) << rc;
 }
 
 }  // namespace

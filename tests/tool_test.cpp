@@ -83,6 +83,29 @@ TEST(Tool, ExplainsWhyAPortDoesNotOpen) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// Words the user gets wrong: the choices of a word, and each operation's usage from its count.
+TEST(Tool, WrongWordsShowTheChoicesOrTheUsage) {
+    ToolRun r = run_tool("--sim mem at88sc1604 areas bogus");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "vemo: mem: 'bogus' is not one of unequal, equal\n");
+    r = run_tool("--sim reset 7");
+    EXPECT_EQ(r.out,
+              "vemo: reset: '7' is not one of 0, 1, 2, 3, 4, eject, retrieve, magnetic, ic, "
+              "stay\n");
+    r = run_tool("--sim mem sle4442 read 1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "vemo: mem: usage: mem sle4442 read ADDR LEN\n");
+    for (const char* words : {"read config 5", "read 0 16 x", "read"}) {
+        r = run_tool(std::string("--sim mem at88sc1608 ") + words);
+        EXPECT_EQ(r.status, 2) << words;
+        EXPECT_EQ(r.out, "vemo: mem: usage: mem at88sc1608 read [config] ADDR LEN\n") << words;
+    }
+    r = run_tool("--sim mem sle4442 verify 5E7A");
+    EXPECT_EQ(r.out, "vemo: mem: PSC needs 3 bytes (6 hex digits)\n");
+    r = run_tool("--sim mem sle4442 read 300 1");
+    EXPECT_EQ(r.out, "vemo: mem: ADDR '300' is not a number from 0 to 255 (0x0..0xFF)\n");
+}
+
 // The virtual unit as its own program: it prints its port, announces it at a link, and takes
 // control lines on its socket; the tool talks to it through the link.
 TEST(Tool, StandaloneVirtualUnitServesThePortItAnnounces) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "driver/api.h"
 #include "result_text.h"
 
 namespace vemo::texts {
@@ -58,7 +59,9 @@ std::string iso15693_error_text(std::uint8_t code, Lang lang) {
 }
 
 std::string iso15693_result_text(int result, Lang lang) {
-    if (result > 255) return iso15693_error_text(static_cast<std::uint8_t>(result - 256), lang);
+    if (result >= VEMO_ISO15693_ERROR_BASE)
+        return iso15693_error_text(static_cast<std::uint8_t>(result - VEMO_ISO15693_ERROR_BASE),
+                                   lang);
     return result_text(result, lang);
 }
 

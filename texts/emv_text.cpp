@@ -157,11 +157,16 @@ std::string bcd_digits(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string amount_text(const std::uint8_t* bcd6) {
-    std::string d = bcd_digits(bcd6, 6);
+    return amount_text(bcd_digits(bcd6, 6));
+}
+
+std::string amount_text(const std::string& digits) {
+    const std::string d = digits.size() < 3 ? std::string(3 - digits.size(), '0') + digits : digits;
+    const std::size_t point = d.size() - 2;
     const std::size_t first = d.find_first_not_of('0');
-    std::string units =
-        first == std::string::npos || first >= 10 ? "0" : d.substr(first, 10 - first);
-    return units + "." + d.substr(10, 2);
+    const std::string units =
+        first == std::string::npos || first >= point ? "0" : d.substr(first, point - first);
+    return units + "." + d.substr(point);
 }
 
 std::optional<std::vector<LogEntry>> parse_trade_record(const std::string& text) {

@@ -38,6 +38,8 @@ std::optional<Track2> decode_track2(const std::uint8_t* data, std::size_t size);
 std::string bcd_digits(const std::uint8_t* data, std::size_t size);
 // A 6-byte BCD amount in minor units as "123.45".
 std::string amount_text(const std::uint8_t* bcd6);
+// The same for an amount's digits, minor units ("000000012345" as in the transaction log).
+std::string amount_text(const std::string& digits);
 
 // One entry of fincard's transaction-log text (pboc_gettraderecord), fields as their digits.
 struct LogEntry {

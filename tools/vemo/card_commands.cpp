@@ -31,7 +31,7 @@ unsigned char voltage_value(const Args& a, std::size_t i) {
 }
 
 // Printable text of a track field; other bytes as \xNN.
-std::string printable(const std::uint8_t* data, std::size_t n) {
+std::string escaped_text(const std::uint8_t* data, std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i) {
         if (data[i] >= 0x20 && data[i] < 0x7F) {
@@ -96,7 +96,7 @@ int mag_read(Context& c, const Args& a) {
             if (raw)
                 std::printf("%zu bytes\n  %s\n", f.size, texts::bits_text(f.data, f.size).c_str());
             else
-                std::printf("%s\n", printable(f.data, f.size).c_str());
+                std::printf("%s\n", escaped_text(f.data, f.size).c_str());
         } else {
             const std::string text = texts::track_status_text(f.status, kEn);
             std::printf("%s%s\n", texts::track_status_words(f.status).c_str(),
@@ -110,12 +110,8 @@ int mag_read(Context& c, const Args& a) {
 int mag(Context& c, const Args& a) {
     if (!a.empty() && a[0] == "read") return mag_read(c, Args(a.begin() + 1, a.end()));
     if (a.size() == 1 && a[0] == "clear") {
-        if (c.call("clear track buffer", [&](char* r) {
-                return Vemo_ClearMagCardData(c.handle, c.use_addr, c.mac_addr, r);
-            }))
-            return 1;
-        std::cout << "mag clear: the unit's track buffer is empty\n";
-        return 0;
+        return c.step("clear track buffer", Vemo_ClearMagCardData,
+                      "mag clear: the unit's track buffer is empty");
     }
     throw UsageError{"usage: mag read [--raw] [--tracks 1,2,3] | mag clear"};
 }
@@ -176,13 +172,6 @@ int exchange(Context& c, const Args& a, bool sim) {
     return 0;
 }
 
-int no_data(Context& c, const char* what,
-            int (*fn)(VemoHandle, unsigned char, unsigned char, char*)) {
-    if (c.call(what, [&](char* r) { return fn(c.handle, c.use_addr, c.mac_addr, r); })) return 1;
-    std::cout << what << ": done\n";
-    return 0;
-}
-
 int ic(Context& c, const Args& a) {
     const std::string sub = a.empty() ? "" : a[0];
     const Args rest = a.empty() ? Args{} : Args(a.begin() + 1, a.end());
@@ -201,17 +190,15 @@ int ic(Context& c, const Args& a) {
             v = voltage_value(rest, 0);
         else if (!rest.empty())
             throw UsageError{"usage: ic power-on [--voltage 1.8|3.0|5.0]"};
-        if (c.call("power on", [&](char* r) {
-                return Vemo_IcCardPowerOn(c.handle, c.use_addr, c.mac_addr, v, r);
-            }))
-            return 1;
-        std::cout << "ic power-on: the contact station is powered\n";
-        return 0;
+        return c.step(
+            "power on",
+            [&](char* r) { return Vemo_IcCardPowerOn(c.handle, c.use_addr, c.mac_addr, v, r); },
+            "ic power-on: the contact station is powered");
     }
-    if (sub == "power-off" && rest.empty()) return no_data(c, "ic power-off", Vemo_IcCardPowerOff);
+    if (sub == "power-off" && rest.empty()) return c.step("ic power-off", Vemo_IcCardPowerOff);
     if (sub == "activate") return activate(c, rest, false);
     if (sub == "apdu") return exchange(c, rest, false);
-    if (sub == "off" && rest.empty()) return no_data(c, "CPU card power off", Vemo_CpuCardPowerOff);
+    if (sub == "off" && rest.empty()) return c.step("CPU card power off", Vemo_CpuCardPowerOff);
     throw UsageError{
         "usage: ic detect | ic power-on [--voltage V] | ic power-off | ic activate [--voltage V] "
         "| ic apdu HEX [--t1] | ic off"};
@@ -226,16 +213,14 @@ int sam(Context& c, const Args& a) {
             word = word.substr(3);
         const long n = number(word, 1, 10);
         const unsigned char slot = static_cast<unsigned char>('0' + n - 1);
-        if (c.call("select SIM slot", [&](char* r) {
-                return Vemo_SelectSimSlot(c.handle, c.use_addr, c.mac_addr, slot, r);
-            }))
-            return 1;
-        std::cout << "sam select: SIM" << n << " selected\n";
-        return 0;
+        return c.step(
+            "select SIM slot",
+            [&](char* r) { return Vemo_SelectSimSlot(c.handle, c.use_addr, c.mac_addr, slot, r); },
+            "sam select: SIM" + std::to_string(n) + " selected");
     }
     if (sub == "activate") return activate(c, rest, true);
     if (sub == "apdu") return exchange(c, rest, true);
-    if (sub == "off" && rest.empty()) return no_data(c, "SAM power off", Vemo_SimCardPowerOff);
+    if (sub == "off" && rest.empty()) return c.step("SAM power off", Vemo_SimCardPowerOff);
     throw UsageError{
         "usage: sam select 1..10 | sam activate [--voltage V] | sam apdu HEX [--t1] | sam off"};
 }
@@ -244,13 +229,10 @@ int pcsc(Context& c, const Args& a) {
     if (a.size() != 1 || (a[0] != "open" && a[0] != "close"))
         throw UsageError{"usage: pcsc open|close"};
     const unsigned char control = a[0] == "open" ? '0' : '1';
-    if (c.call("PC/SC interface", [&](char* r) {
-            return Vemo_PCSCControl(c.handle, c.use_addr, c.mac_addr, control, r);
-        }))
-        return 1;
-    std::cout << "pcsc: the unit's PC/SC interface is " << (control == '0' ? "open" : "closed")
-              << "\n";
-    return 0;
+    return c.step(
+        "PC/SC interface",
+        [&](char* r) { return Vemo_PCSCControl(c.handle, c.use_addr, c.mac_addr, control, r); },
+        std::string("pcsc: the unit's PC/SC interface is ") + (control == '0' ? "open" : "closed"));
 }
 
 int led(Context& c, const Args& a) {
@@ -258,13 +240,13 @@ int led(Context& c, const Args& a) {
         throw UsageError{"usage: led 1|2 off|on|flash|0..2"};
     const unsigned char mode = selector(a[1], "012", {{"off", '0'}, {"on", '1'}, {"flash", '2'}});
     const bool first = a[0] == "1";
-    if (c.call("LED", [&](char* r) {
+    return c.step(
+        "LED",
+        [&](char* r) {
             return (first ? Vemo_Led1Control : Vemo_Led2Control)(c.handle, c.use_addr, c.mac_addr,
                                                                  mode, r);
-        }))
-        return 1;
-    std::cout << "led " << a[0] << ": mode " << mode << "\n";
-    return 0;
+        },
+        "led " + a[0] + ": mode " + static_cast<char>(mode));
 }
 
 CommandRegistrar registrar({

@@ -55,8 +55,7 @@ bool card_in_place(Context& c, bool rf) {
     if (d[0] == kAtIcPosition || (rf && d[0] == kAtMagPosition)) return true;
     if (d[0] == kNoCardInChannel) {
         std::cout << "no card in the channel: feeding one to the IC-card position\n";
-        const Command* feed = find_command("feed");
-        return feed && feed->run(c, {"2", "20"}) == 0;
+        return run_command(c, "feed", {"2", "20"}) == 0;
     }
     return c.call("move card to the IC-card position", [&](char* r) {
         return Vemo_MoveCard(c.handle, c.use_addr, c.mac_addr, '1', r);
@@ -79,6 +78,11 @@ bool read_card_number(Context& c, bool rf, Bytes& number) {
     if (rc) return false;
     number.assign(no, no + std::clamp(len, 0, FINCARD_CARDNO_MAX));
     return true;
+}
+
+// A length the engine reports, within the buffer's `most` bytes.
+std::size_t clamped(int len, int most) {
+    return static_cast<std::size_t>(std::clamp(len, 0, most));
 }
 
 void print_track2(const Bytes& t2) {
@@ -172,13 +176,6 @@ int emv_arqc(Context& c, bool rf, const Args& a) {
     return 0;
 }
 
-std::string text_of(const unsigned char* bytes, int len) {
-    std::string s;
-    for (int i = 0; i < len; ++i)
-        s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
-    return s;
-}
-
 int emv_info(Context& c, bool rf, const Args& a) {
     if (!a.empty()) throw UsageError{"usage: emv info [--rf]"};
     Bytes t2;
@@ -203,16 +200,16 @@ int emv_info(Context& c, bool rf, const Args& a) {
               << texts::bcd_digits(expiry + 1, 1) << "-" << texts::bcd_digits(expiry + 2, 1)
               << "\n";
     std::printf("PAN sequence number: %02X\n", pan_seq);
-    std::cout << "cardholder name: " << text_of(name, std::clamp(name_len, 0, FINCARD_NAME_MAX))
+    std::cout << "cardholder name: " << printable(name, clamped(name_len, FINCARD_NAME_MAX))
               << "\n";
     if (id_len > 0) {
         const std::string type = texts::id_type_text(id_type, kEn);
-        std::cout << "cardholder ID: " << text_of(id, std::clamp(id_len, 0, FINCARD_IDNUMBER_SIZE))
+        std::cout << "cardholder ID: " << printable(id, clamped(id_len, FINCARD_IDNUMBER_SIZE))
                   << " (" << (type.empty() ? "type " + std::to_string(id_type) : type) << ")\n";
     }
     if (track1_len > 0)
         std::cout << "track-1 discretionary data: "
-                  << text_of(track1, std::clamp(track1_len, 0, FINCARD_TRACK1_MAX)) << "\n";
+                  << printable(track1, clamped(track1_len, FINCARD_TRACK1_MAX)) << "\n";
     std::cout << "electronic cash: balance " << texts::amount_text(balance) << ", balance limit "
               << texts::amount_text(limit) << ", single-transaction limit "
               << texts::amount_text(single) << "\n";
@@ -236,13 +233,6 @@ int emv_log(Context& c, bool rf, const Args& a) {
     std::cout << "transaction log: " << entries->size() << " entries, newest first\n";
     int n = 0;
     for (const texts::LogEntry& e : *entries) {
-        Bytes amount(6), other(6);
-        for (std::size_t i = 0; i < 6; ++i) {
-            amount[i] =
-                static_cast<std::uint8_t>(std::stoi(e.amount.substr(2 * i, 2), nullptr, 16));
-            other[i] =
-                static_cast<std::uint8_t>(std::stoi(e.amount_other.substr(2 * i, 2), nullptr, 16));
-        }
         std::string merchant = e.merchant;
         merchant.erase(merchant.find_last_not_of(' ') + 1);
         std::printf(
@@ -250,8 +240,8 @@ int emv_log(Context& c, bool rf, const Args& a) {
             "country %s  ATC %u  merchant \"%s\"\n",
             ++n, e.date.substr(0, 2).c_str(), e.date.substr(2, 2).c_str(),
             e.date.substr(4, 2).c_str(), e.time.substr(0, 2).c_str(), e.time.substr(2, 2).c_str(),
-            e.time.substr(4, 2).c_str(), texts::amount_text(amount.data()).c_str(),
-            texts::amount_text(other.data()).c_str(), e.type.c_str(), e.currency.c_str(),
+            e.time.substr(4, 2).c_str(), texts::amount_text(e.amount).c_str(),
+            texts::amount_text(e.amount_other).c_str(), e.type.c_str(), e.currency.c_str(),
             e.country.c_str(), e.atc, merchant.c_str());
     }
     return 0;
@@ -319,7 +309,7 @@ int social_security(Context& c, const Args& a) {
     const std::string d = texts::bcd_digits(date, 4);
     const std::string g = texts::gender_word(gender, kEn);
     const std::string nation_name = texts::nation_name(nation, kEn);
-    std::cout << "social-security number: " << text_of(number, 18) << "\n"
+    std::cout << "social-security number: " << printable(number, sizeof number) << "\n"
               << "name: " << gbk_to_utf8(name, sizeof name) << "\n";
     std::printf("gender: %s (code %02X)\n", g.empty() ? "undefined" : g.c_str(), gender);
     std::printf("nation: %s (code %02X)\n", nation_name.empty() ? "undefined" : nation_name.c_str(),
@@ -327,7 +317,7 @@ int social_security(Context& c, const Args& a) {
     std::cout << "birth place: " << texts::bcd_digits(place, 3) << "\n"
               << "birth date: " << d.substr(0, 4) << "-" << d.substr(4, 2) << "-" << d.substr(6, 2)
               << "\n";
-    if (card_id) std::cout << "card number: " << text_of(card_no, 9) << "\n";
+    if (card_id) std::cout << "card number: " << printable(card_no, sizeof card_no) << "\n";
     return 0;
 }
 

@@ -45,10 +45,6 @@ int run(Context& c, const CpuFamily& f, const Args& a) {
     if (a.empty()) throw UsageError{usage};
     const std::string& op = a[0];
     const std::string name = std::string(f.name) + " " + op;
-    auto done = [&](int rc) {
-        if (rc == 0) std::cout << name << ": done\n";
-        return rc == 0 ? 0 : 1;
-    };
     if ((op == "activate" || op == "atr") && a.size() == 1) {
         std::vector<unsigned char> d(300, 0);
         int len = 0;
@@ -65,10 +61,9 @@ int run(Context& c, const CpuFamily& f, const Args& a) {
         return 0;
     }
     if (op == "pps" && a.size() == 3) {
-        const unsigned char pps[2] = {static_cast<unsigned char>(number(a[1], 0, 255)),
-                                      static_cast<unsigned char>(number(a[2], 0, 255))};
-        return done(
-            c.call(name, [&](char* r) { return f.pps(c.handle, c.use_addr, c.mac_addr, pps, r); }));
+        const unsigned char pps[2] = {byte_arg(a[1]), byte_arg(a[2])};
+        return c.step(name,
+                      [&](char* r) { return f.pps(c.handle, c.use_addr, c.mac_addr, pps, r); });
     }
     if (op == "apdu" && a.size() >= 2) {
         unsigned char link = '1';
@@ -92,12 +87,8 @@ int run(Context& c, const CpuFamily& f, const Args& a) {
                   << "R-APDU: " << hex(response.data(), static_cast<std::size_t>(len)) << "\n";
         return 0;
     }
-    if (op == "deselect" && a.size() == 1)
-        return done(
-            c.call(name, [&](char* r) { return f.deselect(c.handle, c.use_addr, c.mac_addr, r); }));
-    if (op == "halt" && a.size() == 1)
-        return done(
-            c.call(name, [&](char* r) { return f.halt(c.handle, c.use_addr, c.mac_addr, r); }));
+    if (op == "deselect" && a.size() == 1) return c.step(name, f.deselect);
+    if (op == "halt" && a.size() == 1) return c.step(name, f.halt);
     throw UsageError{usage};
 }
 

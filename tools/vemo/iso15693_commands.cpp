@@ -52,10 +52,6 @@ Addressing addressing(Context& c, Args& a, bool& failed) {
     return out;
 }
 
-unsigned char byte_arg(const std::string& w) {
-    return static_cast<unsigned char>(number(w, 0, 255));
-}
-
 int iso15693(Context& c, const Args& args) {
     Args a = args;
     bool failed = false;
@@ -66,9 +62,7 @@ int iso15693(Context& c, const Args& args) {
     const std::size_t n = a.size();
     const unsigned char* uid = ad.uid.data();
     auto run = [&](const std::string& what, const std::function<int(char*)>& f) {
-        const int rc = c.call("15693 " + what, f, message);
-        if (rc == 0) std::cout << "15693 " << what << ": done\n";
-        return rc == 0 ? 0 : 1;
+        return c.step("15693 " + what, f, {}, message);
     };
     if (op == "uid" && n == 1) {
         unsigned char u[8] = {};

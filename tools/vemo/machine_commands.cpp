@@ -33,19 +33,11 @@ std::string version_text(const unsigned char* data) {
     return s;
 }
 
-int expect_args(const Args& a, std::size_t lo, std::size_t hi, const char* usage) {
-    if (a.size() < lo || a.size() > hi) throw UsageError{std::string("usage: ") + usage};
-    return 0;
-}
-
 // One command with a Pm and nothing back.
 int simple(Context& c, const char* what,
            int (*fn)(VemoHandle, unsigned char, unsigned char, unsigned char, char*),
            unsigned char pm) {
-    const int rc =
-        c.call(what, [&](char* rec) { return fn(c.handle, c.use_addr, c.mac_addr, pm, rec); });
-    if (rc == 0) std::cout << what << ": done\n";
-    return rc == 0 ? 0 : 1;
+    return c.step(what, [&](char* rec) { return fn(c.handle, c.use_addr, c.mac_addr, pm, rec); });
 }
 
 int probe(Context& c, const Args& a) {
@@ -89,7 +81,7 @@ int probe(Context& c, const Args& a) {
 }
 
 int version(Context& c, const Args& a) {
-    expect_args(a, 0, 0, "version");
+    need_args(a, 0, 0, "version");
     char lib[64] = {};
     Vemo_GetSysVersion(c.handle, lib);
     std::cout << "library:    " << lib << "\n";
@@ -110,7 +102,7 @@ int version(Context& c, const Args& a) {
 }
 
 int reset(Context& c, const Args& a) {
-    expect_args(a, 0, 1, "reset [MODE]");
+    need_args(a, 0, 1, "reset [MODE]");
     const unsigned char mode = a.empty() ? '2' : selector(a[0], "01234", kResetNames);
     unsigned char data[48] = {};
     const int rc = c.call("reset", [&](char* r) {
@@ -123,7 +115,7 @@ int reset(Context& c, const Args& a) {
 }
 
 int status(Context& c, const Args& a) {
-    expect_args(a, 0, 1, "status [position|sensors|voltage|entry|id|count]");
+    need_args(a, 0, 1, "status [position|sensors|voltage|entry|id|count]");
     const std::string what = a.empty() ? "all" : a[0];
     const bool all = what == "all";
     if (!all && what != "position" && what != "sensors" && what != "voltage" && what != "entry" &&
@@ -190,7 +182,7 @@ int status(Context& c, const Args& a) {
 }
 
 int recycle_count(Context& c, const Args& a) {
-    expect_args(a, 0, 0, "recycle-count");
+    need_args(a, 0, 0, "recycle-count");
     unsigned char d[32] = {};
     if (c.call("retrieved count", [&](char* r) {
             return Vemo_RecyclingCount(c.handle, c.use_addr, c.mac_addr, d, r);
@@ -201,24 +193,17 @@ int recycle_count(Context& c, const Args& a) {
 }
 
 int recycle_clear(Context& c, const Args& a) {
-    expect_args(a, 0, 0, "recycle-clear");
-    if (c.call("clear retrieved count",
-               [&](char* r) { return Vemo_RecyclingClear(c.handle, c.use_addr, c.mac_addr, r); }))
-        return 1;
-    std::cout << "retrieved count cleared\n";
-    return 0;
+    need_args(a, 0, 0, "recycle-clear");
+    return c.step("clear retrieved count", Vemo_RecyclingClear, "retrieved count cleared");
 }
 
 int eot(Context& c, const Args& a) {
-    expect_args(a, 0, 0, "eot");
-    if (c.call("eot", [&](char* r) { return Vemo_Eot(c.handle, c.use_addr, c.mac_addr, r); }))
-        return 1;
-    std::cout << "eot: the unit answered\n";
-    return 0;
+    need_args(a, 0, 0, "eot");
+    return c.step("eot", Vemo_Eot, "eot: the unit answered");
 }
 
 int baud(Context& c, const Args& a) {
-    expect_args(a, 1, 1, "baud 9600|19200|38400");
+    need_args(a, 1, 1, "baud 9600|19200|38400");
     const std::vector<std::pair<std::string, char>> speeds = {
         {"9600", '3'}, {"19200", '4'}, {"38400", '5'}};
     const unsigned char code = selector(a[0], "345", speeds);
@@ -239,7 +224,7 @@ int baud(Context& c, const Args& a) {
 
 // Enables entry and waits for the card to arrive at its stop.
 int feed(Context& c, const Args& a) {
-    expect_args(a, 0, 2, "feed [MODE] [SECONDS]");
+    need_args(a, 0, 2, "feed [MODE] [SECONDS]");
     const unsigned char mode = a.empty() ? '1' : selector(a[0], "12345678");
     const long seconds = a.size() > 1 ? number(a[1], 1, 3600) : 30;
     if (c.call("enable entry",
@@ -280,14 +265,8 @@ int sim_control(Context& c, const Args& a) {
     return answer.rfind("error", 0) == 0 ? 1 : 0;
 }
 
-// Runs another registered command, for the tour; a family this build lacks is skipped.
-int run_named(Context& c, const char* name, const Args& args) {
-    const Command* cmd = find_command(name);
-    return cmd ? cmd->run(c, args) : 0;
-}
-
 int tour(Context& c, const Args& a) {
-    expect_args(a, 0, 0, "tour");
+    need_args(a, 0, 0, "tour");
     auto step = [](const char* title) { std::cout << "\n== " << title << "\n"; };
     step("probe: which speed does the unit answer at?");
     if (probe(c, {})) return 1;
@@ -298,10 +277,10 @@ int tour(Context& c, const Args& a) {
     step("where is the card, and what do the sensors see?");
     if (status(c, {"position"}) || status(c, {"sensors"}) || status(c, {"voltage"})) return 1;
     step("the stripe, read as the card passed the head");
-    if (run_named(c, "mag", {"read"})) return 1;
+    if (run_command(c, "mag", {"read"})) return 1;
     step("the chip at the IC-card position");
     if (simple(c, "move to the IC-card position", Vemo_MoveCard, '1')) return 1;
-    if (run_named(c, "ic", {"activate"}) || run_named(c, "card-number", {})) return 1;
+    if (run_command(c, "ic", {"activate"}) || run_command(c, "card-number", {})) return 1;
     step("eject the card to the gate");
     if (reset(c, {"eject"})) return 1;
     return status(c, {"position"});
@@ -315,19 +294,19 @@ CommandRegistrar registrar({
      "reset the unit (default 2: card to the magnetic position)", reset},
     {"enter", "MODE", "card entry mode 0..8 (0 disables)",
      [](Context& c, const Args& a) {
-         expect_args(a, 1, 1, "enter MODE");
+         need_args(a, 1, 1, "enter MODE");
          return simple(c, "enter", Vemo_EnterCard, selector(a[0], "012345678"));
      }},
     {"move", "magnetic|ic|hold|gate|retrieve|card-box|CODE", "move the card",
      [](Context& c, const Args& a) {
-         expect_args(a, 1, 1, "move TARGET");
+         need_args(a, 1, 1, "move TARGET");
          const unsigned char pm = a[0].size() == 1 ? static_cast<unsigned char>(a[0][0])
                                                    : selector(a[0], "", kMoveNames);
          return simple(c, "move", Vemo_MoveCard, pm);
      }},
     {"stop-pos", "front|front-clip|rf|ic|retain|0..5", "where entered cards stop",
      [](Context& c, const Args& a) {
-         expect_args(a, 1, 1, "stop-pos POSITION");
+         need_args(a, 1, 1, "stop-pos POSITION");
          return simple(c, "stop position", Vemo_setStopPos, selector(a[0], "012345", kStopNames));
      }},
     {"baud", "9600|19200|38400", "change the unit's line speed and follow it", baud},

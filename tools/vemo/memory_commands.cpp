@@ -16,23 +16,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Numbers of the memory commands: decimal, or hexadecimal with 0x (never octal).
-long value(const std::string& word, long lo, long hi, const char* what) {
-    if (auto v = parse_number(word); v && *v >= lo && *v <= hi) return *v;
-    char range[64];
-    std::snprintf(range, sizeof range, " (0x%lX..0x%lX)", lo, hi);
-    throw UsageError{std::string(what) + " '" + word + "' is not a number from " +
-                     std::to_string(lo) + " to " + std::to_string(hi) + range};
-}
-
-Bytes code_bytes(const std::string& text, std::size_t n, const char* what) {
-    Bytes b = hex_bytes(text);
-    if (b.size() != n)
-        throw UsageError{std::string(what) + " needs " + std::to_string(n) + " bytes (" +
-                         std::to_string(2 * n) + " hex digits)"};
-    return b;
-}
-
 Bytes data_bytes(const std::string& text, std::size_t most) {
     Bytes b = hex_bytes(text);
     if (b.empty() || b.size() > most)
@@ -40,35 +23,8 @@ Bytes data_bytes(const std::string& text, std::size_t most) {
     return b;
 }
 
-// `wrap`: the card's size when its addresses run on from the last byte to the first.
-void dump(const std::uint8_t* data, std::size_t n, unsigned long base, std::size_t wrap = 0) {
-    for (std::size_t row = 0; row < n; row += 16) {
-        std::printf("  %04lX:", wrap ? (base + row) % wrap : base + row);
-        const std::size_t end = std::min(n, row + 16);
-        for (std::size_t i = row; i < row + 16; ++i) {
-            if (i < end)
-                std::printf(" %02X", data[i]);
-            else
-                std::printf("   ");
-        }
-        std::printf("  ");
-        for (std::size_t i = row; i < end; ++i)
-            std::putchar(data[i] >= 0x20 && data[i] < 0x7F ? data[i] : '.');
-        std::printf("\n");
-    }
-}
-
-void need(const Args& a, std::size_t lo, std::size_t hi, const std::string& usage) {
-    if (a.size() < lo || a.size() > hi) throw UsageError{"usage: mem " + usage};
-}
-
 std::string bytes_text(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
-}
-
-int done(int rc, const std::string& what) {
-    if (rc == 0) std::cout << what << "\n";
-    return rc == 0 ? 0 : 1;
 }
 
 // A read split into calls of at most `chunk` bytes; `fn(address, length, out)` runs one call.
@@ -85,37 +41,78 @@ int chunked_read(Context& c, const std::string& what, unsigned long address, std
         done += n;
     }
     std::printf("%s: %zu bytes from 0x%lX\n", what.c_str(), length, address);
-    dump(data.data(), length, address, wrap);
+    hex_dump(data.data(), length, address, wrap);
     return 0;
 }
 
 // ---- the operations of each chip ---------------------------------------------------------
 
+// One operation: its arguments (`usage`, `lo` to `hi` words, which mem() checks before `run`)
+// and what it does.
 struct Op {
     std::string usage;
     std::string help;
+    std::size_t lo = 0, hi = 0;
     std::function<int(Context&, const Args&)> run;
 };
 using Ops = std::map<std::string, Op>;
 
+// Thrown by an operation whose words are counted right but do not fit together; mem() answers
+// with the operation's usage.
+struct WrongWords {};
+
 #define TARGET c.handle, c.use_addr, c.mac_addr
+
+// "reset": the chip's reset, `chip` naming it in messages ("SLE4442").
+Op reset_op(const std::string& chip, Context::PlainCall fn, const char* help = "reset the chip") {
+    return {"", help, 0, 0, [chip, fn](Context& c, const Args&) {
+                return c.step(chip + " reset", fn, "reset: done");
+            }};
+}
+
+// A code presented or set: the call's name, the line shown when it succeeds, the code's size in
+// bytes and its name in the usage.
+struct CodeCall {
+    const char* what;
+    const char* said;
+    std::size_t size;
+    const char* name;
+};
+
+// An operation taking one code.
+using CodeFn = int (*)(VemoHandle, unsigned char, unsigned char, const unsigned char*, char*);
+Op code_op(const char* help, CodeCall k, CodeFn fn) {
+    return {k.name, help, 1, 1, [k, fn](Context& c, const Args& a) {
+                const Bytes code = exact_hex(a[0], k.size, k.name);
+                return c.step(
+                    k.what, [&](char* r) { return fn(TARGET, code.data(), r); }, k.said);
+            }};
+}
+
+// The same for chips with several codes: an optional first word picks one (`index` turns it into
+// the chip's number for it), `fallback` without that word.
+using IndexedCodeFn = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char,
+                              const unsigned char*, char*);
+Op indexed_code_op(const std::string& usage, const char* help, CodeCall k,
+                   unsigned char (*index)(const std::string&), unsigned char fallback,
+                   IndexedCodeFn fn) {
+    return {usage, help, 1, 2, [k, index, fallback, fn](Context& c, const Args& a) {
+                const unsigned char idx = a.size() == 1 ? fallback : index(a[0]);
+                const Bytes code = exact_hex(a.back(), k.size, k.name);
+                return c.step(
+                    k.what, [&](char* r) { return fn(TARGET, idx, code.data(), r); }, k.said);
+            }};
+}
 
 Ops sle4442_ops() {
     return {
         {"reset",
-         {"", "reset the chip (the session's PSC is forgotten)",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "sle4442 reset");
-              return done(
-                  c.call("SLE4442 reset", [&](char* r) { return Vemo_SLE4442Reset(TARGET, r); }),
-                  "reset: done");
-          }}},
+         reset_op("SLE4442", Vemo_SLE4442Reset, "reset the chip (the session's PSC is forgotten)")},
         {"read",
-         {"ADDR LEN", "read main memory",
+         {"ADDR LEN", "read main memory", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "sle4442 read ADDR LEN");
-              const long addr = value(a[0], 0, 255, "ADDR");
-              const long len = value(a[1], 1, 256 - addr, "LEN");
+              const long addr = number(a[0], 0, 255, "ADDR");
+              const long len = number(a[1], 1, 256 - addr, "LEN");
               return chunked_read(c, "SLE4442 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_SLE4442Read(
@@ -124,69 +121,52 @@ Ops sle4442_ops() {
                                   });
           }}},
         {"write",
-         {"ADDR HEX", "write main memory (PSC presented first)",
+         {"ADDR HEX", "write main memory (PSC presented first)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "sle4442 write ADDR HEX");
-              const long addr = value(a[0], 0, 255, "ADDR");
+              const long addr = number(a[0], 0, 255, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
-              return done(c.call("SLE4442 write",
-                                 [&](char* r) {
-                                     return Vemo_SLE4442Write(
-                                         TARGET, static_cast<unsigned char>(addr),
-                                         static_cast<unsigned char>(d.size()), d.data(), r);
-                                 }),
-                          "write: " + bytes_text(d.size()) + " written");
+              return c.step(
+                  "SLE4442 write",
+                  [&](char* r) {
+                      return Vemo_SLE4442Write(TARGET, static_cast<unsigned char>(addr),
+                                               static_cast<unsigned char>(d.size()), d.data(), r);
+                  },
+                  "write: " + bytes_text(d.size()) + " written");
           }}},
         {"verify",
-         {"PSC", "present the 3-byte PSC (a wrong one costs an attempt)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 1, "sle4442 verify PSC");
-              const Bytes p = code_bytes(a[0], 3, "PSC");
-              return done(
-                  c.call("SLE4442 verify PSC",
-                         [&](char* r) { return Vemo_SLE4442VerifyPWD(TARGET, p.data(), r); }),
-                  "verify: PSC accepted");
-          }}},
+         code_op("present the 3-byte PSC (a wrong one costs an attempt)",
+                 {"SLE4442 verify PSC", "verify: PSC accepted", 3, "PSC"}, Vemo_SLE4442VerifyPWD)},
         {"change-password",
-         {"PSC", "set a new PSC (after verify)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 1, "sle4442 change-password PSC");
-              const Bytes p = code_bytes(a[0], 3, "PSC");
-              return done(
-                  c.call("SLE4442 change PSC",
-                         [&](char* r) { return Vemo_SLE4442ChangePWD(TARGET, p.data(), r); }),
-                  "change-password: done");
-          }}},
+         code_op("set a new PSC (after verify)",
+                 {"SLE4442 change PSC", "change-password: done", 3, "PSC"}, Vemo_SLE4442ChangePWD)},
         {"read-protect",
-         {"", "the protection bits of bytes 0..31 (00 protected, 01 writable)",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "sle4442 read-protect");
+         {"", "the protection bits of bytes 0..31 (00 protected, 01 writable)", 0, 0,
+          [](Context& c, const Args&) {
               std::uint8_t d[32] = {};
               if (c.call("SLE4442 read protection",
                          [&](char* r) { return Vemo_SLE4442ReadProtectBit(TARGET, d, r); }))
                   return 1;
               std::cout << "protection bits of bytes 0x00..0x1F:\n";
-              dump(d, 32, 0);
+              hex_dump(d, 32, 0);
               return 0;
           }}},
         {"protect",
-         {"ADDR HEX", "protect bytes for good; HEX must match what they hold",
+         {"ADDR HEX", "protect bytes for good; HEX must match what they hold", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "sle4442 protect ADDR HEX");
-              const long addr = value(a[0], 0, 31, "ADDR");
+              const long addr = number(a[0], 0, 31, "ADDR");
               const Bytes d = data_bytes(a[1], 32);
-              return done(c.call("SLE4442 protect",
-                                 [&](char* r) {
-                                     return Vemo_SLE4442WriteProtectBit(
-                                         TARGET, static_cast<unsigned char>(addr),
-                                         static_cast<unsigned char>(d.size()), d.data(), r);
-                                 }),
-                          "protect: " + bytes_text(d.size()) + " protected");
+              return c.step(
+                  "SLE4442 protect",
+                  [&](char* r) {
+                      return Vemo_SLE4442WriteProtectBit(TARGET, static_cast<unsigned char>(addr),
+                                                         static_cast<unsigned char>(d.size()),
+                                                         d.data(), r);
+                  },
+                  "protect: " + bytes_text(d.size()) + " protected");
           }}},
         {"read-security",
-         {"", "error counter and PSC (the PSC reads 00 until presented)",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "sle4442 read-security");
+         {"", "error counter and PSC (the PSC reads 00 until presented)", 0, 0,
+          [](Context& c, const Args&) {
               std::uint8_t d[4] = {};
               if (c.call("SLE4442 read security memory",
                          [&](char* r) { return Vemo_SLE4442ReadSafety(TARGET, d, r); }))
@@ -203,20 +183,12 @@ Ops sle4442_ops() {
 
 Ops sle4428_ops() {
     return {
-        {"reset",
-         {"", "reset the chip",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "sle4428 reset");
-              return done(
-                  c.call("SLE4428 reset", [&](char* r) { return Vemo_SLE4428Reset(TARGET, r); }),
-                  "reset: done");
-          }}},
+        {"reset", reset_op("SLE4428", Vemo_SLE4428Reset)},
         {"read",
-         {"ADDR LEN", "read memory (0x3FD error counter, 0x3FE PSC)",
+         {"ADDR LEN", "read memory (0x3FD error counter, 0x3FE PSC)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "sle4428 read ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 4096, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 4096, "LEN");
               return chunked_read(c, "SLE4428 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_SLE4428Read(TARGET, static_cast<int>(at),
@@ -225,45 +197,29 @@ Ops sle4428_ops() {
                                   });
           }}},
         {"write",
-         {"ADDR HEX", "write memory (PSC presented first)",
+         {"ADDR HEX", "write memory (PSC presented first)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "sle4428 write ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
-              return done(c.call("SLE4428 write",
-                                 [&](char* r) {
-                                     return Vemo_SLE4428Write(TARGET, static_cast<int>(addr),
-                                                              static_cast<unsigned char>(d.size()),
-                                                              d.data(), r);
-                                 }),
-                          "write: " + bytes_text(d.size()) + " written");
+              return c.step(
+                  "SLE4428 write",
+                  [&](char* r) {
+                      return Vemo_SLE4428Write(TARGET, static_cast<int>(addr),
+                                               static_cast<unsigned char>(d.size()), d.data(), r);
+                  },
+                  "write: " + bytes_text(d.size()) + " written");
           }}},
         {"verify",
-         {"PSC", "present the 2-byte PSC (8 attempts)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 1, "sle4428 verify PSC");
-              const Bytes p = code_bytes(a[0], 2, "PSC");
-              return done(
-                  c.call("SLE4428 verify PSC",
-                         [&](char* r) { return Vemo_SLE4428VerifyPWD(TARGET, p.data(), r); }),
-                  "verify: PSC accepted");
-          }}},
+         code_op("present the 2-byte PSC (8 attempts)",
+                 {"SLE4428 verify PSC", "verify: PSC accepted", 2, "PSC"}, Vemo_SLE4428VerifyPWD)},
         {"change-password",
-         {"PSC", "set a new PSC (after verify)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 1, "sle4428 change-password PSC");
-              const Bytes p = code_bytes(a[0], 2, "PSC");
-              return done(
-                  c.call("SLE4428 change PSC",
-                         [&](char* r) { return Vemo_SLE4428ChangePWD(TARGET, p.data(), r); }),
-                  "change-password: done");
-          }}},
+         code_op("set a new PSC (after verify)",
+                 {"SLE4428 change PSC", "change-password: done", 2, "PSC"}, Vemo_SLE4428ChangePWD)},
         {"read-protect",
-         {"ADDR LEN", "protection bits, one byte each (00 protected, 01 writable)",
+         {"ADDR LEN", "protection bits, one byte each (00 protected, 01 writable)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "sle4428 read-protect ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 4096, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 4096, "LEN");
               return chunked_read(c, "SLE4428 read protection", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_SLE4428ReadProtectBit(
@@ -272,18 +228,18 @@ Ops sle4428_ops() {
                                   });
           }}},
         {"protect",
-         {"ADDR HEX", "protect bytes for good; HEX must match what they hold",
+         {"ADDR HEX", "protect bytes for good; HEX must match what they hold", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "sle4428 protect ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
-              return done(c.call("SLE4428 protect",
-                                 [&](char* r) {
-                                     return Vemo_SLE4428WriteProtectBit(
-                                         TARGET, static_cast<int>(addr),
-                                         static_cast<unsigned char>(d.size()), d.data(), r);
-                                 }),
-                          "protect: " + bytes_text(d.size()) + " protected");
+              return c.step(
+                  "SLE4428 protect",
+                  [&](char* r) {
+                      return Vemo_SLE4428WriteProtectBit(TARGET, static_cast<int>(addr),
+                                                         static_cast<unsigned char>(d.size()),
+                                                         d.data(), r);
+                  },
+                  "protect: " + bytes_text(d.size()) + " protected");
           }}},
     };
 }
@@ -300,20 +256,12 @@ unsigned char mode_word(const std::string& w) {
 
 Ops at102_ops() {
     return {
-        {"reset",
-         {"", "reset the chip",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "at88sc102 reset");
-              return done(c.call("AT88SC102 reset",
-                                 [&](char* r) { return Vemo_AT88SC102Reset(TARGET, r); }),
-                          "reset: done");
-          }}},
+        {"reset", reset_op("AT88SC102", Vemo_AT88SC102Reset)},
         {"read",
-         {"ADDR LEN", "read memory (see areas)",
+         {"ADDR LEN", "read memory (see areas)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at88sc102 read ADDR LEN");
-              const long addr = value(a[0], 0, 255, "ADDR");
-              const long len = value(a[1], 1, 256 - addr, "LEN");
+              const long addr = number(a[0], 0, 255, "ADDR");
+              const long len = number(a[1], 1, 256 - addr, "LEN");
               return chunked_read(c, "AT88SC102 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_AT88SC102Read(
@@ -322,105 +270,90 @@ Ops at102_ops() {
                                   });
           }}},
         {"write",
-         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)",
+         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at88sc102 write ADDR HEX");
-              const long addr = value(a[0], 0, 255, "ADDR");
+              const long addr = number(a[0], 0, 255, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
-              return done(c.call("AT88SC102 write",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC102Write(
-                                         TARGET, static_cast<unsigned char>(addr),
-                                         static_cast<unsigned char>(d.size()), d.data(), r);
-                                 }),
-                          "write: " + bytes_text(d.size()) + " written");
+              return c.step(
+                  "AT88SC102 write",
+                  [&](char* r) {
+                      return Vemo_AT88SC102Write(TARGET, static_cast<unsigned char>(addr),
+                                                 static_cast<unsigned char>(d.size()), d.data(), r);
+                  },
+                  "write: " + bytes_text(d.size()) + " written");
           }}},
-        {"verify",
-         {"CODE", "present the 2-byte security code (4 attempts)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 1, "at88sc102 verify CODE");
-              const Bytes p = code_bytes(a[0], 2, "CODE");
-              return done(
-                  c.call("AT88SC102 verify",
-                         [&](char* r) { return Vemo_AT88SC102VerifyPWD(TARGET, p.data(), r); }),
-                  "verify: security code accepted");
-          }}},
+        {"verify", code_op("present the 2-byte security code (4 attempts)",
+                           {"AT88SC102 verify", "verify: security code accepted", 2, "CODE"},
+                           Vemo_AT88SC102VerifyPWD)},
         {"change-password",
-         {"[main|erase1|erase2] CODE", "security code (2 bytes) or an erase key (6, 4 bytes)",
+         {"[main|erase1|erase2] CODE", "security code (2 bytes) or an erase key (6, 4 bytes)", 1, 2,
           [](Context& c, const Args& a) {
-              need(a, 1, 2, "at88sc102 change-password [main|erase1|erase2] CODE");
               const unsigned char type =
                   a.size() == 1
                       ? '0'
                       : selector(a[0], "012", {{"main", '0'}, {"erase1", '1'}, {"erase2", '2'}});
               static const std::size_t kLen[] = {2, 6, 4};
-              const Bytes p = code_bytes(a.back(), kLen[type - '0'], "CODE");
-              return done(c.call("AT88SC102 change code",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC102WritePWD(TARGET, type, p.data(), r);
-                                 }),
-                          "change-password: done");
+              const Bytes p = exact_hex(a.back(), kLen[type - '0'], "CODE");
+              return c.step(
+                  "AT88SC102 change code",
+                  [&](char* r) { return Vemo_AT88SC102WritePWD(TARGET, type, p.data(), r); },
+                  "change-password: done");
           }}},
         {"erase",
-         {"ADDR LEN", "set bytes to FF (security level 1 erasure)",
+         {"ADDR LEN", "set bytes to FF (security level 1 erasure)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at88sc102 erase ADDR LEN");
-              const long addr = value(a[0], 0, 255, "ADDR");
-              const long len = value(a[1], 1, 255, "LEN");
-              return done(c.call("AT88SC102 erase",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC102Security1Erasure(
-                                         TARGET, static_cast<unsigned char>(addr),
-                                         static_cast<unsigned char>(len), r);
-                                 }),
-                          "erase: done");
+              const long addr = number(a[0], 0, 255, "ADDR");
+              const long len = number(a[1], 1, 255, "LEN");
+              return c.step(
+                  "AT88SC102 erase",
+                  [&](char* r) {
+                      return Vemo_AT88SC102Security1Erasure(TARGET,
+                                                            static_cast<unsigned char>(addr),
+                                                            static_cast<unsigned char>(len), r);
+                  },
+                  "erase: done");
           }}},
         {"erase-zone",
-         {"1 KEY | 2 KEY [unfused|fused]", "erase an application zone with its erase key",
+         {"1 KEY | 2 KEY [unfused|fused]", "erase an application zone with its erase key", 2, 3,
           [](Context& c, const Args& a) {
-              need(a, 2, 3, "at88sc102 erase-zone 1 KEY | 2 KEY [unfused|fused]");
               const unsigned char zone = selector(a[0], "12");
               if (zone == '1') {
-                  need(a, 2, 2, "at88sc102 erase-zone 1 KEY");
-                  const Bytes k = code_bytes(a[1], 6, "KEY");
-                  return done(c.call("AT88SC102 erase zone 1",
-                                     [&](char* r) {
-                                         return Vemo_AT88SC102Security2ErasureApp1(TARGET, k.data(),
-                                                                                   r);
-                                     }),
-                              "erase-zone: application zone 1 erased");
+                  need_args(a, 2, 2, "mem at88sc102 erase-zone 1 KEY");
+                  const Bytes k = exact_hex(a[1], 6, "KEY");
+                  return c.step(
+                      "AT88SC102 erase zone 1",
+                      [&](char* r) {
+                          return Vemo_AT88SC102Security2ErasureApp1(TARGET, k.data(), r);
+                      },
+                      "erase-zone: application zone 1 erased");
               }
-              const Bytes k = code_bytes(a[1], 4, "KEY");
+              const Bytes k = exact_hex(a[1], 4, "KEY");
               const unsigned char fuse =
                   a.size() == 3 ? selector(a[2], "01", {{"unfused", '0'}, {"fused", '1'}}) : '0';
-              return done(c.call("AT88SC102 erase zone 2",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC102Security2ErasureApp2(TARGET, fuse,
-                                                                               k.data(), r);
-                                 }),
-                          "erase-zone: application zone 2 erased");
+              return c.step(
+                  "AT88SC102 erase zone 2",
+                  [&](char* r) {
+                      return Vemo_AT88SC102Security2ErasureApp2(TARGET, fuse, k.data(), r);
+                  },
+                  "erase-zone: application zone 2 erased");
           }}},
         {"personalise",
-         {"pseudo|leave|final", "pseudo-personalise, leave it, or blow the fuse for good",
+         {"pseudo|leave|final", "pseudo-personalise, leave it, or blow the fuse for good", 1, 1,
           [](Context& c, const Args& a) {
-              need(a, 1, 1, "at88sc102 personalise pseudo|leave|final");
               const unsigned char m = mode_word(a[0]);
-              return done(c.call("AT88SC102 set mode",
-                                 [&](char* r) { return Vemo_AT88SC102SetMode(TARGET, m, r); }),
-                          "personalise: done");
+              return c.step(
+                  "AT88SC102 set mode",
+                  [&](char* r) { return Vemo_AT88SC102SetMode(TARGET, m, r); },
+                  "personalise: done");
           }}},
         {"disable-ec2",
-         {"", "switch the zone 2 erase counter off (security level 1 only)",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "at88sc102 disable-ec2");
-              return done(c.call("AT88SC102 disable EC2",
-                                 [&](char* r) { return Vemo_AT88SC102DisableEC2(TARGET, r); }),
-                          "disable-ec2: done");
+         {"", "switch the zone 2 erase counter off (security level 1 only)", 0, 0,
+          [](Context& c, const Args&) {
+              return c.step("AT88SC102 disable EC2", Vemo_AT88SC102DisableEC2, "disable-ec2: done");
           }}},
         {"areas",
-         {"", "the chip's storage areas",
-          [](Context&, const Args& a) {
-              need(a, 0, 0, "at88sc102 areas");
+         {"", "the chip's storage areas", 0, 0,
+          [](Context&, const Args&) {
               print_areas(texts::at88sc102_areas());
               return 0;
           }}},
@@ -441,21 +374,14 @@ unsigned char at1604_index(const std::string& w) {
 }
 
 Ops at1604_ops() {
+    const char* const which = "[main|zone1..zone4|erase1..erase4] CODE";
     return {
-        {"reset",
-         {"", "reset the chip",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "at88sc1604 reset");
-              return done(c.call("AT88SC1604 reset",
-                                 [&](char* r) { return Vemo_AT88SC1604Reset(TARGET, r); }),
-                          "reset: done");
-          }}},
+        {"reset", reset_op("AT88SC1604", Vemo_AT88SC1604Reset)},
         {"read",
-         {"ADDR LEN", "read memory (see areas)",
+         {"ADDR LEN", "read memory (see areas)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at88sc1604 read ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 4096, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 4096, "LEN");
               return chunked_read(c, "AT88SC1604 read", addr, len, 255,
                                   [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
                                       return Vemo_AT88SC1604Read(TARGET, static_cast<int>(at),
@@ -464,71 +390,52 @@ Ops at1604_ops() {
                                   });
           }}},
         {"write",
-         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)",
+         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at88sc1604 write ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
-              return done(c.call("AT88SC1604 write",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC1604Write(
-                                         TARGET, static_cast<int>(addr),
-                                         static_cast<unsigned char>(d.size()), d.data(), r);
-                                 }),
-                          "write: " + bytes_text(d.size()) + " written");
+              return c.step(
+                  "AT88SC1604 write",
+                  [&](char* r) {
+                      return Vemo_AT88SC1604Write(TARGET, static_cast<int>(addr),
+                                                  static_cast<unsigned char>(d.size()), d.data(),
+                                                  r);
+                  },
+                  "write: " + bytes_text(d.size()) + " written");
           }}},
         {"erase",
-         {"ADDR LEN", "set bytes to FF",
+         {"ADDR LEN", "set bytes to FF", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at88sc1604 erase ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 255, "LEN");
-              return done(c.call("AT88SC1604 erase",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC1604Erasure(TARGET, static_cast<int>(addr),
-                                                                   static_cast<unsigned char>(len),
-                                                                   r);
-                                 }),
-                          "erase: done");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 255, "LEN");
+              return c.step(
+                  "AT88SC1604 erase",
+                  [&](char* r) {
+                      return Vemo_AT88SC1604Erasure(TARGET, static_cast<int>(addr),
+                                                    static_cast<unsigned char>(len), r);
+                  },
+                  "erase: done");
           }}},
-        {"verify",
-         {"[main|zoneN|eraseN] CODE", "present a 2-byte password (default main)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 2, "at88sc1604 verify [main|zone1..zone4|erase1..erase4] CODE");
-              const unsigned char idx = a.size() == 1 ? '0' : at1604_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 2, "CODE");
-              return done(c.call("AT88SC1604 verify",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC1604VerifyPWD(TARGET, idx, p.data(), r);
-                                 }),
-                          "verify: password accepted");
-          }}},
+        {"verify", indexed_code_op(which, "present a 2-byte password (default main)",
+                                   {"AT88SC1604 verify", "verify: password accepted", 2, "CODE"},
+                                   at1604_index, '0', Vemo_AT88SC1604VerifyPWD)},
         {"change-password",
-         {"[main|zoneN|eraseN] CODE", "set a 2-byte password",
-          [](Context& c, const Args& a) {
-              need(a, 1, 2, "at88sc1604 change-password [main|zone1..zone4|erase1..erase4] CODE");
-              const unsigned char idx = a.size() == 1 ? '0' : at1604_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 2, "CODE");
-              return done(c.call("AT88SC1604 change password",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC1604WritePWD(TARGET, idx, p.data(), r);
-                                 }),
-                          "change-password: done");
-          }}},
+         indexed_code_op(which, "set a 2-byte password",
+                         {"AT88SC1604 change password", "change-password: done", 2, "CODE"},
+                         at1604_index, '0', Vemo_AT88SC1604WritePWD)},
         {"personalise",
-         {"pseudo|leave|final", "pseudo-personalise, leave it, or personalise for good",
+         {"pseudo|leave|final", "pseudo-personalise, leave it, or personalise for good", 1, 1,
           [](Context& c, const Args& a) {
-              need(a, 1, 1, "at88sc1604 personalise pseudo|leave|final");
               const unsigned char m = mode_word(a[0]);
-              return done(
-                  c.call("AT88SC1604 personalise",
-                         [&](char* r) { return Vemo_AT88SC1604Personalization(TARGET, m, r); }),
+              return c.step(
+                  "AT88SC1604 personalise",
+                  [&](char* r) { return Vemo_AT88SC1604Personalization(TARGET, m, r); },
                   "personalise: done");
           }}},
         {"areas",
          {"[unequal|equal]", "the storage areas of the unequal-zone (default) or equal-zone card",
+          0, 1,
           [](Context&, const Args& a) {
-              need(a, 0, 1, "at88sc1604 areas [unequal|equal]");
               const bool equal =
                   !a.empty() && selector(a[0], "", {{"unequal", '0'}, {"equal", '1'}}) == '1';
               print_areas(texts::at88sc1604_areas(equal));
@@ -544,11 +451,11 @@ struct Place {
     long address;
 };
 
-Place at1608_place(const Args& a, std::size_t& next) {
-    const bool config = a.size() > next && a[next] == "config";
-    if (config) ++next;
-    if (a.size() <= next) throw UsageError{"usage: mem at88sc1608 read|write [config] ADDR ..."};
-    return {config, value(a[next++], 0, config ? 0x7F : 0x7FF, "ADDR")};
+// "[config] ADDR X" (two or three words): the place; X is the last word.
+Place at1608_place(const Args& a) {
+    const bool config = a.size() == 3;
+    if (config != (a[0] == "config")) throw WrongWords{};
+    return {config, number(a[config ? 1 : 0], 0, config ? 0x7F : 0x7FF, "ADDR")};
 }
 
 unsigned char at1608_zone(const Place& p, unsigned long at) {
@@ -580,23 +487,16 @@ void at1608_split(const Place& p, std::size_t n,
 }
 
 Ops at1608_ops() {
+    const char* const which = "[read1..read8|write1..write8|master] PW";
     return {
-        {"reset",
-         {"", "reset the chip (passwords and authentication are forgotten)",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "at88sc1608 reset");
-              return done(c.call("AT88SC1608 reset",
-                                 [&](char* r) { return Vemo_AT88SC1608Reset(TARGET, r); }),
-                          "reset: done");
-          }}},
+        {"reset", reset_op("AT88SC1608", Vemo_AT88SC1608Reset,
+                           "reset the chip (passwords and authentication are forgotten)")},
         {"read",
          {"[config] ADDR LEN",
-          "user memory 0x000..0x7FF (zone = ADDR/256), or the configuration zone",
+          "user memory 0x000..0x7FF (zone = ADDR/256), or the configuration zone", 2, 3,
           [](Context& c, const Args& a) {
-              std::size_t next = 0;
-              const Place p = at1608_place(a, next);
-              need(a, next + 1, next + 1, "at88sc1608 read [config] ADDR LEN");
-              const long len = value(a[next], 1, (p.config ? 0x80 : 0x800) - p.address, "LEN");
+              const Place p = at1608_place(a);
+              const long len = number(a.back(), 1, (p.config ? 0x80 : 0x800) - p.address, "LEN");
               Bytes data(static_cast<std::size_t>(len));
               bool ok = true;
               at1608_split(
@@ -611,16 +511,14 @@ Ops at1608_ops() {
               if (!ok) return 1;
               std::cout << "AT88SC1608 read: " << len << " bytes of "
                         << (p.config ? "the configuration zone" : "user memory") << "\n";
-              dump(data.data(), data.size(), static_cast<unsigned long>(p.address));
+              hex_dump(data.data(), data.size(), static_cast<unsigned long>(p.address));
               return 0;
           }}},
         {"write",
-         {"[config] ADDR HEX", "write user memory or the configuration zone",
+         {"[config] ADDR HEX", "write user memory or the configuration zone", 2, 3,
           [](Context& c, const Args& a) {
-              std::size_t next = 0;
-              const Place p = at1608_place(a, next);
-              need(a, next + 1, next + 1, "at88sc1608 write [config] ADDR HEX");
-              const Bytes d = data_bytes(a[next], (p.config ? 0x80 : 0x800) - p.address);
+              const Place p = at1608_place(a);
+              const Bytes d = data_bytes(a.back(), (p.config ? 0x80 : 0x800) - p.address);
               bool ok = true;
               at1608_split(
                   p, d.size(),
@@ -631,36 +529,20 @@ Ops at1608_ops() {
                       }) == 0;
                       return ok;
                   });
-              return done(ok ? 0 : 1, "write: " + bytes_text(d.size()) + " written");
+              if (!ok) return 1;
+              std::cout << "write: " << bytes_text(d.size()) << " written\n";
+              return 0;
           }}},
-        {"verify",
-         {"[readN|writeN|master] PW", "present a 3-byte password (default master = write8)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 2, "at88sc1608 verify [read1..read8|write1..write8|master] PW");
-              const unsigned char idx = a.size() == 1 ? 0x3F : at1608_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 3, "PW");
-              return done(c.call("AT88SC1608 verify",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC1608VerifyPWD(TARGET, idx, p.data(), r);
-                                 }),
-                          "verify: password accepted");
-          }}},
+        {"verify", indexed_code_op(which, "present a 3-byte password (default master = write8)",
+                                   {"AT88SC1608 verify", "verify: password accepted", 3, "PW"},
+                                   at1608_index, 0x3F, Vemo_AT88SC1608VerifyPWD)},
         {"change-password",
-         {"[readN|writeN|master] PW", "set a 3-byte password (after its set's write password)",
-          [](Context& c, const Args& a) {
-              need(a, 1, 2, "at88sc1608 change-password [read1..read8|write1..write8|master] PW");
-              const unsigned char idx = a.size() == 1 ? 0x3F : at1608_index(a[0]);
-              const Bytes p = code_bytes(a.back(), 3, "PW");
-              return done(c.call("AT88SC1608 change password",
-                                 [&](char* r) {
-                                     return Vemo_AT88SC1608WritePWD(TARGET, idx, p.data(), r);
-                                 }),
-                          "change-password: done");
-          }}},
+         indexed_code_op(which, "set a 3-byte password (after its set's write password)",
+                         {"AT88SC1608 change password", "change-password: done", 3, "PW"},
+                         at1608_index, 0x3F, Vemo_AT88SC1608WritePWD)},
         {"fuses",
-         {"", "read the FAB, CMA and PER fuses",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "at88sc1608 fuses");
+         {"", "read the FAB, CMA and PER fuses", 0, 0,
+          [](Context& c, const Args&) {
               std::uint8_t f[3] = {};
               if (c.call("AT88SC1608 read fuses", [&](char* r) {
                       return Vemo_AT88SC1608ReadFUSE(TARGET, &f[0], &f[1], &f[2], r);
@@ -671,39 +553,33 @@ Ops at1608_ops() {
               return 0;
           }}},
         {"burn-fuse",
-         {"", "blow the next fuse for good (after the secure code)",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "at88sc1608 burn-fuse");
-              return done(c.call("AT88SC1608 write fuse",
-                                 [&](char* r) { return Vemo_AT88SC1608WriteFUSE(TARGET, r); }),
-                          "burn-fuse: done");
+         {"", "blow the next fuse for good (after the secure code)", 0, 0,
+          [](Context& c, const Args&) {
+              return c.step("AT88SC1608 write fuse", Vemo_AT88SC1608WriteFUSE, "burn-fuse: done");
           }}},
         {"auth-init",
-         {"Q0", "start an authentication with an 8-byte challenge",
+         {"Q0", "start an authentication with an 8-byte challenge", 1, 1,
           [](Context& c, const Args& a) {
-              need(a, 1, 1, "at88sc1608 auth-init Q0");
-              const Bytes q = code_bytes(a[0], 8, "Q0");
-              return done(
-                  c.call("AT88SC1608 init authentication",
-                         [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q.data(), r); }),
+              const Bytes q = exact_hex(a[0], 8, "Q0");
+              return c.step(
+                  "AT88SC1608 init authentication",
+                  [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q.data(), r); },
                   "auth-init: done");
           }}},
         {"auth-verify",
-         {"Q1", "answer the challenge with 8 bytes",
+         {"Q1", "answer the challenge with 8 bytes", 1, 1,
           [](Context& c, const Args& a) {
-              need(a, 1, 1, "at88sc1608 auth-verify Q1");
-              const Bytes q = code_bytes(a[0], 8, "Q1");
-              return done(
-                  c.call("AT88SC1608 verify authentication",
-                         [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q.data(), r); }),
+              const Bytes q = exact_hex(a[0], 8, "Q1");
+              return c.step(
+                  "AT88SC1608 verify authentication",
+                  [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q.data(), r); },
                   "auth-verify: authenticated");
           }}},
         {"auth",
          {"Q0 GC",
-          "whole authentication against a virtual card (its stand-in cipher, secret seed GC)",
+          "whole authentication against a virtual card (its stand-in cipher, secret seed GC)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at88sc1608 auth Q0 GC");
-              const Bytes q0 = code_bytes(a[0], 8, "Q0"), gc = code_bytes(a[1], 8, "GC");
+              const Bytes q0 = exact_hex(a[0], 8, "Q0"), gc = exact_hex(a[1], 8, "GC");
               std::uint8_t ci[8] = {};
               if (c.call("AT88SC1608 read cryptogram",
                          [&](char* r) { return Vemo_AT88SC1608Read(TARGET, '8', 0x30, 8, ci, r); }))
@@ -714,9 +590,9 @@ Ops at1608_ops() {
               if (c.call("AT88SC1608 init authentication",
                          [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q0.data(), r); }))
                   return 1;
-              return done(
-                  c.call("AT88SC1608 verify authentication",
-                         [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q1.data(), r); }),
+              return c.step(
+                  "AT88SC1608 verify authentication",
+                  [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q1.data(), r); },
                   "auth: authenticated");
           }}},
     };
@@ -731,11 +607,10 @@ std::string upper(std::string s) {
 Ops at24_ops(unsigned char type, std::size_t size, const std::string& name) {
     return {
         {"read",
-         {"ADDR LEN", "read (runs on past the last byte to the first)",
+         {"ADDR LEN", "read (runs on past the last byte to the first)", 2, 2,
           [type, size, name](Context& c, const Args& a) {
-              need(a, 2, 2, name + " read ADDR LEN");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
-              const long len = value(a[1], 1, 8192, "LEN");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
+              const long len = number(a[1], 1, 8192, "LEN");
               // Addresses shown as the chip counts them; one beyond it is left to the unit.
               const std::size_t wrap = static_cast<std::size_t>(addr) < size ? size : 0;
               return chunked_read(
@@ -747,59 +622,49 @@ Ops at24_ops(unsigned char type, std::size_t size, const std::string& name) {
                   wrap);
           }}},
         {"write",
-         {"ADDR HEX", "one page write (bytes past the page's end wrap to its start)",
+         {"ADDR HEX", "one page write (bytes past the page's end wrap to its start)", 2, 2,
           [type, name](Context& c, const Args& a) {
-              need(a, 2, 2, name + " write ADDR HEX");
-              const long addr = value(a[0], 0, 0xFFFF, "ADDR");
+              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
               const Bytes d = data_bytes(a[1], 255);
-              return done(c.call(upper(name) + " write",
-                                 [&](char* r) {
-                                     return Vemo_AT24CXXWrite(TARGET, type, static_cast<int>(addr),
-                                                              static_cast<int>(d.size()), d.data(),
-                                                              r);
-                                 }),
-                          "write: " + bytes_text(d.size()) + " written");
+              return c.step(
+                  upper(name) + " write",
+                  [&](char* r) {
+                      return Vemo_AT24CXXWrite(TARGET, type, static_cast<int>(addr),
+                                               static_cast<int>(d.size()), d.data(), r);
+                  },
+                  "write: " + bytes_text(d.size()) + " written");
           }}},
     };
 }
 
 Ops at45_ops() {
     return {
-        {"reset",
-         {"", "reset the chip",
-          [](Context& c, const Args& a) {
-              need(a, 0, 0, "at45db041 reset");
-              return done(c.call("AT45DB041 reset",
-                                 [&](char* r) { return Vemo_AT45DB041Reset(TARGET, r); }),
-                          "reset: done");
-          }}},
+        {"reset", reset_op("AT45DB041", Vemo_AT45DB041Reset)},
         {"read",
-         {"PAGE", "read one 264-byte page",
+         {"PAGE", "read one 264-byte page", 1, 1,
           [](Context& c, const Args& a) {
-              need(a, 1, 1, "at45db041 read PAGE");
-              const long page = value(a[0], 0, 0xFFFF, "PAGE");
+              const long page = number(a[0], 0, 0xFFFF, "PAGE");
               std::uint8_t d[264] = {};
               if (c.call("AT45DB041 read page", [&](char* r) {
                       return Vemo_AT45DB041Read(TARGET, static_cast<int>(page), d, r);
                   }))
                   return 1;
               std::cout << "AT45DB041 page " << page << ":\n";
-              dump(d, sizeof d, 0);
+              hex_dump(d, sizeof d, 0);
               return 0;
           }}},
         {"write",
-         {"PAGE HEX", "write one page (up to 264 bytes; the rest of the page becomes FF)",
+         {"PAGE HEX", "write one page (up to 264 bytes; the rest of the page becomes FF)", 2, 2,
           [](Context& c, const Args& a) {
-              need(a, 2, 2, "at45db041 write PAGE HEX");
-              const long page = value(a[0], 0, 0xFFFF, "PAGE");
+              const long page = number(a[0], 0, 0xFFFF, "PAGE");
               Bytes d = data_bytes(a[1], 264);
               d.resize(264, 0xFF);
-              return done(c.call("AT45DB041 write page",
-                                 [&](char* r) {
-                                     return Vemo_AT45DB041Write(TARGET, static_cast<int>(page),
-                                                                d.data(), r);
-                                 }),
-                          "write: page " + std::to_string(page) + " written");
+              return c.step(
+                  "AT45DB041 write page",
+                  [&](char* r) {
+                      return Vemo_AT45DB041Write(TARGET, static_cast<int>(page), d.data(), r);
+                  },
+                  "write: page " + std::to_string(page) + " written");
           }}},
     };
 }
@@ -840,7 +705,15 @@ int mem(Context& c, const Args& a) {
     if (op == chip->second.end())
         throw UsageError{"'" + a[1] + "' is not an operation of " + a[0] + "; " +
                          operations_of(a[0], chip->second)};
-    return op->second.run(c, Args(a.begin() + 2, a.end()));
+    const Op& o = op->second;
+    const std::string usage = "mem " + a[0] + " " + a[1] + (o.usage.empty() ? "" : " " + o.usage);
+    const Args words(a.begin() + 2, a.end());
+    need_args(words, o.lo, o.hi, usage);
+    try {
+        return o.run(c, words);
+    } catch (const WrongWords&) {
+        throw UsageError{"usage: " + usage};
+    }
 }
 
 CommandRegistrar registrar({

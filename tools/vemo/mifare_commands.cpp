@@ -1,6 +1,5 @@
 // Contactless type detection, Mifare One S50 / S70 (blocks, keys, value blocks, the unit's
 // EEPROM, a memory dump) and Mifare UltraLight.
-#include <cctype>
 #include <cstdio>
 #include <iostream>
 
@@ -12,27 +11,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void need(const Args& a, std::size_t lo, std::size_t hi, const std::string& usage) {
-    if (a.size() < lo || a.size() > hi) throw UsageError{"usage: " + usage};
-}
-
-Bytes exact_hex(const std::string& text, std::size_t n, const char* what) {
-    Bytes b = hex_bytes(text);
-    if (b.size() != n)
-        throw UsageError{std::string(what) + " must be " + std::to_string(n) + " bytes (" +
-                         std::to_string(2 * n) + " hex digits)"};
-    return b;
-}
-
-std::string printable(const std::uint8_t* b, std::size_t n) {
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i)
-        s += std::isprint(b[i]) ? static_cast<char>(b[i]) : '.';
-    return s;
-}
-
 int rf(Context& c, const Args& a) {
-    need(a, 1, 1, "rf detect");
+    need_args(a, 1, 1, "rf detect");
     if (a[0] != "detect") throw UsageError{"usage: rf detect"};
     unsigned char d[32] = {};
     if (c.call("contactless detection", [&](char* r) {
@@ -118,12 +98,6 @@ unsigned char key_type(const std::string& w) {
     throw UsageError{"'" + w + "' is not a key type (A or B)"};
 }
 
-// Sector and block as the user gives them; the library checks the limits itself, so a block
-// out of range shows its -201 rather than a usage error.
-unsigned char byte_arg(const std::string& w) {
-    return static_cast<unsigned char>(number(w, 0, 255));
-}
-
 // What the access bits of a trailer (bytes 6..8) say, or that they are not consistent.
 std::string access_text(const std::uint8_t* t) {
     const int c1 = t[7] >> 4, c2 = t[8] & 0xF, c3 = t[8] >> 4;
@@ -155,53 +129,43 @@ std::array<std::uint8_t, 4> le_value(long v) {
             static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
 }
 
-int done(int rc, const std::string& what) {
-    if (rc == 0) std::cout << what << ": done\n";
-    return rc == 0 ? 0 : 1;
-}
-
 int eeprom(Context& c, const Family& f, const Args& a) {
     const std::string usage =
         "mifare [s50|s70] eeprom read ADDR LEN | write ADDR HEX | import ADDR";
-    need(a, 2, 3, usage);
+    need_args(a, 2, 3, usage);
     const auto addr = static_cast<unsigned>(number(a[1], 0, 0xFFFF));
     const unsigned char high = static_cast<unsigned char>(addr >> 8);
     const unsigned char low = static_cast<unsigned char>(addr & 0xFF);
     if (a[0] == "read" && a.size() == 3) {
-        const auto len = static_cast<unsigned char>(number(a[2], 0, 255));
+        const unsigned char len = byte_arg(a[2]);
         std::vector<unsigned char> d(256, 0);
         if (c.call("EEPROM read", [&](char* r) {
                 return f.eeprom_read(c.handle, c.use_addr, c.mac_addr, high, low, len, d.data(), r);
             }))
             return 1;
-        for (unsigned i = 0; i < len; i += 16)
-            std::printf("%04X  %s\n", addr + i, hex(d.data() + i, std::min(16u, len - i)).c_str());
+        hex_dump(d.data(), len, addr);
         return 0;
     }
     if (a[0] == "write" && a.size() == 3) {
         const Bytes data = hex_bytes(a[2]);
         if (data.size() > 255) throw UsageError{"at most 255 bytes per EEPROM write"};
-        return done(c.call("EEPROM write",
-                           [&](char* r) {
-                               return f.eeprom_write(c.handle, c.use_addr, c.mac_addr, high, low,
-                                                     static_cast<unsigned char>(data.size()),
-                                                     data.data(), r);
-                           }),
-                    "EEPROM write");
+        return c.step("EEPROM write", [&](char* r) {
+            return f.eeprom_write(c.handle, c.use_addr, c.mac_addr, high, low,
+                                  static_cast<unsigned char>(data.size()), data.data(), r);
+        });
     }
     if (a[0] == "import" && a.size() == 2)
-        return done(c.call("import key from EEPROM",
-                           [&](char* r) {
-                               return f.import_key(c.handle, c.use_addr, c.mac_addr, high, low, r);
-                           }),
-                    "key imported and sector authenticated");
+        return c.step(
+            "import key from EEPROM",
+            [&](char* r) { return f.import_key(c.handle, c.use_addr, c.mac_addr, high, low, r); },
+            "key imported and sector authenticated: done");
     throw UsageError{"usage: " + usage};
 }
 
 // Authenticates each sector with one key, reads its blocks and prints them; value blocks are
 // decoded, trailers explained.  A sector the key does not open is reported and skipped.
 int dump(Context& c, const Family& f, const Args& a) {
-    need(a, 0, 2, "mifare [s50|s70] dump [KEY [A|B]]");
+    need_args(a, 0, 2, "mifare [s50|s70] dump [KEY [A|B]]");
     const Bytes key = a.empty() ? Bytes(6, 0xFF) : exact_hex(a[0], 6, "KEY");
     const unsigned char type = a.size() > 1 ? key_type(a[1]) : '0';
     unsigned char id[16] = {};
@@ -269,13 +233,11 @@ int mifare(Context& c, const Args& args) {
     const Args rest(a.begin() + 1, a.end());
     const std::string name = std::string(f->name) + " " + op;
     if (op == "detect") {
-        need(rest, 0, 0, "mifare [s50|s70] detect");
-        return done(
-            c.call(name, [&](char* r) { return f->detect(c.handle, c.use_addr, c.mac_addr, r); }),
-            name);
+        need_args(rest, 0, 0, "mifare [s50|s70] detect");
+        return c.step(name, f->detect);
     }
     if (op == "id") {
-        need(rest, 0, 0, "mifare [s50|s70] id");
+        need_args(rest, 0, 0, "mifare [s50|s70] id");
         unsigned char id[16] = {};
         if (c.call(name,
                    [&](char* r) { return f->card_id(c.handle, c.use_addr, c.mac_addr, id, r); }))
@@ -284,18 +246,20 @@ int mifare(Context& c, const Args& args) {
         return 0;
     }
     if (op == "auth") {
-        need(rest, 3, 3, "mifare [s50|s70] auth SECTOR A|B KEY");
+        need_args(rest, 3, 3, "mifare [s50|s70] auth SECTOR A|B KEY");
+        // Sector and block as the user gives them; the library checks the limits itself, so a
+        // block out of range shows its -201 rather than a usage error.
         const unsigned char sector = byte_arg(rest[0]), type = key_type(rest[1]);
         const Bytes key = exact_hex(rest[2], 6, "KEY");
-        return done(c.call(name,
-                           [&](char* r) {
-                               return f->load_key(c.handle, c.use_addr, c.mac_addr, sector, type,
-                                                  key.data(), r);
-                           }),
-                    "sector " + rest[0] + " authenticated");
+        return c.step(
+            name,
+            [&](char* r) {
+                return f->load_key(c.handle, c.use_addr, c.mac_addr, sector, type, key.data(), r);
+            },
+            "sector " + rest[0] + " authenticated: done");
     }
     if (op == "read") {
-        need(rest, 2, 2, "mifare [s50|s70] read SECTOR BLOCK");
+        need_args(rest, 2, 2, "mifare [s50|s70] read SECTOR BLOCK");
         const unsigned char s = byte_arg(rest[0]), b = byte_arg(rest[1]);
         unsigned char d[32] = {};
         if (c.call(name,
@@ -308,18 +272,15 @@ int mifare(Context& c, const Args& args) {
         return 0;
     }
     if (op == "write") {
-        need(rest, 3, 3, "mifare [s50|s70] write SECTOR BLOCK HEX");
+        need_args(rest, 3, 3, "mifare [s50|s70] write SECTOR BLOCK HEX");
         const unsigned char s = byte_arg(rest[0]), b = byte_arg(rest[1]);
         const Bytes data = exact_hex(rest[2], 16, "block data");
-        return done(c.call(name,
-                           [&](char* r) {
-                               return f->write(c.handle, c.use_addr, c.mac_addr, s, b, data.data(),
-                                               r);
-                           }),
-                    name);
+        return c.step(name, [&](char* r) {
+            return f->write(c.handle, c.use_addr, c.mac_addr, s, b, data.data(), r);
+        });
     }
     if (op == "value") {
-        need(rest, 4, 4, "mifare [s50|s70] value init|inc|dec SECTOR BLOCK VALUE");
+        need_args(rest, 4, 4, "mifare [s50|s70] value init|inc|dec SECTOR BLOCK VALUE");
         const std::string& what = rest[0];
         const unsigned char s = byte_arg(rest[1]), b = byte_arg(rest[2]);
         auto fn = what == "init"  ? f->init_value
@@ -331,17 +292,13 @@ int mifare(Context& c, const Args& args) {
         const long v =
             what == "init" ? number(rest[3], INT32_MIN, INT32_MAX) : number(rest[3], 0, UINT32_MAX);
         const auto bytes = le_value(v);
-        return done(c.call(name + " " + what,
-                           [&](char* r) {
-                               return fn(c.handle, c.use_addr, c.mac_addr, s, b, bytes.data(), r);
-                           }),
-                    name + " " + what);
+        return c.step(name + " " + what, [&](char* r) {
+            return fn(c.handle, c.use_addr, c.mac_addr, s, b, bytes.data(), r);
+        });
     }
     if (op == "halt") {
-        need(rest, 0, 0, "mifare [s50|s70] halt");
-        return done(
-            c.call(name, [&](char* r) { return f->halt(c.handle, c.use_addr, c.mac_addr, r); }),
-            name);
+        need_args(rest, 0, 0, "mifare [s50|s70] halt");
+        return c.step(name, f->halt);
     }
     if (op == "dump") return dump(c, *f, rest);
     if (op == "eeprom") return eeprom(c, *f, rest);
@@ -356,15 +313,8 @@ int ultralight(Context& c, const Args& a) {
     const std::string& op = a[0];
     const Args rest(a.begin() + 1, a.end());
     const std::string name = "UL " + op;
-    if (op == "detect" && rest.empty())
-        return done(
-            c.call(name,
-                   [&](char* r) { return Vemo_ULDetectCard(c.handle, c.use_addr, c.mac_addr, r); }),
-            name);
-    if (op == "halt" && rest.empty())
-        return done(
-            c.call(name, [&](char* r) { return Vemo_ULHalt(c.handle, c.use_addr, c.mac_addr, r); }),
-            name);
+    if (op == "detect" && rest.empty()) return c.step(name, Vemo_ULDetectCard);
+    if (op == "halt" && rest.empty()) return c.step(name, Vemo_ULHalt);
     if (op == "id" && rest.empty()) {
         unsigned char id[16] = {};
         if (c.call(name, [&](char* r) {
@@ -391,12 +341,12 @@ int ultralight(Context& c, const Args& a) {
         if (data.size() != 4 && data.size() != 16)
             throw UsageError{"page data must be 4 bytes (or 16, of which the card writes 4)"};
         data.resize(16, 0x00);
-        return done(c.call(name,
-                           [&](char* r) {
-                               return Vemo_ULWriteBlock(c.handle, c.use_addr, c.mac_addr, page,
-                                                        data.data(), r);
-                           }),
-                    "page " + rest[0] + " written");
+        return c.step(
+            name,
+            [&](char* r) {
+                return Vemo_ULWriteBlock(c.handle, c.use_addr, c.mac_addr, page, data.data(), r);
+            },
+            "page " + rest[0] + " written: done");
     }
     if (op == "dump" && rest.empty()) {
         if (c.call("UL detect",
