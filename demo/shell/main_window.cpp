@@ -174,7 +174,8 @@ MainWindow::MainWindow(QWidget* parent)
     resize(1360, 860);
 
     connect(&runner_, &CommandRunner::busy_changed, this, &MainWindow::busy_changed);
-    // An exit asked for while a call ran happens once its result has been reported.
+    // An exit asked for while a call ran happens once its result has been reported and the port
+    // state is final: a connection made meanwhile is closed again by the close event.
     connect(&runner_, &CommandRunner::finished, this, [this] {
         if (exit_pending_) close();
     });
@@ -243,7 +244,6 @@ void MainWindow::busy_changed(bool busy) {
     for (Page* p : pages_)
         p->set_busy(busy);
     update_controls();
-    if (!busy && exit_pending_) close();
 }
 
 QString MainWindow::format(const Pair& p, const QString& port, int speed, int device) const {
@@ -413,6 +413,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    exit_pending_ = false;
     if (state_.handle) {
         if (Vemo_CommClose(state_.handle) != 0) error_box(say(text::kCloseFailed));
         state_.handle = nullptr;

@@ -38,6 +38,7 @@ class Recorder : public Reporter {
         BoxIcon icon;
         QString title;
         QString text;
+        bool window_visible;  // whether the window was still shown when the box came
     };
     explicit Recorder(MainWindow& w) : w_(w) {}
     void status(const QString& text) override {
@@ -49,7 +50,7 @@ class Recorder : public Reporter {
         w_.window_reporter().record(text);
     }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
-        boxes.push_back({icon, title, text});
+        boxes.push_back({icon, title, text, w_.isVisible()});
     }
     void clear() {
         boxes.clear();
@@ -123,6 +124,31 @@ class Vemo3Test : public QObject {
                vemo::tools::PortDiagnosis::Kind::Opens;
     }
     void english(bool on) { (on ? w->english_button() : w->chinese_button())->click(); }
+    // A new window with its own recording reporter, in place of the one the test used.
+    void fresh_window() {
+        w.reset();
+        rec.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+    }
+    void exitDuringConnectionClosesThePortAfterIt() {
+        QVERIFY(control(QStringLiteral("address none")));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(control(QStringLiteral("fault late 800")));
+        w->connect_with(PortChoice{QString::fromStdString(sim->port()), 9600, 0, 0, 0});
+        QVERIFY(w->busy());
+        w->exit_button()->click();
+        QVERIFY(w->isVisible());  // waits for the connection
+        QVERIFY(idle());
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(rec->boxes.size(), 1);  // the connection was still reported
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+        QVERIFY(rec->boxes[0].window_visible);
+        QVERIFY(w->connection().handle == nullptr);
+        QVERIFY(port_is_free());
+    }
 
   private slots:
     void init() {
@@ -311,8 +337,14 @@ class Vemo3Test : public QObject {
         QTRY_VERIFY(!w->isVisible());
         QCOMPARE(rec->boxes.size(), 1);  // the result was still reported
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+        QVERIFY(rec->boxes[0].window_visible);  // before the window closed
         QVERIFY(w->connection().handle == nullptr);
         QVERIFY(port_is_free());
+
+        // The connection procedure is a call too: the window closes once it has reported, and
+        // the port it opened is closed again.
+        fresh_window();
+        exitDuringConnectionClosesThePortAfterIt();
     }
 
     void closeReturnsToClosedState() {
