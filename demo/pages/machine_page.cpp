@@ -359,10 +359,6 @@ void MachinePage::language_changed(Lang lang) {
     diagram_->set_labels(l);
 }
 
-void MachinePage::information(const QString& text) {
-    shell_.reporter().box(BoxIcon::Information, QString::fromLatin1(text::kInformationTitle), text);
-}
-
 void MachinePage::query(QPushButton* b,
                         int (*call)(VemoHandle, unsigned char, unsigned char, unsigned char*,
                                     char*),
@@ -399,8 +395,7 @@ void MachinePage::get_version() {
         };
         const QString text = fmt2(kVersionText, shell_.lang(), text_of(*reader).c_str(),
                                   text_of(*dispenser).c_str());
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     };
     shell_.run_command(std::move(c));
 }
@@ -425,7 +420,7 @@ void MachinePage::set_stop_position() {
 void MachinePage::set_speed() {
     const int index = speed_list_->currentIndex();
     if (index < 0) {
-        refuse(tr_(kNoSpeedOption));
+        shell_.error_box_and_status(tr_(kNoSpeedOption));
         return;
     }
     // 19200 is "4", 38400 "5"; 9600 and 57600 both send "3".
@@ -442,13 +437,12 @@ void MachinePage::set_speed() {
     c.success = kSpeedOk;
     c.on_success = [this, close_result] {
         if (*close_result != 0) {
-            shell_.reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle),
-                                  tr_(text::kCloseFailed));
+            shell_.error_box(tr_(text::kCloseFailed));
             return;
         }
         shell_.port_closed_by_page();
         shell_.reporter().status(tr_(kSpeedOk));
-        information(tr_(kSpeedChanged));
+        shell_.information_box(tr_(kSpeedChanged));
     };
     shell_.run_command(std::move(c));
 }
@@ -456,28 +450,30 @@ void MachinePage::set_speed() {
 void MachinePage::get_machine_id() {
     query(button("1048"), Vemo_GetMachineID, kNone, [this](const std::uint8_t* d) {
         const QString text = QString::fromUtf8(vemo::texts::machine_id_text(d, shell_.lang()));
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     });
 }
 
 void MachinePage::check_card_position() {
     query(button("1043"), Vemo_CheckCardPosition, kPositionOk, [this](const std::uint8_t* d) {
         diagram_->set_channel_status(d[0]);
-        information(QString::fromUtf8(vemo::texts::card_position_text(d, shell_.lang())));
+        shell_.information_box(
+            QString::fromUtf8(vemo::texts::card_position_text(d, shell_.lang())));
     });
 }
 
 void MachinePage::check_entry_state() {
     query(button("1022"), Vemo_CheckCardEntry, kEntryOk, [this](const std::uint8_t* d) {
-        information(QString::fromUtf8(vemo::texts::entry_state_text(d[0], shell_.lang())));
+        shell_.information_box(
+            QString::fromUtf8(vemo::texts::entry_state_text(d[0], shell_.lang())));
     });
 }
 
 void MachinePage::check_sensor_states() {
     query(button("1008"), Vemo_CheckSensorStates, kSensorsOk, [this](const std::uint8_t* d) {
         diagram_->set_sensors(d);
-        information(QString::fromUtf8(vemo::texts::sensor_states_text(d, 12, shell_.lang())));
+        shell_.information_box(
+            QString::fromUtf8(vemo::texts::sensor_states_text(d, 12, shell_.lang())));
     });
 }
 
@@ -485,18 +481,16 @@ void MachinePage::check_sensor_voltage() {
     query(button("1012"), Vemo_CheckSensorVoltage, kVoltageOk, [this](const std::uint8_t* d) {
         const auto report = vemo::texts::sensor_voltage_report(d, 10, shell_.lang());
         if (report.abnormal)
-            shell_.reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle),
-                                  QString::fromUtf8(report.abnormal_text));
+            shell_.error_box(QString::fromUtf8(report.abnormal_text));
         else
-            information(tr_(kVoltageOk) + QString::fromUtf8(report.lines));
+            shell_.information_box(tr_(kVoltageOk) + QString::fromUtf8(report.lines));
     });
 }
 
 void MachinePage::detect_contact_card() {
     query(button("1023"), Vemo_AutoDetectContactICC, kNone, [this](const std::uint8_t* d) {
         const QString text = QString::fromUtf8(vemo::texts::contact_type_text(d[0], shell_.lang()));
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     });
 }
 
@@ -504,19 +498,18 @@ void MachinePage::detect_contactless_card() {
     query(button("1032"), Vemo_AutoDetectNonContactICC, kNone, [this](const std::uint8_t* d) {
         const QString text =
             QString::fromUtf8(vemo::texts::contactless_type_text(d[0], shell_.lang()));
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     });
 }
 
 void MachinePage::contact_power_on() {
     const int index = voltage_list_->currentIndex();
     if (index < 0) {
-        refuse(tr_(kNoVoltage));
+        shell_.error_box_and_status(tr_(kNoVoltage));
         return;
     }
     if (index > 2) {
-        refuse(QString::fromLatin1(kWrongVoltage));
+        shell_.error_box_and_status(QString::fromLatin1(kWrongVoltage));
         return;
     }
     const unsigned char voltage = static_cast<unsigned char>('0' + index);

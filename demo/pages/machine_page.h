@@ -47,7 +47,6 @@ class MachinePage : public Page {
     void query(QPushButton* button,
                int (*call)(VemoHandle, unsigned char, unsigned char, unsigned char*, char*),
                const Pair& success, std::function<void(const std::uint8_t* data)> decoded);
-    void information(const QString& text);
     QPushButton* button(const char* id) const;
 
     QComboBox* stop_list_ = nullptr;

@@ -4,8 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "demo/shell/shell_texts.h"
-
 namespace vemo3 {
 
 Page::Page(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {}
@@ -56,11 +54,6 @@ QPushButton* Page::command_button(const Pair& caption, std::function<int(const L
     });
     sending_control(b, shown);
     return b;
-}
-
-void Page::refuse(const QString& text) {
-    shell_.reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle), text);
-    shell_.reporter().status(text);
 }
 
 }  // namespace vemo3

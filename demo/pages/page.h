@@ -48,8 +48,6 @@ class Page : public QWidget {
     // The caption of `button` in the current language (for the "command running" text).
     QString caption_of(const QAbstractButton* button) const { return button->text(); }
     QString tr_(const Pair& p) const { return shell_.say(p); }
-    // Shows an "Error" box and the same text in the status line.
-    void refuse(const QString& text);
 
     Shell& shell_;
 

@@ -251,14 +251,6 @@ QString MainWindow::format(const Pair& p, const QString& port, int speed, int de
     return QString::asprintf(p.in(state_.lang()), name.constData(), speed, device);
 }
 
-void MainWindow::error_box(const QString& text) {
-    reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle), text);
-}
-
-void MainWindow::information_box(const QString& text) {
-    reporter().box(BoxIcon::Information, QString::fromLatin1(text::kInformationTitle), text);
-}
-
 bool MainWindow::run_command(Command command) {
     if (runner_.busy()) return false;
     const Link link = state_.link();
@@ -275,8 +267,7 @@ bool MainWindow::run_command(Command command) {
                              if (rc != 0) {
                                  const QString text =
                                      QString::fromUtf8(vemo::texts::result_text(rc, state_.lang()));
-                                 error_box(text);
-                                 reporter().status(text);
+                                 error_box_and_status(text);
                                  return;
                              }
                              if (*command.success.zh || *command.success.en)
@@ -382,8 +373,7 @@ void MainWindow::finish_connect(const PortChoice& choice, const ConnectOutcome& 
     } else {
         const QString message =
             format(addressed ? text::kInitOkAddr : text::kInitOk, choice.port, speed, device);
-        information_box(message);
-        reporter().status(message);
+        information_box_and_status(message);
     }
     if (addressed) device_list_->setCurrentIndex(out.address);
     update_controls();

@@ -35,6 +35,12 @@ class Shell {
     Lang lang() const { return connection().lang(); }
     QString say(const Pair& p) const { return QString::fromUtf8(p.in(lang())); }
     virtual Reporter& reporter() = 0;
+    // The program's "Error" and "Information" boxes, through reporter(); the "_and_status"
+    // variants put the same text in the status line after the box.
+    void error_box(const QString& text);
+    void information_box(const QString& text);
+    void error_box_and_status(const QString& text);
+    void information_box_and_status(const QString& text);
     // Runs `command` through the pattern; false (and nothing sent) while another call runs.
     virtual bool run_command(Command command) = 0;
     virtual bool busy() const = 0;
