@@ -13,6 +13,9 @@ namespace vemo3 {
 
 using vemo::texts::Pair;
 
+// One library call: the connection copied when it starts, and the record buffer.
+using LibraryCall = std::function<int(const Link& link, char* record)>;
+
 // One library call run through the command-button pattern: the call runs on the runner's
 // worker thread with the connection copied at the start and a zeroed record buffer of
 // VEMO_RECORD_MAX bytes; then, on the window thread, the record is appended, a failure shows
@@ -22,7 +25,7 @@ struct Command {
     enum class RecordRule { Always, OnFailure };
 
     QString caption;  // for the "command running" status text
-    std::function<int(const Link& link, char* record)> call;
+    LibraryCall call;
     Pair success{"", ""};
     std::function<void()> on_success;
     RecordRule record = RecordRule::Always;

@@ -710,7 +710,7 @@ class Vemo3Test : public QObject {
             QVERIFY(connect_plain(0, 0, speed));
             take_frames();
             page()->speeds()->setCurrentIndex(c.index);
-            page()->set_speed();
+            page()->set_speed(button("1045"));
             QVERIFY(idle());
             const auto frames = take_frames();
             QCOMPARE(frames.size(), std::size_t{1});
@@ -729,7 +729,7 @@ class Vemo3Test : public QObject {
             QCOMPARE(sim->with_unit([](vsim::Unit& u) { return u.config.baud; }), speed);
         }
         page()->speeds()->setCurrentIndex(-1);
-        page()->set_speed();
+        page()->set_speed(button("1045"));
         QCOMPARE(rec->boxes.last().text, u("不能得到波特率选项"));
     }
 
