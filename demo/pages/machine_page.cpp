@@ -441,7 +441,6 @@ void MachinePage::set_speed(const QAbstractButton* b) {
                 return;
             }
             shell_.port_closed_by_page();
-            shell_.reporter().status(tr_(kSpeedOk));
             shell_.information_box(tr_(kSpeedChanged));
         });
 }
