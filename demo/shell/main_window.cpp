@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,7 +64,6 @@ MainWindow::MainWindow(QWidget* parent)
     load_resources();
     reporter_ = window_reporter_.get();
     port_source_ = existing_ports;
-    state_.program_folder = QCoreApplication::applicationDirPath();
     setWindowIcon(QIcon(QStringLiteral(":/icons/vemo3.png")));
 
     help_menu_ = menuBar()->addMenu(QString());
@@ -300,7 +298,6 @@ void MainWindow::open_port() {
 
 void MainWindow::connect_with(const PortChoice& choice) {
     if (state_.handle || runner_.busy()) return;
-    state_.port = choice.port;
     state_.speed = choice.speed;
     state_.address = choice.address;
     state_.address_mode = choice.address_mode;
