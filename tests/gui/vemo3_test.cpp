@@ -1,4 +1,5 @@
 // vemo-3 against the virtual unit: the shell, the reporting, and the machine operations page.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -396,18 +397,38 @@ class Vemo3Test : public QObject {
             QVERIFY(!d.device_box()->isEnabled());
             QVERIFY(!d.device_label()->isEnabled());
         }
-        // Connected in address mode, the next opening still starts unticked.
-        QVERIFY(connect_plain(1, 0));
-        PortSettingsDialog again(
-            Lang::English, 1, [port] { return QStringList{port}; }, *rec);
-        QCOMPARE(again.windowTitle(), QStringLiteral("Set Serial Port Form"));
-        QVERIFY(!again.address_mode_box()->isChecked());
-        QVERIFY(again.auto_detect_box()->isChecked());
-        QVERIFY(!again.device_box()->isEnabled());
-        QCOMPARE(again.speed_box()->currentText(), QStringLiteral("9600"));
-        QCOMPARE(again.speed_box()->count(), 5);
-        QCOMPARE(again.device_box()->currentText(), QStringLiteral("30"));
-        QVERIFY(again.port_box()->isEditable());
+        // Connected in address mode (with auto-detect), the next opening through the Open
+        // button's path still starts with address mode unticked; auto-detect stays ticked.
+        QVERIFY(control(QStringLiteral("address 0")));
+        w->connect_with(PortChoice{port, 9600, 0, 1, 1});
+        QVERIFY(idle());
+        QVERIFY(w->connection().handle != nullptr);
+        QCOMPARE(w->connection().address_mode, 1);
+        w->close_port();
+        english(true);
+        rec->clear();
+        bool inspected = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            auto* again = w->findChild<PortSettingsDialog*>();
+            if (again) QTimer::singleShot(0, again, &QDialog::reject);  // then cancelled
+            QVERIFY(again);
+            QCOMPARE(QApplication::activeModalWidget(), again);
+            inspected = true;
+            QCOMPARE(again->windowTitle(), QStringLiteral("Set Serial Port Form"));
+            QVERIFY(!again->address_mode_box()->isChecked());
+            QVERIFY(again->auto_detect_box()->isChecked());
+            QVERIFY(!again->device_box()->isEnabled());
+            QCOMPARE(again->speed_box()->currentText(), QStringLiteral("9600"));
+            QCOMPARE(again->speed_box()->count(), 5);
+            QCOMPARE(again->device_box()->currentText(), QStringLiteral("30"));
+            QVERIFY(again->port_box()->isEditable());
+            QCOMPARE(again->port_box()->currentText(), port);
+        });
+        w->open_port();
+        QVERIFY(inspected);
+        QVERIFY(!w->busy());  // cancelled: nothing was tried
+        QVERIFY(w->connection().handle == nullptr);
+        QVERIFY(rec->boxes.isEmpty());
     }
 
     void settingsDialogPortList() {
