@@ -1,28 +1,15 @@
 // The card operating system of the virtual CPU cards, driven with APDUs directly.
 #include <gtest/gtest.h>
 
+#include "card_test_helpers.h"
 #include "sim/cards/apdu_engine.h"
-#include "sim/cards/hex.h"
 
 namespace vsim::apdu {
 namespace {
 
-Bytes hex(const std::string& s) {
-    auto b = parse_hex_bytes(s);
-    EXPECT_TRUE(b) << s;
-    return b.value_or(Bytes{});
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using vemo::test::ascii;
+using vemo::test::cat;
+using vemo::test::hex;
 
 // An application that answers CLA 80 INS CA with a counter of the calls in this session and
 // keeps the number of sessions it saw across saves.
@@ -83,7 +70,7 @@ class EngineTest : public ::testing::Test {
     std::unique_ptr<Engine> engine;
 };
 
-const Bytes kPseName = text("1PAY.SYS.DDF01");
+const Bytes kPseName = ascii("1PAY.SYS.DDF01");
 const Bytes kPseFci = cat({hex("6F 15 84 0E"), kPseName, hex("A5 03 88 01 01")});
 const std::string kSelectPse = "00 A4 04 00 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31";
 

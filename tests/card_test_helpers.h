@@ -1,18 +1,36 @@
-// Pieces the card-family tests share: expected command frames, output buffers with guard bytes,
-// cards fed into the unit.
+// Pieces the card tests share: bytes from hex and text, expected command frames, output buffers
+// with guard bytes, cards fed into the unit.
 #pragma once
 
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "sim/cards/hex.h"
 #include "sim_fixture.h"
 
 namespace vemo::test {
 
-inline Bytes hex(const std::string& s) {
-    auto b = vsim::parse_hex_bytes(s);
-    EXPECT_TRUE(b) << s;
+// "00 A4 04 00" or "00A40400" to bytes.  Strict: anything but pairs of hex digits (blanks
+// between them allowed) fails the test, so a mistyped expectation cannot pass unnoticed.
+inline Bytes hex(std::string_view text) {
+    auto b = vsim::parse_hex_bytes(std::string(text));
+    EXPECT_TRUE(b) << "not hex: \"" << text << "\"";
     return b.value_or(Bytes{});
+}
+
+// The bytes of `s` as they are.
+inline Bytes ascii(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+
+// `parts` one after the other.
+inline Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 // The command frame without address: STX LENH LENL Cm Pm data ETX BCC (BCC: XOR of all before).

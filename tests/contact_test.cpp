@@ -1,6 +1,5 @@
 // Contact IC cards: the driver's CPU card, SIM slot, PC/SC and LED exports against the virtual
 // unit's contact station and slots.
-#include <fstream>
 
 #include "card_test_helpers.h"
 #include "sim/cards/cpu_card.h"
@@ -339,13 +338,10 @@ TEST_F(ContactTest, SamInSlotThree) {
     EXPECT_EQ(state()["sim_slots"]["selected"], "SIM4");
 
     // The control channel finds the SAM to save it.
-    const std::string path = ::testing::TempDir() + "sam-saved.json";
-    control("save sam-psam " + path);
-    std::ifstream in(path);
-    const auto saved = nlohmann::json::parse(in);
-    EXPECT_EQ(saved["id"], "sam-psam");
-    EXPECT_EQ(saved["contact"]["kind"], "cpu");
-    EXPECT_EQ(saved["contact"]["atr"], "3B 6A 00 00 80 53 41 4D 56 45 4D 4F 30 31");
+    const vsim::json file = saved("sam-psam");
+    EXPECT_EQ(file["id"], "sam-psam");
+    EXPECT_EQ(file["contact"]["kind"], "cpu");
+    EXPECT_EQ(file["contact"]["atr"], "3B 6A 00 00 80 53 41 4D 56 45 4D 4F 30 31");
 }
 
 TEST_F(ContactTest, SlotControlLinesSayWhatIsWrong) {

@@ -13,35 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "card_test_helpers.h"
 #include "fincard/api.h"
 
 namespace vemo::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// "00 A4 04 00" (spaces and dots ignored) to bytes.
-inline Bytes hex(std::string_view text) {
-    Bytes out;
-    int hi = -1;
-    for (char c : text) {
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else
-            continue;
-        if (hi < 0) {
-            hi = v;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(hi << 4 | v));
-            hi = -1;
-        }
-    }
-    return out;
-}
 
 inline std::string hex_text(const Bytes& b) {
     static const char d[] = "0123456789ABCDEF";
@@ -51,17 +26,6 @@ inline std::string hex_text(const Bytes& b) {
         s += d[v & 15];
     }
     return s;
-}
-
-inline Bytes ascii(std::string_view s) {
-    return Bytes(s.begin(), s.end());
-}
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 // A data object: tag (hex text), one-byte length (81 xx from 128 bytes), value.

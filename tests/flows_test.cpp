@@ -2,7 +2,6 @@
 // exports, the card-number read through fincard with the driver's callbacks (contact station and
 // RF field), the transaction flows fincard runs on those callbacks, and the ID-card number.
 #include <cstdio>
-#include <fstream>
 
 #include "card_test_helpers.h"
 #include "fincard/api.h"
@@ -58,13 +57,6 @@ class FlowTest : public CardTest {
     void activate() {
         unsigned char type = 0, atr[254], len = 0;
         ASSERT_EQ(Vemo_CpuCardActivate(handle, 0, 0, &type, atr, &len, record_buffer()), 0);
-    }
-    // The card in the channel as its card file would be saved now.
-    json saved_card() {
-        const std::string path = ::testing::TempDir() + "/saved-card.json";
-        control("save " + card_id + " " + path);
-        std::ifstream in(path);
-        return json::parse(in);
     }
     json debit_application(const json& file) {
         return file["contact"]["applet"]["mf"]["dfs"][1]["application"];
@@ -307,7 +299,7 @@ TEST_F(FlowTest, CryptogramFromTheCardsKeyOverTheTransactionData) {
     ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
     EXPECT_NE(Bytes(field55 + 3, field55 + 11), Bytes(f.begin() + 3, f.begin() + 11));
     // The counter persists with the card.
-    EXPECT_EQ(debit_application(saved_card())["atc"], 20);
+    EXPECT_EQ(debit_application(saved(card_id))["atc"], 20);
 }
 
 TEST_F(FlowTest, CompletedTransactionGoesToTheLog) {
@@ -336,7 +328,7 @@ TEST_F(FlowTest, CompletedTransactionGoesToTheLog) {
     EXPECT_EQ(after.substr(5 + 107 - 9, 9), "X00500019") << "the transaction's counter";
     EXPECT_EQ(after.substr(5 + 107), before.substr(5));
     // The log is the card's file: saved with it.
-    const json log = saved_card()["contact"]["applet"]["mf"]["dfs"][1]["efs"][3];
+    const json log = saved(card_id)["contact"]["applet"]["mf"]["dfs"][1]["efs"][3];
     EXPECT_EQ(log["sfi"], 11);
     EXPECT_EQ(log["records"].size(), 3u);
 }

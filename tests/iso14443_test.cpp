@@ -30,20 +30,22 @@ TEST_F(Iso14443Test, ApduFrameCarriesLinkLengthAndCommand) {
     unsigned char response[300];
     int len = 0;
     Vemo_TypeA_APDU(handle, 0, 0, '1', challenge.data(), 5, response, &len, r());
-    EXPECT_EQ(sent(), frame('G', '3', {0x31, 0x00, 0x05, 0x00, 0x84, 0x00, 0x00, 0x08}));  // LEN 10
+    EXPECT_EQ(only_frame(),
+              command_frame('G', '3', {0x31, 0x00, 0x05, 0x00, 0x84, 0x00, 0x00, 0x08}));  // LEN 10
     Vemo_TypeB_APDU(handle, 0, 0, '0', challenge.data(), 5, response, &len, r());
-    EXPECT_EQ(sent(), frame('H', '3', {0x30, 0x00, 0x05, 0x00, 0x84, 0x00, 0x00, 0x08}));
+    EXPECT_EQ(only_frame(),
+              command_frame('H', '3', {0x30, 0x00, 0x05, 0x00, 0x84, 0x00, 0x00, 0x08}));
     const unsigned char pps[2] = {0x11, 0x05};
     Vemo_TypeB_PPSRequest(handle, 0, 0, pps, r());
-    EXPECT_EQ(sent(), frame('H', '2', {0x11, 0x05}));
+    EXPECT_EQ(only_frame(), command_frame('H', '2', {0x11, 0x05}));
     Vemo_TypeB_Activate(handle, 0, 0, response, &len, r());
-    EXPECT_EQ(sent(), frame('H', '0'));
+    EXPECT_EQ(only_frame(), command_frame('H', '0'));
     Vemo_TypeA_ReadATR(handle, 0, 0, response, &len, r());
-    EXPECT_EQ(sent(), frame('G', '1'));
+    EXPECT_EQ(only_frame(), command_frame('G', '1'));
     Vemo_TypeA_Deselect(handle, 0, 0, r());
-    EXPECT_EQ(sent(), frame('G', '4'));
+    EXPECT_EQ(only_frame(), command_frame('G', '4'));
     Vemo_TypeB_Halt(handle, 0, 0, r());
-    EXPECT_EQ(sent(), frame('H', '5'));
+    EXPECT_EQ(only_frame(), command_frame('H', '5'));
 }
 
 TEST_F(Iso14443Test, CommandsThatDoNotFitTheFrameAreRefusedBeforeSending) {
@@ -57,7 +59,7 @@ TEST_F(Iso14443Test, CommandsThatDoNotFitTheFrameAreRefusedBeforeSending) {
     EXPECT_EQ(len, 77);
     // The largest command fills the 600-byte frame exactly.
     Vemo_TypeA_APDU(handle, 0, 0, '1', big.data(), 590, response, &len, r());
-    EXPECT_EQ(sent().size(), 600u);
+    EXPECT_EQ(only_frame().size(), 600u);
 
     // With the address byte there is room for one byte less.
     vsim::Simulator::Options addressed;
@@ -66,7 +68,7 @@ TEST_F(Iso14443Test, CommandsThatDoNotFitTheFrameAreRefusedBeforeSending) {
     EXPECT_EQ(Vemo_TypeB_APDU(handle, 1, 2, '1', big.data(), 590, response, &len, r()), -201);
     expect_nothing_sent();
     EXPECT_EQ(Vemo_TypeB_APDU(handle, 1, 2, '1', big.data(), 589, response, &len, r()), 0x03);
-    EXPECT_EQ(sent().size(), 600u);
+    EXPECT_EQ(only_frame().size(), 600u);
 }
 
 TEST_F(Iso14443Test, ApduReplyDropsTheUnitsLeadingByte) {

@@ -13,39 +13,34 @@ class Iso15693Test : public RfTest {
     char* r() { return record_buffer(); }
 };
 
-Bytes cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_F(Iso15693Test, RequestsOpenWithTheFlagsAndTheOptionalUid) {
     unsigned char data[64] = {}, count = 0, info[16] = {}, uid[8] = {};
     const Bytes three_blocks = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
     Vemo_15693ChooseCard(handle, 0, kUid.data(), r());
-    EXPECT_EQ(sent(), frame('H', '3', {0x02}));  // LEN 3
+    EXPECT_EQ(only_frame(), command_frame('H', '3', {0x02}));  // LEN 3
     Vemo_15693ChooseCard(handle, 1, kUid.data(), r());
-    EXPECT_EQ(sent(), frame('H', '3', cat({0x22}, kUid)));  // LEN 11
+    EXPECT_EQ(only_frame(), command_frame('H', '3', cat({{0x22}, kUid})));  // LEN 11
     Vemo_15693GetUid(handle, uid, r());
-    EXPECT_EQ(sent(), frame('H', '0'));
+    EXPECT_EQ(only_frame(), command_frame('H', '0'));
     Vemo_15693ReadData(handle, 1, kUid.data(), 4, 2, data, &count, r());
-    EXPECT_EQ(sent(), frame('H', '1', cat(cat({0x22}, kUid), {4, 2})));
+    EXPECT_EQ(only_frame(), command_frame('H', '1', cat({{0x22}, kUid, {4, 2}})));
     Vemo_15693WriteData(handle, 0, nullptr, 1, 3, three_blocks.data(), &count, r());
-    EXPECT_EQ(sent(), frame('H', '2', cat({0x02, 1, 3}, three_blocks)));
+    EXPECT_EQ(only_frame(), command_frame('H', '2', cat({{0x02, 1, 3}, three_blocks})));
     Vemo_15693GetMessage(handle, 0, nullptr, info, r());
-    EXPECT_EQ(sent(), frame('H', '4', {0x02}));
+    EXPECT_EQ(only_frame(), command_frame('H', '4', {0x02}));
     Vemo_15693ReadSafeBit(handle, 0, nullptr, 0, 4, &count, data, r());
-    EXPECT_EQ(sent(), frame('H', '5', {0x02, 0, 4}));
+    EXPECT_EQ(only_frame(), command_frame('H', '5', {0x02, 0, 4}));
     Vemo_15693WriteDSFID(handle, 1, kUid.data(), 0x5A, r());
-    EXPECT_EQ(sent(), frame('H', '6', cat(cat({0x22}, kUid), {0x5A})));
+    EXPECT_EQ(only_frame(), command_frame('H', '6', cat({{0x22}, kUid, {0x5A}})));
     Vemo_15693WriteAFI(handle, 0, nullptr, 0xA5, r());
-    EXPECT_EQ(sent(), frame('H', '7', {0x02, 0xA5}));
+    EXPECT_EQ(only_frame(), command_frame('H', '7', {0x02, 0xA5}));
     Vemo_15693LockBlock(handle, 0, nullptr, 9, r());
-    EXPECT_EQ(sent(), frame('H', ':', {0x02, 9}));
+    EXPECT_EQ(only_frame(), command_frame('H', ':', {0x02, 9}));
     Vemo_15693LockAFI(handle, 0, nullptr, r());
-    EXPECT_EQ(sent(), frame('H', ';', {0x02}));
+    EXPECT_EQ(only_frame(), command_frame('H', ';', {0x02}));
     Vemo_15693LockDSFID(handle, 1, kUid.data(), r());
-    EXPECT_EQ(sent(), frame('H', '<', cat({0x22}, kUid)));
+    EXPECT_EQ(only_frame(), command_frame('H', '<', cat({{0x22}, kUid})));
 
     EXPECT_EQ(Vemo_15693GetUid(nullptr, uid, r()), -101);
     expect_nothing_sent();
@@ -134,7 +129,7 @@ TEST_F(Iso15693Test, SystemInformationAfiDsfidAndLocks) {
     ASSERT_EQ(Vemo_15693WriteDSFID(handle, 1, kUid.data(), 0x24, r()), 0);
     ASSERT_EQ(Vemo_15693GetMessage(handle, 0, nullptr, info, r()), 0);
     // Flags, information flags, UID, DSFID, AFI, 28 blocks - 1, 4 bytes - 1, IC reference.
-    EXPECT_EQ(Bytes(info, info + 15), cat(cat({0x00, 0x0F}, kUid), {0x24, 0x42, 0x1B, 0x03, 0x01}));
+    EXPECT_EQ(Bytes(info, info + 15), cat({{0x00, 0x0F}, kUid, {0x24, 0x42, 0x1B, 0x03, 0x01}}));
 
     ASSERT_EQ(Vemo_15693LockAFI(handle, 0, nullptr, r()), 0);
     EXPECT_EQ(Vemo_15693WriteAFI(handle, 0, nullptr, 0x43, r()), 256 + 0x12);

@@ -11,13 +11,6 @@ using MemoryCards = MemoryCardTest;
 
 constexpr int kCannotExecute = 0x03, kFailed = 0x04, kBadData = 0x02;
 
-Bytes hex(const std::string& s) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 // ---- SLE4442 ----
 
 class Sle4442 : public MemoryCardTest {

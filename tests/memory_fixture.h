@@ -1,10 +1,9 @@
 // A virtual unit with a memory card from the fixtures at the IC-card position.
 #pragma once
 
-#include <fstream>
 #include <string>
 
-#include "sim_fixture.h"
+#include "card_test_helpers.h"
 
 namespace vemo::test {
 
@@ -28,22 +27,6 @@ class MemoryCardTest : public SimTest {
             u.move_card(vsim::Pos::Mag);
             return u.move_card(vsim::Pos::IC);
         });
-    }
-
-    // Saves the card in the channel to a file of its own and returns the file's content.
-    vsim::json saved(const std::string& id) {
-        const std::string path = ::testing::TempDir() + "vemo-" + id + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                 ".json";
-        control("save " + id + " " + path);
-        std::ifstream in(path);
-        return vsim::json::parse(in, nullptr, false);
-    }
-
-    Bytes only_frame() {
-        auto f = take_frames();
-        EXPECT_EQ(f.size(), 1u);
-        return f.empty() ? Bytes{} : f[0];
     }
 };
 

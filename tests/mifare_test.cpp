@@ -39,7 +39,7 @@ TEST_F(MifareTest, BlockCommandsSendTheAbsoluteBlockNumber) {
         unsigned char data[32] = {};
         const auto fn = c.s70 ? Vemo_S70ReadBlock : Vemo_S50ReadBlock;
         fn(handle, 0, 0, c.sector, c.block, data, r());
-        EXPECT_EQ(sent(), frame(c.s70 ? '<' : ';', '3', {c.absolute}))
+        EXPECT_EQ(only_frame(), command_frame(c.s70 ? '<' : ';', '3', {c.absolute}))
             << (c.s70 ? "S70 " : "S50 ") << int{c.sector} << "/" << int{c.block};
     }
 }
@@ -54,28 +54,28 @@ TEST_F(MifareTest, RequestLayouts) {
     const unsigned char eeprom[3] = {0x11, 0x22, 0x33};
 
     Vemo_S50InitValue(handle, 0, 0, 1, 2, value, r());
-    EXPECT_EQ(sent(), frame(';', '5',
-                            {0x06, 0x01, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00,
-                             0x00, 0x06, 0xF9, 0x06, 0xF9}));
+    EXPECT_EQ(only_frame(), command_frame(';', '5',
+                                          {0x06, 0x01, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF,
+                                           0x01, 0x00, 0x00, 0x00, 0x06, 0xF9, 0x06, 0xF9}));
     Vemo_S70LoadSecKey(handle, 0, 0, 39, '1', key, r());
-    EXPECT_EQ(sent(), frame('<', '2', {39, '1', 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
+    EXPECT_EQ(only_frame(), command_frame('<', '2', {39, '1', 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
     Vemo_S50Increment(handle, 0, 0, 2, 1, amount, r());
-    EXPECT_EQ(sent(), frame(';', '6', {9, 0x10, 0x20, 0x30, 0x40}));
+    EXPECT_EQ(only_frame(), command_frame(';', '6', {9, 0x10, 0x20, 0x30, 0x40}));
     Vemo_S70Decrement(handle, 0, 0, 32, 15, amount, r());
-    EXPECT_EQ(sent(), frame('<', '7', {143, 0x10, 0x20, 0x30, 0x40}));
+    EXPECT_EQ(only_frame(), command_frame('<', '7', {143, 0x10, 0x20, 0x30, 0x40}));
     Vemo_S50WriteBlock(handle, 0, 0, 3, 1, block16.data(), r());
     Bytes write = {13};
     write.insert(write.end(), block16.begin(), block16.end());
-    EXPECT_EQ(sent(), frame(';', '4', write));
+    EXPECT_EQ(only_frame(), command_frame(';', '4', write));
     Vemo_ULWriteBlock(handle, 0, 0, 15, block16.data(), r());
     write[0] = 15;
-    EXPECT_EQ(sent(), frame('=', '3', write));
+    EXPECT_EQ(only_frame(), command_frame('=', '3', write));
     Vemo_S70WriteEpprom(handle, 0, 0, 0x01, 0x80, 3, eeprom, r());
-    EXPECT_EQ(sent(), frame('<', ':', {0x01, 0x80, 3, 0x11, 0x22, 0x33}));
+    EXPECT_EQ(only_frame(), command_frame('<', ':', {0x01, 0x80, 3, 0x11, 0x22, 0x33}));
     Vemo_S50ImportPswFromEpprom(handle, 0, 0, 0x12, 0x34, r());
-    EXPECT_EQ(sent(), frame(';', ';', {0x12, 0x34}));
+    EXPECT_EQ(only_frame(), command_frame(';', ';', {0x12, 0x34}));
     Vemo_S50Halt(handle, 0, 0, r());
-    EXPECT_EQ(sent(), frame(';', '8'));
+    EXPECT_EQ(only_frame(), command_frame(';', '8'));
 }
 
 TEST_F(MifareTest, ArgumentErrorsSendNothing) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,26 @@ class SimTest : public ::testing::Test {
         auto f = sim->frames();
         sim->clear_received();
         return f;
+    }
+    // The one frame the unit received since the last call (empty, and a failure, otherwise).
+    Bytes only_frame() {
+        auto f = take_frames();
+        EXPECT_EQ(f.size(), 1u);
+        return f.size() == 1 ? f[0] : Bytes{};
+    }
+
+    // Saves card `id` (in the channel or a slot) to a file of its own and returns the file's
+    // content.
+    vsim::json saved(const std::string& id) {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');
+        const std::string path = ::testing::TempDir() + "vemo-" + id + "-" + test + ".json";
+        control("save " + id + " " + path);
+        std::ifstream in(path);
+        EXPECT_TRUE(in) << path;
+        const vsim::json file = vsim::json::parse(in, nullptr, false);
+        EXPECT_FALSE(file.is_discarded()) << path;
+        return file;
     }
 
     std::string rec() const { return std::string(record.data()); }

@@ -11,8 +11,6 @@ class IconButton : public QPushButton {
   public:
     explicit IconButton(const QIcon& icon, QWidget* parent = nullptr);
 
-    bool hovered() const { return hovered_; }
-
   protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

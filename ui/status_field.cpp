@@ -9,16 +9,11 @@ StatusField::StatusField(const QColor& colour, QWidget* parent) : QLabel(parent)
     QFont f = font();
     f.setPointSize(12);
     setFont(f);
-    set_colour(colour);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
-}
-
-void StatusField::set_colour(const QColor& colour) {
-    colour_ = colour;
     QPalette p = palette();
     p.setColor(QPalette::WindowText, colour);
     p.setColor(QPalette::Text, colour);
     setPalette(p);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 }  // namespace vemo::ui

@@ -11,12 +11,6 @@ class StatusField : public QLabel {
     Q_OBJECT
   public:
     explicit StatusField(const QColor& colour, QWidget* parent = nullptr);
-
-    void set_colour(const QColor& colour);
-    QColor colour() const { return colour_; }
-
-  private:
-    QColor colour_;
 };
 
 }  // namespace vemo::ui

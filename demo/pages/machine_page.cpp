@@ -193,6 +193,9 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         return g;
     };
     auto add = [](QGroupBox* g, QWidget* w) { g->layout()->addWidget(w); };
+    auto handler = [this](void (MachinePage::*f)(const QAbstractButton*)) {
+        return [this, f](const QAbstractButton* b) { (this->*f)(b); };
+    };
     auto named = [](QPushButton* b, const char* id) {
         b->setObjectName(QString::fromLatin1(id));
         return b;
@@ -215,14 +218,14 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     };
 
     QGroupBox* resets = group(kResetGroup);
-    add(resets, named(sending_button(kGetVersion, [this] { get_version(); }), "1017"));
+    add(resets, named(sending_button(kGetVersion, handler(&MachinePage::get_version)), "1017"));
     add(resets, named(command_button(kResetEject, reset('0'), kResetEjectOk), "1018"));
     add(resets, named(command_button(kResetRetrieve, reset('1'), kResetRetrieveOk), "1041"));
     add(resets, named(command_button(kResetIc, reset('3'), kResetIcOk, S::Hidden), "1042"));
     add(resets, named(command_button(kResetMag, reset('2'), kResetMagOk, S::Hidden), "1047"));
-    add(resets, named(sending_button(
-                          kMachineId, [this] { get_machine_id(); }, S::Disabled),
-                      "1048"));
+    add(resets,
+        named(sending_button(kMachineId, handler(&MachinePage::get_machine_id), S::Disabled),
+              "1048"));
 
     QGroupBox* feed = group(kFeedGroup);
     add(feed, named(command_button(kFeedOff, entry('0'), kFeedOffOk), "1010"));
@@ -240,7 +243,7 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     stop_list_->setObjectName(QStringLiteral("1002"));
     sending_control(stop_list_);
     add(stop, stop_list_);
-    add(stop, named(sending_button(kSetStop, [this] { set_stop_position(); }), "1034"));
+    add(stop, named(sending_button(kSetStop, handler(&MachinePage::set_stop_position)), "1034"));
 
     QGroupBox* moves = group(kMoveGroup);
     add(moves, named(command_button(kMoveMag, move('0'), kMoveMagOk), "1016"));
@@ -252,10 +255,14 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     add(moves, named(command_button(kMoveSendBox, move('7'), kMoveSendBoxOk, S::Hidden), "1031"));
 
     QGroupBox* status = group(kStatusGroup);
-    add(status, named(sending_button(kCardPosition, [this] { check_card_position(); }), "1043"));
-    add(status, named(sending_button(kSensorStates, [this] { check_sensor_states(); }), "1008"));
-    add(status, named(sending_button(kSensorVoltage, [this] { check_sensor_voltage(); }), "1012"));
-    add(status, named(sending_button(kEntryState, [this] { check_entry_state(); }), "1022"));
+    add(status,
+        named(sending_button(kCardPosition, handler(&MachinePage::check_card_position)), "1043"));
+    add(status,
+        named(sending_button(kSensorStates, handler(&MachinePage::check_sensor_states)), "1008"));
+    add(status,
+        named(sending_button(kSensorVoltage, handler(&MachinePage::check_sensor_voltage)), "1012"));
+    add(status,
+        named(sending_button(kEntryState, handler(&MachinePage::check_entry_state)), "1022"));
 
     QGroupBox* speed = group(kSpeedGroup);
     auto* speed_label = texted(new QLabel(tr_(kSpeedLabel)), kSpeedLabel);
@@ -268,12 +275,12 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     sending_control(speed_list_, S::Disabled);
     add(speed, speed_label);
     add(speed, speed_list_);
-    add(speed, named(sending_button(
-                         kSetSpeed, [this] { set_speed(); }, S::Disabled),
-                     "1045"));
+    add(speed,
+        named(sending_button(kSetSpeed, handler(&MachinePage::set_speed), S::Disabled), "1045"));
 
     QGroupBox* ic = group(kIcGroup);
-    add(ic, named(sending_button(kDetectContact, [this] { detect_contact_card(); }), "1023"));
+    add(ic,
+        named(sending_button(kDetectContact, handler(&MachinePage::detect_contact_card)), "1023"));
     auto* voltage_row = new QWidget;
     auto* vl = new QGridLayout(voltage_row);
     vl->setContentsMargins(0, 0, 0, 0);
@@ -285,7 +292,7 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     sending_control(voltage_list_);
     vl->addWidget(texted(new QLabel(tr_(kVoltageLabel)), kVoltageLabel), 0, 0);
     vl->addWidget(voltage_list_, 0, 1);
-    add(ic, named(sending_button(kPowerOn, [this] { contact_power_on(); }), "1024"));
+    add(ic, named(sending_button(kPowerOn, handler(&MachinePage::contact_power_on)), "1024"));
     add(ic, voltage_row);
     add(ic, named(command_button(
                       kPowerOff,
@@ -295,7 +302,8 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
                       kPowerOffOk),
                   "1025"));
     add(ic,
-        named(sending_button(kDetectContactless, [this] { detect_contactless_card(); }), "1032"));
+        named(sending_button(kDetectContactless, handler(&MachinePage::detect_contactless_card)),
+              "1032"));
     // The LED list and its button stay hidden and disabled; the list offers the unit's three
     // LED modes, sent as "0" + index.
     led_list_ = new QComboBox;
@@ -303,9 +311,8 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     led_list_->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     sending_control(led_list_, S::HiddenDisabled);
     add(ic, led_list_);
-    add(ic, named(sending_button(
-                      kSetLed, [this] { set_led(); }, S::HiddenDisabled),
-                  "1033"));
+    add(ic,
+        named(sending_button(kSetLed, handler(&MachinePage::set_led), S::HiddenDisabled), "1033"));
 
     QGroupBox* drawing = group(kDiagramGroup);
     diagram_ = new vemo::ui::ChannelDiagram;
@@ -327,10 +334,6 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         grid->setColumnStretch(c, 1);
 
     language_changed(shell.lang());
-}
-
-QPushButton* MachinePage::button(const char* id) const {
-    return findChild<QPushButton*>(QString::fromLatin1(id));
 }
 
 void MachinePage::language_changed(Lang lang) {
@@ -359,30 +362,24 @@ void MachinePage::language_changed(Lang lang) {
     diagram_->set_labels(l);
 }
 
-void MachinePage::information(const QString& text) {
-    shell_.reporter().box(BoxIcon::Information, QString::fromLatin1(text::kInformationTitle), text);
-}
-
-void MachinePage::query(QPushButton* b,
+void MachinePage::query(const QAbstractButton* b,
                         int (*call)(VemoHandle, unsigned char, unsigned char, unsigned char*,
                                     char*),
                         const Pair& success, std::function<void(const std::uint8_t*)> decoded) {
     auto data = std::make_shared<Data>();
-    Command c;
-    c.caption = caption_of(b);
-    c.call = [call, data](const Link& l, char* rec) {
-        return call(l.handle, l.use_addr, l.mac_addr, data->data(), rec);
-    };
-    c.success = success;
-    c.on_success = [data, decoded = std::move(decoded)] { decoded(data->data()); };
-    shell_.run_command(std::move(c));
+    send(
+        b,
+        [call, data](const Link& l, char* rec) {
+            return call(l.handle, l.use_addr, l.mac_addr, data->data(), rec);
+        },
+        success, [data, decoded = std::move(decoded)] { decoded(data->data()); });
 }
 
-void MachinePage::get_version() {
+void MachinePage::get_version(const QAbstractButton* b) {
     auto reader = std::make_shared<Data>();
     auto dispenser = std::make_shared<Data>();
     Command c;
-    c.caption = caption_of(button("1017"));
+    c.caption = caption_of(b);
     c.record = Command::RecordRule::OnFailure;
     c.call = [reader, dispenser](const Link& l, char* rec) {
         const int rc = Vemo_Reset(l.handle, l.use_addr, l.mac_addr, '3', reader->data(), rec);
@@ -399,146 +396,138 @@ void MachinePage::get_version() {
         };
         const QString text = fmt2(kVersionText, shell_.lang(), text_of(*reader).c_str(),
                                   text_of(*dispenser).c_str());
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     };
     shell_.run_command(std::move(c));
 }
 
-void MachinePage::set_stop_position() {
+void MachinePage::set_stop_position(const QAbstractButton* b) {
     const int index = stop_list_->currentIndex();
     if (index < 0) return;
     if (index == 4) {
         shell_.reporter().box(BoxIcon::Warning, tr_(text::kMessageTitle), tr_(kRearClipRefused));
         return;
     }
-    Command c;
-    c.caption = caption_of(button("1034"));
     const unsigned char pm = static_cast<unsigned char>('0' + index);
-    c.call = [pm](const Link& l, char* rec) {
-        return Vemo_setStopPos(l.handle, l.use_addr, l.mac_addr, pm, rec);
-    };
-    c.success = kStopOk;
-    shell_.run_command(std::move(c));
+    send(
+        b,
+        [pm](const Link& l, char* rec) {
+            return Vemo_setStopPos(l.handle, l.use_addr, l.mac_addr, pm, rec);
+        },
+        kStopOk);
 }
 
-void MachinePage::set_speed() {
+void MachinePage::set_speed(const QAbstractButton* b) {
     const int index = speed_list_->currentIndex();
     if (index < 0) {
-        refuse(tr_(kNoSpeedOption));
+        shell_.error_box_and_status(tr_(kNoSpeedOption));
         return;
     }
     // 19200 is "4", 38400 "5"; 9600 and 57600 both send "3".
     const unsigned char pm = index == 1 ? '4' : index == 2 ? '5' : '3';
     auto close_result = std::make_shared<int>(0);
-    Command c;
-    c.caption = caption_of(button("1045"));
-    c.call = [pm, close_result](const Link& l, char* rec) {
-        const int rc = Vemo_SetCommBaud(l.handle, l.use_addr, l.mac_addr, pm, rec);
-        // The unit now talks at the new speed: the port is closed so it can be opened again.
-        if (rc == 0) *close_result = Vemo_CommClose(l.handle);
-        return rc;
-    };
-    c.success = kSpeedOk;
-    c.on_success = [this, close_result] {
-        if (*close_result != 0) {
-            shell_.reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle),
-                                  tr_(text::kCloseFailed));
-            return;
-        }
-        shell_.port_closed_by_page();
-        shell_.reporter().status(tr_(kSpeedOk));
-        information(tr_(kSpeedChanged));
-    };
-    shell_.run_command(std::move(c));
+    send(
+        b,
+        [pm, close_result](const Link& l, char* rec) {
+            const int rc = Vemo_SetCommBaud(l.handle, l.use_addr, l.mac_addr, pm, rec);
+            // The unit now talks at the new speed: the port is closed so it can be opened again.
+            if (rc == 0) *close_result = Vemo_CommClose(l.handle);
+            return rc;
+        },
+        kSpeedOk,
+        [this, close_result] {
+            if (*close_result != 0) {
+                shell_.error_box(tr_(text::kCloseFailed));
+                return;
+            }
+            shell_.port_closed_by_page();
+            shell_.information_box(tr_(kSpeedChanged));
+        });
 }
 
-void MachinePage::get_machine_id() {
-    query(button("1048"), Vemo_GetMachineID, kNone, [this](const std::uint8_t* d) {
+void MachinePage::get_machine_id(const QAbstractButton* b) {
+    query(b, Vemo_GetMachineID, kNone, [this](const std::uint8_t* d) {
         const QString text = QString::fromUtf8(vemo::texts::machine_id_text(d, shell_.lang()));
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     });
 }
 
-void MachinePage::check_card_position() {
-    query(button("1043"), Vemo_CheckCardPosition, kPositionOk, [this](const std::uint8_t* d) {
+void MachinePage::check_card_position(const QAbstractButton* b) {
+    query(b, Vemo_CheckCardPosition, kPositionOk, [this](const std::uint8_t* d) {
         diagram_->set_channel_status(d[0]);
-        information(QString::fromUtf8(vemo::texts::card_position_text(d, shell_.lang())));
+        shell_.information_box(
+            QString::fromUtf8(vemo::texts::card_position_text(d, shell_.lang())));
     });
 }
 
-void MachinePage::check_entry_state() {
-    query(button("1022"), Vemo_CheckCardEntry, kEntryOk, [this](const std::uint8_t* d) {
-        information(QString::fromUtf8(vemo::texts::entry_state_text(d[0], shell_.lang())));
+void MachinePage::check_entry_state(const QAbstractButton* b) {
+    query(b, Vemo_CheckCardEntry, kEntryOk, [this](const std::uint8_t* d) {
+        shell_.information_box(
+            QString::fromUtf8(vemo::texts::entry_state_text(d[0], shell_.lang())));
     });
 }
 
-void MachinePage::check_sensor_states() {
-    query(button("1008"), Vemo_CheckSensorStates, kSensorsOk, [this](const std::uint8_t* d) {
+void MachinePage::check_sensor_states(const QAbstractButton* b) {
+    query(b, Vemo_CheckSensorStates, kSensorsOk, [this](const std::uint8_t* d) {
         diagram_->set_sensors(d);
-        information(QString::fromUtf8(vemo::texts::sensor_states_text(d, 12, shell_.lang())));
+        shell_.information_box(
+            QString::fromUtf8(vemo::texts::sensor_states_text(d, 12, shell_.lang())));
     });
 }
 
-void MachinePage::check_sensor_voltage() {
-    query(button("1012"), Vemo_CheckSensorVoltage, kVoltageOk, [this](const std::uint8_t* d) {
+void MachinePage::check_sensor_voltage(const QAbstractButton* b) {
+    query(b, Vemo_CheckSensorVoltage, kVoltageOk, [this](const std::uint8_t* d) {
         const auto report = vemo::texts::sensor_voltage_report(d, 10, shell_.lang());
         if (report.abnormal)
-            shell_.reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle),
-                                  QString::fromUtf8(report.abnormal_text));
+            shell_.error_box(QString::fromUtf8(report.abnormal_text));
         else
-            information(tr_(kVoltageOk) + QString::fromUtf8(report.lines));
+            shell_.information_box(tr_(kVoltageOk) + QString::fromUtf8(report.lines));
     });
 }
 
-void MachinePage::detect_contact_card() {
-    query(button("1023"), Vemo_AutoDetectContactICC, kNone, [this](const std::uint8_t* d) {
+void MachinePage::detect_contact_card(const QAbstractButton* b) {
+    query(b, Vemo_AutoDetectContactICC, kNone, [this](const std::uint8_t* d) {
         const QString text = QString::fromUtf8(vemo::texts::contact_type_text(d[0], shell_.lang()));
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     });
 }
 
-void MachinePage::detect_contactless_card() {
-    query(button("1032"), Vemo_AutoDetectNonContactICC, kNone, [this](const std::uint8_t* d) {
+void MachinePage::detect_contactless_card(const QAbstractButton* b) {
+    query(b, Vemo_AutoDetectNonContactICC, kNone, [this](const std::uint8_t* d) {
         const QString text =
             QString::fromUtf8(vemo::texts::contactless_type_text(d[0], shell_.lang()));
-        information(text);
-        shell_.reporter().status(text);
+        shell_.information_box_and_status(text);
     });
 }
 
-void MachinePage::contact_power_on() {
+void MachinePage::contact_power_on(const QAbstractButton* b) {
     const int index = voltage_list_->currentIndex();
     if (index < 0) {
-        refuse(tr_(kNoVoltage));
+        shell_.error_box_and_status(tr_(kNoVoltage));
         return;
     }
     if (index > 2) {
-        refuse(QString::fromLatin1(kWrongVoltage));
+        shell_.error_box_and_status(QString::fromLatin1(kWrongVoltage));
         return;
     }
     const unsigned char voltage = static_cast<unsigned char>('0' + index);
-    Command c;
-    c.caption = caption_of(button("1024"));
-    c.call = [voltage](const Link& l, char* rec) {
-        return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
-    };
-    c.success = kPowerOnOk;
-    shell_.run_command(std::move(c));
+    send(
+        b,
+        [voltage](const Link& l, char* rec) {
+            return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
+        },
+        kPowerOnOk);
 }
 
-void MachinePage::set_led() {
+void MachinePage::set_led(const QAbstractButton* b) {
     const unsigned char mode =
         static_cast<unsigned char>('0' + std::max(0, led_list_->currentIndex()));
-    Command c;
-    c.caption = caption_of(button("1033"));
-    c.call = [mode](const Link& l, char* rec) {
-        return Vemo_Led1Control(l.handle, l.use_addr, l.mac_addr, mode, rec);
-    };
-    c.success = kSetLedOk;
-    shell_.run_command(std::move(c));
+    send(
+        b,
+        [mode](const Link& l, char* rec) {
+            return Vemo_Led1Control(l.handle, l.use_addr, l.mac_addr, mode, rec);
+        },
+        kSetLedOk);
 }
 
 }  // namespace vemo3

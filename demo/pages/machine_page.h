@@ -19,19 +19,19 @@ class MachinePage : public Page {
   public:
     explicit MachinePage(Shell& shell, QWidget* parent = nullptr);
 
-    // The buttons' handlers that do more than one plain command.
-    void get_version();
-    void set_stop_position();
-    void set_speed();
-    void get_machine_id();
-    void check_card_position();
-    void check_entry_state();
-    void check_sensor_states();
-    void check_sensor_voltage();
-    void detect_contact_card();
-    void contact_power_on();
-    void set_led();
-    void detect_contactless_card();
+    // The buttons' handlers that do more than one plain command; `button` captions the call.
+    void get_version(const QAbstractButton* button);
+    void set_stop_position(const QAbstractButton* button);
+    void set_speed(const QAbstractButton* button);
+    void get_machine_id(const QAbstractButton* button);
+    void check_card_position(const QAbstractButton* button);
+    void check_entry_state(const QAbstractButton* button);
+    void check_sensor_states(const QAbstractButton* button);
+    void check_sensor_voltage(const QAbstractButton* button);
+    void detect_contact_card(const QAbstractButton* button);
+    void contact_power_on(const QAbstractButton* button);
+    void set_led(const QAbstractButton* button);
+    void detect_contactless_card(const QAbstractButton* button);
 
     QComboBox* stop_positions() const { return stop_list_; }
     QComboBox* speeds() const { return speed_list_; }
@@ -44,11 +44,9 @@ class MachinePage : public Page {
 
   private:
     // A status query: the reply data lands in a 48-byte buffer that `decoded` reads on success.
-    void query(QPushButton* button,
+    void query(const QAbstractButton* button,
                int (*call)(VemoHandle, unsigned char, unsigned char, unsigned char*, char*),
                const Pair& success, std::function<void(const std::uint8_t* data)> decoded);
-    void information(const QString& text);
-    QPushButton* button(const char* id) const;
 
     QComboBox* stop_list_ = nullptr;
     QComboBox* speed_list_ = nullptr;

@@ -4,8 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "demo/shell/shell_texts.h"
-
 namespace vemo3 {
 
 Page::Page(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {}
@@ -36,31 +34,33 @@ void Page::sending_control(QWidget* widget, Shown shown) {
     sending_.push_back({widget, enabled});
 }
 
-QPushButton* Page::sending_button(const Pair& caption, std::function<void()> on_click,
+QPushButton* Page::sending_button(const Pair& caption,
+                                  std::function<void(const QAbstractButton*)> on_click,
                                   Shown shown) {
     auto* b = texted(new QPushButton(tr_(caption)), caption);
-    connect(b, &QPushButton::clicked, this, [f = std::move(on_click)] { f(); });
+    connect(b, &QPushButton::clicked, this, [b, f = std::move(on_click)] { f(b); });
     sending_control(b, shown);
     return b;
 }
 
-QPushButton* Page::command_button(const Pair& caption, std::function<int(const Link&, char*)> call,
-                                  const Pair& success, Shown shown) {
-    auto* b = texted(new QPushButton(tr_(caption)), caption);
-    connect(b, &QPushButton::clicked, this, [this, b, call = std::move(call), success] {
-        Command c;
-        c.caption = caption_of(b);
-        c.call = call;
-        c.success = success;
-        shell_.run_command(std::move(c));
-    });
-    sending_control(b, shown);
-    return b;
+QPushButton* Page::command_button(const Pair& caption, LibraryCall call, const Pair& success,
+                                  Shown shown) {
+    return sending_button(
+        caption,
+        [this, call = std::move(call), success](const QAbstractButton* b) {
+            send(b, call, success);
+        },
+        shown);
 }
 
-void Page::refuse(const QString& text) {
-    shell_.reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle), text);
-    shell_.reporter().status(text);
+bool Page::send(const QAbstractButton* button, LibraryCall call, const Pair& success,
+                std::function<void()> on_success) {
+    Command c;
+    c.caption = caption_of(button);
+    c.call = std::move(call);
+    c.success = success;
+    c.on_success = std::move(on_success);
+    return shell_.run_command(std::move(c));
 }
 
 }  // namespace vemo3

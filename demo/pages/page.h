@@ -35,21 +35,25 @@ class Page : public QWidget {
         texts_.push_back({widget, pair});
         return widget;
     }
-    // A push button that calls `on_click`; it sends to the unit, so it is disabled while the
-    // runner is busy.
-    QPushButton* sending_button(const Pair& caption, std::function<void()> on_click,
+    // A push button that calls `on_click` with itself; it sends to the unit, so it is disabled
+    // while the runner is busy.
+    QPushButton* sending_button(const Pair& caption,
+                                std::function<void(const QAbstractButton* button)> on_click,
                                 Shown shown = Shown::Visible);
     // Another control that sends or chooses what is sent, disabled while the runner is busy.
     void sending_control(QWidget* widget, Shown shown = Shown::Visible);
     // A button running one library call through the pattern.
-    QPushButton* command_button(const Pair& caption, std::function<int(const Link&, char*)> call,
-                                const Pair& success, Shown shown = Shown::Visible);
+    QPushButton* command_button(const Pair& caption, LibraryCall call, const Pair& success,
+                                Shown shown = Shown::Visible);
+    // Runs `call` through the pattern, captioned by `button`: on success the status line shows
+    // `success` (unless empty), then `on_success` runs.  False (nothing sent) while another call
+    // runs.
+    bool send(const QAbstractButton* button, LibraryCall call, const Pair& success,
+              std::function<void()> on_success = {});
 
     // The caption of `button` in the current language (for the "command running" text).
     QString caption_of(const QAbstractButton* button) const { return button->text(); }
     QString tr_(const Pair& p) const { return shell_.say(p); }
-    // Shows an "Error" box and the same text in the status line.
-    void refuse(const QString& text);
 
     Shell& shell_;
 

@@ -1,7 +1,6 @@
 // The program-wide connection state every page's command uses.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 
 #include "driver/api.h"
@@ -24,9 +23,7 @@ struct ConnectionState {
     std::uint8_t address = 0;     // MacAddr 0..7, shown as "30" + address
     int english = 0;              // 0 Chinese, 1 English
     int auto_detect = 0;          // the auto-detect tick of the port settings dialog
-    QString port;                 // the chosen port name or path
     unsigned speed = 0;           // bit/s
-    QString program_folder;
 
     Lang lang() const { return english ? Lang::English : Lang::Chinese; }
     Link link() const { return {handle, static_cast<std::uint8_t>(address_mode ? 1 : 0), address}; }

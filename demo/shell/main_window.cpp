@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,7 +64,6 @@ MainWindow::MainWindow(QWidget* parent)
     load_resources();
     reporter_ = window_reporter_.get();
     port_source_ = existing_ports;
-    state_.program_folder = QCoreApplication::applicationDirPath();
     setWindowIcon(QIcon(QStringLiteral(":/icons/vemo3.png")));
 
     help_menu_ = menuBar()->addMenu(QString());
@@ -174,7 +172,8 @@ MainWindow::MainWindow(QWidget* parent)
     resize(1360, 860);
 
     connect(&runner_, &CommandRunner::busy_changed, this, &MainWindow::busy_changed);
-    // An exit asked for while a call ran happens once its result has been reported.
+    // An exit asked for while a call ran happens once its result has been reported and the port
+    // state is final: a connection made meanwhile is closed again by the close event.
     connect(&runner_, &CommandRunner::finished, this, [this] {
         if (exit_pending_) close();
     });
@@ -243,20 +242,11 @@ void MainWindow::busy_changed(bool busy) {
     for (Page* p : pages_)
         p->set_busy(busy);
     update_controls();
-    if (!busy && exit_pending_) close();
 }
 
 QString MainWindow::format(const Pair& p, const QString& port, int speed, int device) const {
     const QByteArray name = port.toUtf8();
     return QString::asprintf(p.in(state_.lang()), name.constData(), speed, device);
-}
-
-void MainWindow::error_box(const QString& text) {
-    reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle), text);
-}
-
-void MainWindow::information_box(const QString& text) {
-    reporter().box(BoxIcon::Information, QString::fromLatin1(text::kInformationTitle), text);
 }
 
 bool MainWindow::run_command(Command command) {
@@ -275,8 +265,7 @@ bool MainWindow::run_command(Command command) {
                              if (rc != 0) {
                                  const QString text =
                                      QString::fromUtf8(vemo::texts::result_text(rc, state_.lang()));
-                                 error_box(text);
-                                 reporter().status(text);
+                                 error_box_and_status(text);
                                  return;
                              }
                              if (*command.success.zh || *command.success.en)
@@ -309,7 +298,6 @@ void MainWindow::open_port() {
 
 void MainWindow::connect_with(const PortChoice& choice) {
     if (state_.handle || runner_.busy()) return;
-    state_.port = choice.port;
     state_.speed = choice.speed;
     state_.address = choice.address;
     state_.address_mode = choice.address_mode;
@@ -382,8 +370,7 @@ void MainWindow::finish_connect(const PortChoice& choice, const ConnectOutcome& 
     } else {
         const QString message =
             format(addressed ? text::kInitOkAddr : text::kInitOk, choice.port, speed, device);
-        information_box(message);
-        reporter().status(message);
+        information_box_and_status(message);
     }
     if (addressed) device_list_->setCurrentIndex(out.address);
     update_controls();
@@ -413,6 +400,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    exit_pending_ = false;
     if (state_.handle) {
         if (Vemo_CommClose(state_.handle) != 0) error_box(say(text::kCloseFailed));
         state_.handle = nullptr;

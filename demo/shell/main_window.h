@@ -104,8 +104,6 @@ class MainWindow : public QMainWindow, public Shell {
     void update_controls();
     void busy_changed(bool busy);
     QString format(const Pair& p, const QString& port, int speed = 0, int device = 0) const;
-    void error_box(const QString& text);
-    void information_box(const QString& text);
 
     ConnectionState state_;
     CommandRunner runner_;

@@ -13,6 +13,9 @@ namespace vemo3 {
 
 using vemo::texts::Pair;
 
+// One library call: the connection copied when it starts, and the record buffer.
+using LibraryCall = std::function<int(const Link& link, char* record)>;
+
 // One library call run through the command-button pattern: the call runs on the runner's
 // worker thread with the connection copied at the start and a zeroed record buffer of
 // VEMO_RECORD_MAX bytes; then, on the window thread, the record is appended, a failure shows
@@ -22,7 +25,7 @@ struct Command {
     enum class RecordRule { Always, OnFailure };
 
     QString caption;  // for the "command running" status text
-    std::function<int(const Link& link, char* record)> call;
+    LibraryCall call;
     Pair success{"", ""};
     std::function<void()> on_success;
     RecordRule record = RecordRule::Always;
@@ -35,6 +38,12 @@ class Shell {
     Lang lang() const { return connection().lang(); }
     QString say(const Pair& p) const { return QString::fromUtf8(p.in(lang())); }
     virtual Reporter& reporter() = 0;
+    // The program's "Error" and "Information" boxes, through reporter(); the "_and_status"
+    // variants put the same text in the status line after the box.
+    void error_box(const QString& text);
+    void information_box(const QString& text);
+    void error_box_and_status(const QString& text);
+    void information_box_and_status(const QString& text);
     // Runs `command` through the pattern; false (and nothing sent) while another call runs.
     virtual bool run_command(Command command) = 0;
     virtual bool busy() const = 0;

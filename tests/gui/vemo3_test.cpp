@@ -1,4 +1,5 @@
 // vemo-3 against the virtual unit: the shell, the reporting, and the machine operations page.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -38,6 +39,7 @@ class Recorder : public Reporter {
         BoxIcon icon;
         QString title;
         QString text;
+        bool window_visible;  // whether the window was still shown when the box came
     };
     explicit Recorder(MainWindow& w) : w_(w) {}
     void status(const QString& text) override {
@@ -49,7 +51,7 @@ class Recorder : public Reporter {
         w_.window_reporter().record(text);
     }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
-        boxes.push_back({icon, title, text});
+        boxes.push_back({icon, title, text, w_.isVisible()});
     }
     void clear() {
         boxes.clear();
@@ -123,6 +125,31 @@ class Vemo3Test : public QObject {
                vemo::tools::PortDiagnosis::Kind::Opens;
     }
     void english(bool on) { (on ? w->english_button() : w->chinese_button())->click(); }
+    // A new window with its own recording reporter, in place of the one the test used.
+    void fresh_window() {
+        w.reset();
+        rec.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+    }
+    void exitDuringConnectionClosesThePortAfterIt() {
+        QVERIFY(control(QStringLiteral("address none")));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(control(QStringLiteral("fault late 800")));
+        w->connect_with(PortChoice{QString::fromStdString(sim->port()), 9600, 0, 0, 0});
+        QVERIFY(w->busy());
+        w->exit_button()->click();
+        QVERIFY(w->isVisible());  // waits for the connection
+        QVERIFY(idle());
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(rec->boxes.size(), 1);  // the connection was still reported
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+        QVERIFY(rec->boxes[0].window_visible);
+        QVERIFY(w->connection().handle == nullptr);
+        QVERIFY(port_is_free());
+    }
 
   private slots:
     void init() {
@@ -311,8 +338,14 @@ class Vemo3Test : public QObject {
         QTRY_VERIFY(!w->isVisible());
         QCOMPARE(rec->boxes.size(), 1);  // the result was still reported
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+        QVERIFY(rec->boxes[0].window_visible);  // before the window closed
         QVERIFY(w->connection().handle == nullptr);
         QVERIFY(port_is_free());
+
+        // The connection procedure is a call too: the window closes once it has reported, and
+        // the port it opened is closed again.
+        fresh_window();
+        exitDuringConnectionClosesThePortAfterIt();
     }
 
     void closeReturnsToClosedState() {
@@ -364,18 +397,38 @@ class Vemo3Test : public QObject {
             QVERIFY(!d.device_box()->isEnabled());
             QVERIFY(!d.device_label()->isEnabled());
         }
-        // Connected in address mode, the next opening still starts unticked.
-        QVERIFY(connect_plain(1, 0));
-        PortSettingsDialog again(
-            Lang::English, 1, [port] { return QStringList{port}; }, *rec);
-        QCOMPARE(again.windowTitle(), QStringLiteral("Set Serial Port Form"));
-        QVERIFY(!again.address_mode_box()->isChecked());
-        QVERIFY(again.auto_detect_box()->isChecked());
-        QVERIFY(!again.device_box()->isEnabled());
-        QCOMPARE(again.speed_box()->currentText(), QStringLiteral("9600"));
-        QCOMPARE(again.speed_box()->count(), 5);
-        QCOMPARE(again.device_box()->currentText(), QStringLiteral("30"));
-        QVERIFY(again.port_box()->isEditable());
+        // Connected in address mode (with auto-detect), the next opening through the Open
+        // button's path still starts with address mode unticked; auto-detect stays ticked.
+        QVERIFY(control(QStringLiteral("address 0")));
+        w->connect_with(PortChoice{port, 9600, 0, 1, 1});
+        QVERIFY(idle());
+        QVERIFY(w->connection().handle != nullptr);
+        QCOMPARE(w->connection().address_mode, 1);
+        w->close_port();
+        english(true);
+        rec->clear();
+        bool inspected = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            auto* again = w->findChild<PortSettingsDialog*>();
+            if (again) QTimer::singleShot(0, again, &QDialog::reject);  // then cancelled
+            QVERIFY(again);
+            QCOMPARE(QApplication::activeModalWidget(), again);
+            inspected = true;
+            QCOMPARE(again->windowTitle(), QStringLiteral("Set Serial Port Form"));
+            QVERIFY(!again->address_mode_box()->isChecked());
+            QVERIFY(again->auto_detect_box()->isChecked());
+            QVERIFY(!again->device_box()->isEnabled());
+            QCOMPARE(again->speed_box()->currentText(), QStringLiteral("9600"));
+            QCOMPARE(again->speed_box()->count(), 5);
+            QCOMPARE(again->device_box()->currentText(), QStringLiteral("30"));
+            QVERIFY(again->port_box()->isEditable());
+            QCOMPARE(again->port_box()->currentText(), port);
+        });
+        w->open_port();
+        QVERIFY(inspected);
+        QVERIFY(!w->busy());  // cancelled: nothing was tried
+        QVERIFY(w->connection().handle == nullptr);
+        QVERIFY(rec->boxes.isEmpty());
     }
 
     void settingsDialogPortList() {
@@ -678,7 +731,7 @@ class Vemo3Test : public QObject {
             QVERIFY(connect_plain(0, 0, speed));
             take_frames();
             page()->speeds()->setCurrentIndex(c.index);
-            page()->set_speed();
+            page()->set_speed(button("1045"));
             QVERIFY(idle());
             const auto frames = take_frames();
             QCOMPARE(frames.size(), std::size_t{1});
@@ -697,7 +750,7 @@ class Vemo3Test : public QObject {
             QCOMPARE(sim->with_unit([](vsim::Unit& u) { return u.config.baud; }), speed);
         }
         page()->speeds()->setCurrentIndex(-1);
-        page()->set_speed();
+        page()->set_speed(button("1045"));
         QCOMPARE(rec->boxes.last().text, u("不能得到波特率选项"));
     }
 
