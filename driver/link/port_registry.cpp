@@ -32,20 +32,13 @@ std::recursive_mutex& command_lock() {
     return m;
 }
 
-void* open_port(const char* name, unsigned baud, bool baud_checked, OpenFailure* why) {
+void* open_port(const char* name, unsigned baud) {
     std::lock_guard lock(command_lock());
     OpenPort& s = state();
     if (s.port) return s.handle;
-    if (baud_checked && !is_supported_baud(baud)) {
-        if (why) *why = OpenFailure::Settings;
-        return nullptr;
-    }
     const auto path = device_path_for(name);
-    if (!path) {
-        if (why) *why = OpenFailure::BadName;
-        return nullptr;
-    }
-    s.port = SerialPort::open(*path, baud, why);
+    if (!path) return nullptr;
+    s.port = SerialPort::open(*path, baud);
     if (!s.port) return nullptr;
     s.handle = next_handle(s);
     return s.handle;

@@ -37,24 +37,6 @@ speed_t speed_constant(unsigned baud) {
     }
 }
 
-OpenFailure failure_from_errno(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-        case ENOTDIR:
-            return OpenFailure::NoDevice;
-        case EBUSY:
-        case EWOULDBLOCK:
-            return OpenFailure::Busy;
-        case EACCES:
-        case EPERM:
-            return OpenFailure::Permission;
-        default:
-            return OpenFailure::Other;
-    }
-}
-
 void sleep_us(std::uint64_t us) {
     timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
@@ -90,32 +72,20 @@ bool is_supported_baud(unsigned baud) {
     return speed_constant(baud) != B0;
 }
 
-std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud,
-                                             OpenFailure* why) {
-    auto fail = [why](OpenFailure f) -> std::unique_ptr<SerialPort> {
-        if (why) *why = f;
-        return nullptr;
-    };
-    if (!is_supported_baud(baud)) return fail(OpenFailure::Settings);
+std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud) {
+    if (!is_supported_baud(baud)) return nullptr;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(failure_from_errno(errno));
-    if (!isatty(fd)) {
+    if (fd < 0) return nullptr;
+    const bool usable = isatty(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                        ioctl(fd, TIOCEXCL) == 0 && set_line_mode(fd, baud) &&
+                        raise_modem_lines(fd);
+    if (!usable) {
         ::close(fd);
-        return fail(OpenFailure::NoDevice);
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err == EWOULDBLOCK ? OpenFailure::Busy : failure_from_errno(err));
-    }
-    if (!set_line_mode(fd, baud) || !raise_modem_lines(fd)) {
-        ::close(fd);
-        return fail(OpenFailure::Settings);
+        return nullptr;
     }
     std::unique_ptr<SerialPort> port(new SerialPort(fd, baud));
     port->purge_input();
     port->purge_output();
-    if (why) *why = OpenFailure::None;
     return port;
 }
 
