@@ -40,7 +40,6 @@ struct Open {
     std::mutex lock;
     bool open = false;
     Flow flow;
-    Bytes command;
 };
 
 Open& open_transaction() {
@@ -50,21 +49,19 @@ Open& open_transaction() {
 
 }  // namespace
 
-void keep_open_transaction(const Flow& flow, const Bytes& command) {
+void keep_open_transaction(const Flow& flow) {
     Open& o = open_transaction();
     std::lock_guard<std::mutex> hold(o.lock);
     o.open = true;
     o.flow = flow;
-    o.command = command;
 }
 
-bool take_open_transaction(Flow& flow, Bytes& command) {
+bool take_open_transaction(Flow& flow) {
     Open& o = open_transaction();
     std::lock_guard<std::mutex> hold(o.lock);
     if (!o.open) return false;
     o.open = false;
     flow = o.flow;
-    command = o.command;
     return true;
 }
 
@@ -315,13 +312,12 @@ int Flow::read_card() {
     return rc;
 }
 
-int Flow::generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer, Bytes* command) {
+int Flow::generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer) {
     if (dol_len <= 0) return kFailed;
     const Bytes d = build_dol(dol, dol_len, terminal);
     if (d.empty() || d.size() > 255) return kFailed;
     Bytes c = {0x80, 0xAE, p1, 0x00, static_cast<u8>(d.size())};
     c.insert(c.end(), d.begin(), d.end());
-    if (command) *command = c;
     Response r;
     const int rc = exchange_following_61(c, r);
     if (rc != 0) return rc;

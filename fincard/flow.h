@@ -64,8 +64,8 @@ class Flow {
     // Power-on, application selection, processing options and records: the first error.
     int read_card();
 
-    // GENERATE AC with P1 over `dol`; `command` receives the command sent.
-    int generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer, Bytes* command);
+    // GENERATE AC with P1 over `dol`.
+    int generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer);
 
     // Sends `command` and, after a two-byte 61 xx answer, GET RESPONSE.
     int exchange_following_61(const Bytes& command, Response& response);
@@ -80,8 +80,8 @@ class Flow {
 
 // The transaction a cryptogram flow leaves open on the card, for the issuer script processing.
 // A power-on closes it; taking it closes it too.
-void keep_open_transaction(const Flow& flow, const Bytes& command);
-bool take_open_transaction(Flow& flow, Bytes& command);
+void keep_open_transaction(const Flow& flow);
+bool take_open_transaction(Flow& flow);
 void close_open_transaction();
 
 // The field-55 data of a cryptogram: the items of the layout in api.h.

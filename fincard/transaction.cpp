@@ -20,9 +20,8 @@ bool valid_type(int transaction_type) {
 // GENERATE AC asking for an ARQC over CDOL1; the transaction stays open for the issuer's answer.
 int request_cryptogram(Flow& f, Cryptogram& c) {
     if (f.card.cdol1_len == 0) return kFailed;
-    Bytes command;
-    const int rc = f.generate_ac(0x80, f.card.cdol1, f.card.cdol1_len, c, &command);
-    if (rc == 0) keep_open_transaction(f, command);
+    const int rc = f.generate_ac(0x80, f.card.cdol1, f.card.cdol1_len, c);
+    if (rc == 0) keep_open_transaction(f);
     return rc;
 }
 
@@ -279,7 +278,7 @@ int complete_transaction(Flow& f, const char* response_code, const IssuerAnswer&
                           std::strcmp(response_code, "10") == 0 ||
                           std::strcmp(response_code, "11") == 0;
     Cryptogram c;
-    rc = f.generate_ac(approved ? 0x40 : 0x00, f.card.cdol2, f.card.cdol2_len, c, nullptr);
+    rc = f.generate_ac(approved ? 0x40 : 0x00, f.card.cdol2, f.card.cdol2_len, c);
     if (rc != 0) return rc;
     rc = run_scripts(false);
     if (rc != 0) return rc;
@@ -406,11 +405,9 @@ FINCARD_API int FINCARD_STDCALL pboc_arqcexeicscript(const char* AuthRespCode,
     if (!parse_issuer_data(IssuerData, answer)) return kBadArgument;
 
     Flow f;
-    Bytes first_command;  // the open transaction's GENERATE AC
     int rc = kFailed;
     Bytes field;
-    if (take_open_transaction(f, first_command))
-        rc = complete_transaction(f, AuthRespCode, answer, field);
+    if (take_open_transaction(f)) rc = complete_transaction(f, AuthRespCode, answer, field);
     const int off = power_off();
     if (rc == 0) rc = off;
     if (rc == 0) rc = put_field55(field, Field55, Field55Len);
