@@ -1,5 +1,6 @@
 #include "transaction.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -38,42 +39,52 @@ int interpret(const Request& request, const Rules& rules, const ReplyView& reply
 
 }  // namespace
 
-int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
-             const PositiveHandler& on_positive, const ReceivedHook& on_received) {
+int run_exchange(const Target& target, bool inputs_valid, bool addressable,
+                 const Outgoing& outgoing, const Receive& receive) {
     if (target.handle == nullptr) return -101;
     if (!inputs_valid) return -201;
-    const bool addressed = !rules.never_addressed && target.use_addr != 0;
+    const bool addressed = addressable && target.use_addr != 0;
     if (addressed && target.mac_addr > 8) return -201;
 
     std::lock_guard lock(command_lock());
-    const std::vector<std::uint8_t> frame = build_frame(request, addressed, target.mac_addr);
+    const std::vector<std::uint8_t> bytes = outgoing(addressed);
     SerialPort* port = port_for(target.handle);
     if (port) {
         port->purge_output();
         port->purge_input();
-        // Not examined: a frame that did not go out shows as the acknowledge time-out.
-        (void)port->write_block(frame.data(), frame.size());
+        // Not examined: bytes that did not go out show as the answer's time-out.
+        (void)port->write_block(bytes.data(), bytes.size());
     }
     Record record(target.record);
-    record.start("TX: ", frame.data(), frame.size());
+    record.start("TX: ", bytes.data(), bytes.size());
+    return receive(port, addressed, record);
+}
 
-    std::array<std::uint8_t, kLargestReplyFrame> reply{};
-    const std::size_t capacity = std::min(rules.reply_capacity, reply.size());
-    const ReceiveRules& receive_rules =
-        rules.receive == ReceiveKind::Probe ? probe_rules(addressed) : command_rules(addressed);
-    std::size_t reply_len = 0;
-    int rc =
-        receive_reply(port, addressed, receive_rules, reply.data(), capacity, &reply_len, record);
-    // The text must hold status, Cm and Pm before anything in it can be read.
-    const std::size_t text_at = addressed ? 4 : 3;
-    const std::size_t text_len = rc == 0 ? reply_len - text_at - 2 : 0;
-    if (rc == 0 && text_len < 3) rc = receive_rules.length_error;
-    if (rc != 0) return rules.receive_failure_is_minus_one ? -1 : rc;
+int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
+             const PositiveHandler& on_positive, const ReceivedHook& on_received) {
+    const auto frame = [&](bool addressed) {
+        return build_frame(request, addressed, target.mac_addr);
+    };
+    const auto receive = [&](SerialPort* port, bool addressed, Record& record) {
+        std::array<std::uint8_t, kLargestReplyFrame> reply{};
+        const std::size_t capacity = std::min(rules.reply_capacity, reply.size());
+        const ReceiveRules& receive_rules =
+            rules.receive == ReceiveKind::Probe ? probe_rules(addressed) : command_rules(addressed);
+        std::size_t reply_len = 0;
+        int rc = receive_reply(port, addressed, receive_rules, reply.data(), capacity, &reply_len,
+                               record);
+        // The text must hold status, Cm and Pm before anything in it can be read.
+        const std::size_t text_at = addressed ? 4 : 3;
+        const std::size_t text_len = rc == 0 ? reply_len - text_at - 2 : 0;
+        if (rc == 0 && text_len < 3) rc = receive_rules.length_error;
+        if (rc != 0) return rules.receive_failure_is_minus_one ? -1 : rc;
 
-    if (on_received) on_received();
-    const std::uint8_t* text = reply.data() + text_at;
-    const ReplyView view{text[0], text[1], text[2], text + 3, text_len - 3};
-    return interpret(request, rules, view, on_positive);
+        if (on_received) on_received();
+        const std::uint8_t* text = reply.data() + text_at;
+        const ReplyView view{text[0], text[1], text[2], text + 3, text_len - 3};
+        return interpret(request, rules, view, on_positive);
+    };
+    return run_exchange(target, inputs_valid, !rules.never_addressed, frame, receive);
 }
 
 }  // namespace vemo::link

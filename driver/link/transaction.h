@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "frame.h"
 
 namespace vemo::link {
+
+class Record;
+class SerialPort;
 
 // The arguments every command export starts and ends with.
 struct Target {
@@ -52,9 +56,22 @@ using PositiveHandler = std::function<int(const ReplyView&)>;
 // Called once a complete reply has been received, before its echo and status are examined.
 using ReceivedHook = std::function<void()>;
 
-// Checks in the order handle (-101), own inputs (-201), address (-201: MacAddr above 8 with
-// UseAddr set), so nothing is sent and the record is untouched on an argument error.  Then one
-// frame is sent and the reply interpreted.
+// The bytes an exchange sends, given whether it is addressed.
+using Outgoing = std::function<std::vector<std::uint8_t>(bool addressed)>;
+// The rest of an exchange once its bytes are out: its result.  `port` is NULL when the handle is
+// not the open port; `record` holds the "TX: " line of the bytes sent.
+using Receive = std::function<int(SerialPort* port, bool addressed, Record& record)>;
+
+// The start every exchange with the unit shares.  Checks in the order handle (-101), own inputs
+// (-201), address (-201: MacAddr above 8 when addressed, that is UseAddr set on an `addressable`
+// exchange), so nothing is sent and the record is untouched on an argument error.  Then, under
+// the command lock: both queues purged, the outgoing bytes written (not examined: bytes that did
+// not go out show as the answer's time-out), the record started with them, and `receive` run.
+int run_exchange(const Target& target, bool inputs_valid, bool addressable,
+                 const Outgoing& outgoing, const Receive& receive);
+
+// A command: the checks and the start of `run_exchange` with one frame, then the reply received
+// and interpreted.
 int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
              const PositiveHandler& on_positive = {}, const ReceivedHook& on_received = {});
 
