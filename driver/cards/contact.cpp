@@ -71,14 +71,10 @@ int apdu(const Target& t, unsigned char cm, unsigned char pm, int apdu_len,
          const unsigned char* command, unsigned char* response, int* response_len) {
     const bool valid = apdu_len >= 0 && apdu_len <= kLargestApdu &&
                        (apdu_len == 0 || command != nullptr) && response && response_len;
-    Request request{cm, pm, {}};
-    if (valid) {
-        request.data.reserve(static_cast<std::size_t>(apdu_len) + 2);
-        request.data.push_back(static_cast<std::uint8_t>(apdu_len >> 8));
-        request.data.push_back(static_cast<std::uint8_t>(apdu_len & 0xFF));
-        request.data.insert(request.data.end(), command, command + apdu_len);
-    }
-    return transact(t, valid, request, with_capacity(kApduReply),
+    const auto high = static_cast<std::uint8_t>(apdu_len >> 8);
+    const auto low = static_cast<std::uint8_t>(apdu_len & 0xFF);
+    const RequestData data = with_bytes({high, low}, command, static_cast<std::size_t>(apdu_len));
+    return transact(t, valid, cm, pm, data, with_capacity(kApduReply),
                     apdu_outputs(response, response_len));
 }
 

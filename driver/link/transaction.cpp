@@ -14,9 +14,9 @@ namespace {
 // Largest reply frame any command accepts.
 constexpr std::size_t kLargestReplyFrame = 3000;
 
-int interpret(const Request& request, const Rules& rules, const ReplyView& reply,
+int interpret(std::uint8_t cm, const Rules& rules, const ReplyView& reply,
               const PositiveHandler& on_positive) {
-    if (reply.cm != request.cm) return -1;
+    if (reply.cm != cm) return -1;
     const std::uint8_t first = reply.first();
     const bool positive = reply.status == 'P';
     const bool negative = reply.status == 'N';
@@ -60,9 +60,12 @@ int run_exchange(const Target& target, bool inputs_valid, bool addressable,
     return receive(port, addressed, record);
 }
 
-int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
-             const PositiveHandler& on_positive, const ReceivedHook& on_received) {
+int transact(const Target& target, bool inputs_valid, std::uint8_t cm, std::uint8_t pm,
+             const RequestData& data, const Rules& rules, const PositiveHandler& on_positive,
+             const ReceivedHook& on_received) {
     const auto frame = [&](bool addressed) {
+        Request request{cm, pm, {}};
+        if (data) request.data = data();
         return build_frame(request, addressed, target.mac_addr);
     };
     const auto receive = [&](SerialPort* port, bool addressed, Record& record) {
@@ -82,9 +85,16 @@ int transact(const Target& target, bool inputs_valid, const Request& request, co
         if (on_received) on_received();
         const std::uint8_t* text = reply.data() + text_at;
         const ReplyView view{text[0], text[1], text[2], text + 3, text_len - 3};
-        return interpret(request, rules, view, on_positive);
+        return interpret(cm, rules, view, on_positive);
     };
     return run_exchange(target, inputs_valid, !rules.never_addressed, frame, receive);
+}
+
+int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
+             const PositiveHandler& on_positive, const ReceivedHook& on_received) {
+    return transact(
+        target, inputs_valid, request.cm, request.pm, [&request] { return request.data; }, rules,
+        on_positive, on_received);
 }
 
 }  // namespace vemo::link

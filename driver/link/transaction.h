@@ -70,10 +70,31 @@ using Receive = std::function<int(SerialPort* port, bool addressed, Record& reco
 int run_exchange(const Target& target, bool inputs_valid, bool addressable,
                  const Outgoing& outgoing, const Receive& receive);
 
-// A command: the checks and the start of `run_exchange` with one frame, then the reply received
-// and interpreted.
+// The request data of a command, built only once the checks have passed: a caller's input
+// bytes are read for a command that is sent, never on an argument error.  An empty builder
+// means no request data.
+using RequestData = std::function<std::vector<std::uint8_t>()>;
+
+// A command: the checks and the start of `run_exchange` with the frame of Cm, Pm and the
+// request data, then the reply received and interpreted.
+int transact(const Target& target, bool inputs_valid, std::uint8_t cm, std::uint8_t pm,
+             const RequestData& data, const Rules& rules, const PositiveHandler& on_positive = {},
+             const ReceivedHook& on_received = {});
+
+// The same with the request built beforehand, for commands whose data holds no caller input
+// behind a pointer.
 int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
              const PositiveHandler& on_positive = {}, const ReceivedHook& on_received = {});
+
+// Request data: `head`, then `n` bytes from `bytes`, read when the request is built.
+inline RequestData with_bytes(std::vector<std::uint8_t> head, const unsigned char* bytes,
+                              std::size_t n) {
+    return [head = std::move(head), bytes, n] {
+        std::vector<std::uint8_t> data = head;
+        if (n) data.insert(data.end(), bytes, bytes + n);
+        return data;
+    };
+}
 
 // The usual output rule: the first four bytes of `out` cleared, then all reply data copied.
 inline PositiveHandler copy_reply_data(std::uint8_t* out) {
