@@ -7,7 +7,6 @@
 #include "reply_landing.h"
 
 using namespace vemo::link;
-using vemo::cards::copy_reply_data_upto;
 using vemo::cards::kBadLength;
 
 namespace {
@@ -29,7 +28,7 @@ int answer(const CpuFamily& f, const Target& t, std::uint8_t pm, unsigned char* 
     rules.reply_capacity = f.activation_capacity;
     // The reply buffer bounds what can arrive, so the output's stated size always holds it.
     return transact(t, true, {f.cm, pm, {}}, rules,
-                    copy_reply_data_upto(data, f.activation_capacity, length));
+                    copy_reply_data(data, f.activation_capacity, length));
 }
 
 int pps(const CpuFamily& f, const Target& t, const unsigned char* pps) {

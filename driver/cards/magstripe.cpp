@@ -19,14 +19,8 @@ int read_tracks(const Target& t, unsigned char cm, unsigned char track, int* dat
     Rules rules;
     rules.reply_capacity = kTrackReply;
     const bool valid = track >= '0' && track <= '6' && data_len && data;
-    return transact(
-        t, valid, {cm, track, {}}, rules,
-        [=](const ReplyView& r) {
-            *data_len = static_cast<int>(r.size);
-            if (r.size) std::memcpy(data, r.data, r.size);
-            return 0;
-        },
-        [=] { std::memset(data, 0, 4); });
+    return transact(t, valid, {cm, track, {}}, rules, copy_reply_data(data, kAnySize, data_len),
+                    [=] { std::memset(data, 0, 4); });
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "reply_landing.h"
 
 using namespace vemo::link;
-using vemo::cards::copy_reply_data_upto;
 using vemo::cards::kBadLength;
 
 namespace {
@@ -64,7 +63,7 @@ int detect(const Classic& f, const Target& t) {
 }
 
 int card_id(const Classic& f, const Target& t, unsigned char* id) {
-    return transact(t, true, {f.cm, '1', {}}, Rules{}, copy_reply_data_upto(id, kCardIdMax));
+    return transact(t, true, {f.cm, '1', {}}, Rules{}, copy_reply_data(id, kCardIdMax));
 }
 
 int load_key(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t key_type,
@@ -76,7 +75,7 @@ int load_key(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_
 int read_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
                unsigned char* out) {
     return transact(t, f.block_ok(sector, block), {f.cm, '3', {Classic::absolute(sector, block)}},
-                    Rules{}, copy_reply_data_upto(out, kBlockSize));
+                    Rules{}, copy_reply_data(out, kBlockSize));
 }
 
 int write_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
@@ -304,14 +303,14 @@ VEMO_API int VEMO_STDCALL Vemo_ULGetCardID(VemoHandle ComHandle, unsigned char U
                                            unsigned char MacAddr, unsigned char* CardID,
                                            char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'=', '1', {}}, Rules{},
-                    copy_reply_data_upto(CardID, kCardIdMax));
+                    copy_reply_data(CardID, kCardIdMax));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_ULReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char Page,
                                            unsigned char* Data, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15, {'=', '2', {Page}},
-                    Rules{}, copy_reply_data_upto(Data, kBlockSize));
+                    Rules{}, copy_reply_data(Data, kBlockSize));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_ULWriteBlock(VemoHandle ComHandle, unsigned char UseAddr,

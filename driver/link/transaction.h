@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "frame.h"
@@ -96,11 +97,19 @@ inline RequestData with_bytes(std::vector<std::uint8_t> head, const unsigned cha
     };
 }
 
-// The usual output rule: the first four bytes of `out` cleared, then all reply data copied.
-inline PositiveHandler copy_reply_data(std::uint8_t* out) {
-    return [out](const ReplyView& r) {
+// No limit on an output: the reply buffer bounds what can arrive.
+inline constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
+
+// The usual output rule: the first four bytes of `out` cleared, then all reply data copied.  A
+// reply with more data than `limit` (the output's stated size) is refused with -109 and nothing
+// is written; `length`, when given, receives the number of bytes copied.
+inline PositiveHandler copy_reply_data(std::uint8_t* out, std::size_t limit = kAnySize,
+                                       int* length = nullptr) {
+    return [out, limit, length](const ReplyView& r) {
+        if (r.size > limit) return -109;
         std::memset(out, 0, 4);
         if (r.size) std::memcpy(out, r.data, r.size);
+        if (length) *length = static_cast<int>(r.size);
         return 0;
     };
 }
