@@ -15,16 +15,10 @@ constexpr unsigned char kAt45 = '?';
 constexpr std::size_t kPage = 264;
 constexpr std::size_t kPageReadReply = 360;
 
-Rules family_rules(std::size_t capacity) {
-    Rules r = reply_rules(capacity);
-    r.receive_failure_is_minus_one = true;
-    return r;
-}
-
-const Rules kAt24Rules = family_rules(kCardDataReply);
-const Rules kPageRead = family_rules(kPageReadReply);
-const Rules kPageWrite = family_rules(kCardDataReply);
-const Rules kAt45Reset = reply_rules(kCardDataReply);
+// The reads, writes and page commands: any failure to receive the reply is -1.
+constexpr Rules kCardData{.reply_capacity = kCardDataReply, .receive_failure_is_minus_one = true};
+constexpr Rules kPageRead{.reply_capacity = kPageReadReply, .receive_failure_is_minus_one = true};
+constexpr Rules kAt45Reset{.reply_capacity = kCardDataReply};
 
 // The first four bytes of a read's Data, cleared once any reply arrived.
 ReceivedHook clear_head(std::uint8_t* data) {
@@ -62,7 +56,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char U
     const auto length = static_cast<std::uint8_t>(Length & 0xFF);
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
                     address16(Address) && card_type(CardType) && Data != nullptr, kAt24, '0',
-                    at24_request(CardType, Address, length), kAt24Rules, copy_fixed(Data, length),
+                    at24_request(CardType, Address, length), kCardData, copy_fixed(Data, length),
                     clear_head(Data));
 }
 
@@ -73,7 +67,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT24CXXWrite(VemoHandle ComHandle, unsigned char 
     const auto length = static_cast<std::uint8_t>(Length & 0xFF);
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
                     address16(Address) && card_type(CardType) && given(Data, length), kAt24, '1',
-                    at24_request(CardType, Address, length, Data, length), kAt24Rules);
+                    at24_request(CardType, Address, length, Data, length), kCardData);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned char UseAddr,
@@ -94,7 +88,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT45DB041Write(VemoHandle ComHandle, unsigned cha
                                               const unsigned char* Data, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
                     address16(PageAddress) && Data != nullptr, kAt45, '2',
-                    page_request(PageAddress, Data, kPage), kPageWrite);
+                    page_request(PageAddress, Data, kPage), kCardData);
 }
 
 }  // extern "C"

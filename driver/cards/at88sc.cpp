@@ -13,8 +13,8 @@ constexpr unsigned char kAt102 = 0x40;
 constexpr unsigned char kAt1604 = 'A';
 constexpr unsigned char kAt1608 = 'B';
 
-const Rules kShort = reply_rules(kShortReply);
-const Rules kCardData = reply_rules(kCardDataReply);
+constexpr Rules kShort{.reply_capacity = kShortReply};
+constexpr Rules kCardData{.reply_capacity = kCardDataReply};
 
 // Bytes of the AT88SC102 codes by password type: '0' security code, '1' erase key of
 // application zone 1, '2' erase key of application zone 2.

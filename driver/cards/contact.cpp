@@ -22,12 +22,6 @@ bool voltage_code(unsigned char v) {
     return v >= '0' && v <= '2';
 }
 
-Rules with_capacity(std::size_t capacity) {
-    Rules r;
-    r.reply_capacity = capacity;
-    return r;
-}
-
 // Activation reply: a count N, the protocol type, then N - 1 answer-to-reset bytes.  A count of
 // 0, or one announcing more bytes than the reply holds, is a length error and nothing is
 // written.  N is one byte, so at most 254 ATR bytes are copied: the caller's 254 suffice.
@@ -63,7 +57,8 @@ int activate(const Target& t, bool valid, unsigned char cm, unsigned char pm,
              std::vector<std::uint8_t> data, unsigned char* card_type, unsigned char* atr,
              unsigned char* atr_len) {
     return transact(t, valid && card_type && atr && atr_len, {cm, pm, std::move(data)},
-                    with_capacity(kActivationReply), activation_outputs(card_type, atr, atr_len));
+                    Rules{.reply_capacity = kActivationReply},
+                    activation_outputs(card_type, atr, atr_len));
 }
 
 // A T=0 (Pm "3") or T=1 (Pm "4") APDU: the length in two bytes, high byte first, then the APDU.
@@ -74,7 +69,7 @@ int apdu(const Target& t, unsigned char cm, unsigned char pm, int apdu_len,
     const auto high = static_cast<std::uint8_t>(apdu_len >> 8);
     const auto low = static_cast<std::uint8_t>(apdu_len & 0xFF);
     const RequestData data = with_bytes({high, low}, command, static_cast<std::size_t>(apdu_len));
-    return transact(t, valid, cm, pm, data, with_capacity(kApduReply),
+    return transact(t, valid, cm, pm, data, Rules{.reply_capacity = kApduReply},
                     apdu_outputs(response, response_len));
 }
 

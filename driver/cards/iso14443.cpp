@@ -24,10 +24,8 @@ constexpr CpuFamily kTypeB{'H', 30};
 
 // Activate ('0') and ReadATR ('1'): the answer to activation with its length.
 int answer(const CpuFamily& f, const Target& t, std::uint8_t pm, unsigned char* data, int* length) {
-    Rules rules;
-    rules.reply_capacity = f.activation_capacity;
     // The reply buffer bounds what can arrive, so the output's stated size always holds it.
-    return transact(t, true, {f.cm, pm, {}}, rules,
+    return transact(t, true, {f.cm, pm, {}}, Rules{.reply_capacity = f.activation_capacity},
                     copy_reply_data(data, f.activation_capacity, length));
 }
 
@@ -48,16 +46,15 @@ int apdu(const CpuFamily& f, const Target& t, unsigned char link, const unsigned
     const auto low = static_cast<std::uint8_t>(length & 0xFF);
     const RequestData data =
         with_bytes({link, high, low}, command, static_cast<std::size_t>(length));
-    Rules rules;
-    rules.reply_capacity = kApduReplyCapacity;
-    return transact(t, ok, f.cm, '3', data, rules, [response, response_length](const ReplyView& r) {
-        // The unit's leading byte comes before the card's response.
-        if (r.size < 1) return kBadLength;
-        std::memset(response, 0, 4);
-        std::memcpy(response, r.data + 1, r.size - 1);
-        *response_length = static_cast<int>(r.size - 1);
-        return 0;
-    });
+    return transact(t, ok, f.cm, '3', data, Rules{.reply_capacity = kApduReplyCapacity},
+                    [response, response_length](const ReplyView& r) {
+                        // The unit's leading byte comes before the card's response.
+                        if (r.size < 1) return kBadLength;
+                        std::memset(response, 0, 4);
+                        std::memcpy(response, r.data + 1, r.size - 1);
+                        *response_length = static_cast<int>(r.size - 1);
+                        return 0;
+                    });
 }
 
 int plain(const CpuFamily& f, const Target& t, std::uint8_t pm) {

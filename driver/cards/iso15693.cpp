@@ -22,12 +22,9 @@ constexpr std::size_t kInfoSize = 15;
 constexpr std::size_t kBlockSize = 4;
 constexpr std::size_t kBlockReadCapacity = 3000;
 
-Rules family_rules(std::size_t capacity = 30) {
-    Rules rules;
-    rules.reply_capacity = capacity;
-    rules.status = StatusRule::Iso15693;
-    rules.never_addressed = true;
-    return rules;
+Rules family_rules(std::size_t capacity) {
+    return Rules{
+        .reply_capacity = capacity, .status = StatusRule::Iso15693, .never_addressed = true};
 }
 
 Target target(VemoHandle handle, char* record) {

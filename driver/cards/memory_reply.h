@@ -71,10 +71,4 @@ inline bool in_range(unsigned char v, unsigned char lo, unsigned char hi) {
     return v >= lo && v <= hi;
 }
 
-inline link::Rules reply_rules(std::size_t capacity) {
-    link::Rules r;
-    r.reply_capacity = capacity;
-    return r;
-}
-
 }  // namespace vemo::cards

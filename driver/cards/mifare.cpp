@@ -99,9 +99,7 @@ int change_value(const Classic& f, const Target& t, std::uint8_t pm, std::uint8_
 }
 
 int halt(const Classic& f, const Target& t) {
-    Rules rules;
-    rules.reply_capacity = kHaltReplyCapacity;
-    return transact(t, true, {f.cm, '8', {}}, rules);
+    return transact(t, true, {f.cm, '8', {}}, Rules{.reply_capacity = kHaltReplyCapacity});
 }
 
 // The unit's EEPROM.  A read does not clear the output; more bytes than asked is -109.

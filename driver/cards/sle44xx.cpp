@@ -11,8 +11,8 @@ namespace {
 constexpr unsigned char kSle4442 = 'C';
 constexpr unsigned char kSle4428 = 'D';
 
-const Rules kShort = reply_rules(kShortReply);
-const Rules kCardData = reply_rules(kCardDataReply);
+constexpr Rules kShort{.reply_capacity = kShortReply};
+constexpr Rules kCardData{.reply_capacity = kCardDataReply};
 
 }  // namespace
 

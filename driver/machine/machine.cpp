@@ -60,9 +60,7 @@ VEMO_API int VEMO_STDCALL Vemo_SetCommBaud(VemoHandle ComHandle, unsigned char U
 VEMO_API int VEMO_STDCALL Vemo_AutoTestMachine(VemoHandle ComHandle, unsigned char UseAddr,
                                                unsigned char MacAddr, unsigned char* Data,
                                                char* CommRecord) {
-    Rules probe;
-    probe.receive = ReceiveKind::Probe;
-    probe.status = StatusRule::Probe;
+    const Rules probe{.receive = ReceiveKind::Probe, .status = StatusRule::Probe};
     const unsigned char pm = UseAddr ? '0' : '4';
     return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'0', pm, {}}, probe,
                     copy_reply_data(Data));
