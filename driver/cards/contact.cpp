@@ -28,9 +28,9 @@ bool voltage_code(unsigned char v) {
 PositiveHandler activation_outputs(unsigned char* card_type, unsigned char* atr,
                                    unsigned char* atr_len) {
     return [=](const ReplyView& r) {
-        if (r.size < 2) return -109;
+        if (r.size < 2) return VEMO_ERR_BAD_LENGTH;
         const std::size_t n = r.data[0];
-        if (n == 0 || n - 1 > r.size - 2) return -109;
+        if (n == 0 || n - 1 > r.size - 2) return VEMO_ERR_BAD_LENGTH;
         *card_type = r.data[1];
         *atr_len = static_cast<unsigned char>(n - 1);
         if (n > 1) std::memcpy(atr, r.data + 2, n - 1);
@@ -42,9 +42,9 @@ PositiveHandler activation_outputs(unsigned char* card_type, unsigned char* atr,
 // L beyond what the reply holds is a length error and nothing is written.
 PositiveHandler apdu_outputs(unsigned char* response, int* response_len) {
     return [=](const ReplyView& r) {
-        if (r.size < 2) return -109;
+        if (r.size < 2) return VEMO_ERR_BAD_LENGTH;
         const std::size_t len = std::size_t{r.data[0]} << 8 | r.data[1];
-        if (len > r.size - 2) return -109;
+        if (len > r.size - 2) return VEMO_ERR_BAD_LENGTH;
         std::memset(response, 0, 4);
         *response_len = static_cast<int>(len);
         if (len) std::memcpy(response, r.data + 2, len);

@@ -7,7 +7,6 @@
 #include "reply_landing.h"
 
 using namespace vemo::link;
-using vemo::cards::kBadLength;
 
 namespace {
 
@@ -49,7 +48,7 @@ int apdu(const CpuFamily& f, const Target& t, unsigned char link, const unsigned
     return transact(t, ok, f.cm, '3', data, Rules{.reply_capacity = kApduReplyCapacity},
                     [response, response_length](const ReplyView& r) {
                         // The unit's leading byte comes before the card's response.
-                        if (r.size < 1) return kBadLength;
+                        if (r.size < 1) return VEMO_ERR_BAD_LENGTH;
                         std::memset(response, 0, 4);
                         std::memcpy(response, r.data + 1, r.size - 1);
                         *response_length = static_cast<int>(r.size - 1);

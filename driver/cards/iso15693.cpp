@@ -10,7 +10,6 @@
 
 using namespace vemo::link;
 using vemo::cards::copy_reply_prefix;
-using vemo::cards::kBadLength;
 
 namespace {
 
@@ -54,7 +53,7 @@ int command(const Target& t, std::uint8_t pm, const RequestData& data,
 // cleared), the last byte to `count`.
 PositiveHandler blocks_and_count(unsigned char* out, std::size_t limit, unsigned char* count) {
     return [out, limit, count](const ReplyView& r) {
-        if (r.size < 1 || r.size - 1 > limit) return kBadLength;
+        if (r.size < 1 || r.size - 1 > limit) return VEMO_ERR_BAD_LENGTH;
         std::memset(out, 0, 4);
         std::memcpy(out, r.data, r.size - 1);
         *count = r.data[r.size - 1];
@@ -89,7 +88,7 @@ VEMO_API int VEMO_STDCALL Vemo_15693WriteData(VemoHandle ComHandle, unsigned cha
     const RequestData data =
         request_data(UseUid, Uid, {StartBlock, BlockCount}, Data, kBlockSize * BlockCount);
     return command(t, '2', data, [Count](const ReplyView& r) {
-        if (r.size < 1) return kBadLength;
+        if (r.size < 1) return VEMO_ERR_BAD_LENGTH;
         *Count = r.data[0];
         return 0;
     });

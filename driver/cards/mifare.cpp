@@ -7,7 +7,6 @@
 #include "reply_landing.h"
 
 using namespace vemo::link;
-using vemo::cards::kBadLength;
 
 namespace {
 
@@ -107,7 +106,7 @@ int eeprom_read(const Classic& f, const Target& t, std::uint8_t high, std::uint8
                 std::uint8_t length, unsigned char* out) {
     return transact(t, true, {f.cm, '9', {high, low, length}}, Rules{},
                     [out, length](const ReplyView& r) {
-                        if (r.size > length) return kBadLength;
+                        if (r.size > length) return VEMO_ERR_BAD_LENGTH;
                         if (r.size) std::memcpy(out, r.data, r.size);
                         return 0;
                     });

@@ -11,12 +11,10 @@
 
 namespace vemo::cards {
 
-inline constexpr int kBadLength = -109;
-
 // Exactly `n` leading reply data bytes to `out`; a shorter reply is refused.
 inline link::PositiveHandler copy_reply_prefix(std::uint8_t* out, std::size_t n) {
     return [out, n](const link::ReplyView& r) {
-        if (r.size < n) return kBadLength;
+        if (r.size < n) return VEMO_ERR_BAD_LENGTH;
         std::memcpy(out, r.data, n);
         return 0;
     };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "../api.h"
 #include "port_name.h"
 
 namespace vemo::link {
@@ -45,15 +46,15 @@ void* open_port(const char* name, unsigned baud) {
 }
 
 int close_port(void* handle) {
-    if (handle == nullptr) return -101;
+    if (handle == nullptr) return VEMO_ERR_NO_PORT;
     std::lock_guard lock(command_lock());
     OpenPort& s = state();
     const bool was_open_handle = s.port && handle == s.handle;
     std::unique_ptr<SerialPort> port = std::move(s.port);
     s.handle = nullptr;
     const bool closed = port ? port->close() : true;
-    if (!was_open_handle) return -202;
-    return closed ? 0 : -202;
+    if (!was_open_handle) return VEMO_ERR_CLOSE;
+    return closed ? 0 : VEMO_ERR_CLOSE;
 }
 
 SerialPort* port_for(void* handle) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "../api.h"
 #include "clock.h"
 
 namespace vemo::link {
@@ -113,15 +114,15 @@ bool SerialPort::wait_readable(std::uint32_t limit_ms) const {
 
 int SerialPort::write_byte(std::uint8_t byte) {
     // The count written is not compared: only a failing call is an error.
-    if (fd_ < 0) return -104;
+    if (fd_ < 0) return VEMO_ERR_WRITE;
     const ssize_t n = ::write(fd_, &byte, 1);
     if (n < 0 && errno == EAGAIN && wait_writable(timeouts_.write_total_constant))
-        return ::write(fd_, &byte, 1) < 0 ? -104 : 0;
-    return n < 0 ? -104 : 0;
+        return ::write(fd_, &byte, 1) < 0 ? VEMO_ERR_WRITE : 0;
+    return n < 0 ? VEMO_ERR_WRITE : 0;
 }
 
 int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return -104;
+    if (fd_ < 0) return VEMO_ERR_WRITE;
     const std::uint32_t limit = timeouts_.write_total_constant +
                                 timeouts_.write_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -132,15 +133,15 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
             done += static_cast<std::size_t>(w);
             continue;
         }
-        if (w < 0 && errno != EAGAIN && errno != EINTR) return -104;
+        if (w < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_WRITE;
         const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= limit || !wait_writable(limit - elapsed)) return -104;
+        if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
     }
     return 0;
 }
 
 int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return -103;
+    if (fd_ < 0) return VEMO_ERR_READ;
     const std::uint32_t limit = timeouts_.read_total_constant +
                                 timeouts_.read_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -151,11 +152,11 @@ int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
             done += static_cast<std::size_t>(r);
             continue;
         }
-        if (r < 0 && errno != EAGAIN && errno != EINTR) return -103;
+        if (r < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_READ;
         const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= limit) return -103;
+        if (elapsed >= limit) return VEMO_ERR_READ;
         const std::uint32_t wait = std::min(limit - elapsed, timeouts_.read_interval);
-        if (!wait_readable(wait)) return -103;
+        if (!wait_readable(wait)) return VEMO_ERR_READ;
     }
     return 0;
 }

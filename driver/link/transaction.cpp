@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "../api.h"
 #include "exchange.h"
 #include "port_registry.h"
 #include "record.h"
@@ -16,22 +17,23 @@ constexpr std::size_t kLargestReplyFrame = 3000;
 
 int interpret(std::uint8_t cm, const Rules& rules, const ReplyView& reply,
               const PositiveHandler& on_positive) {
-    if (reply.cm != cm) return -1;
+    if (reply.cm != cm) return VEMO_ERR_OTHER_COMMAND;
     const std::uint8_t first = reply.first();
     const bool positive = reply.status == 'P';
     const bool negative = reply.status == 'N';
     switch (rules.status) {
         case StatusRule::Probe:
-            if (negative) return first ? 0 : -201;
+            if (negative) return first ? 0 : VEMO_ERR_PARAM;
             if (!positive) return 0;
             break;
         case StatusRule::Iso15693:
-            if (!positive && first == 1) return 256 + (reply.size > 1 ? reply.data[1] : 0);
+            if (!positive && first == 1)
+                return VEMO_ISO15693_ERROR_BASE + (reply.size > 1 ? reply.data[1] : 0);
             [[fallthrough]];
         case StatusRule::Standard:
             // A status that is not "P" is a failure: its error byte, and -201 when the byte is 0
             // (a failure must never read as success).
-            if (!positive) return first ? first : -201;
+            if (!positive) return first ? first : VEMO_ERR_PARAM;
             break;
     }
     return on_positive ? on_positive(reply) : 0;
@@ -41,10 +43,10 @@ int interpret(std::uint8_t cm, const Rules& rules, const ReplyView& reply,
 
 int run_exchange(const Target& target, bool inputs_valid, bool addressable,
                  const Outgoing& outgoing, const Receive& receive) {
-    if (target.handle == nullptr) return -101;
-    if (!inputs_valid) return -201;
+    if (target.handle == nullptr) return VEMO_ERR_NO_PORT;
+    if (!inputs_valid) return VEMO_ERR_PARAM;
     const bool addressed = addressable && target.use_addr != 0;
-    if (addressed && target.mac_addr > 8) return -201;
+    if (addressed && target.mac_addr > 8) return VEMO_ERR_PARAM;
 
     std::lock_guard lock(command_lock());
     const std::vector<std::uint8_t> bytes = outgoing(addressed);
@@ -80,7 +82,7 @@ int transact(const Target& target, bool inputs_valid, std::uint8_t cm, std::uint
         const std::size_t text_at = addressed ? 4 : 3;
         const std::size_t text_len = rc == 0 ? reply_len - text_at - 2 : 0;
         if (rc == 0 && text_len < 3) rc = receive_rules.length_error;
-        if (rc != 0) return rules.receive_failure_is_minus_one ? -1 : rc;
+        if (rc != 0) return rules.receive_failure_is_minus_one ? kPlainFailure : rc;
 
         if (on_received) on_received();
         const std::uint8_t* text = reply.data() + text_at;

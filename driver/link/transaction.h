@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "../api.h"
 #include "frame.h"
 
 namespace vemo::link {
@@ -106,7 +107,7 @@ inline constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
 inline PositiveHandler copy_reply_data(std::uint8_t* out, std::size_t limit = kAnySize,
                                        int* length = nullptr) {
     return [out, limit, length](const ReplyView& r) {
-        if (r.size > limit) return -109;
+        if (r.size > limit) return VEMO_ERR_BAD_LENGTH;
         std::memset(out, 0, 4);
         if (r.size) std::memcpy(out, r.data, r.size);
         if (length) *length = static_cast<int>(r.size);

@@ -75,17 +75,17 @@ VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
     };
     const auto answer = [](SerialPort* port, bool addressed, Record& record) {
         const std::size_t n = addressed ? 2 : 1;
-        if (port == nullptr || !port->wait_for(1, 100)) return -106;
+        if (port == nullptr || !port->wait_for(1, 100)) return VEMO_ERR_EOT_TIMEOUT;
         std::uint8_t bytes[2] = {0, 0};
         if (const int rc = port->read_block(bytes, n); rc != 0) return rc;
         record.append("RX: ", bytes, n);
-        return bytes[0] == EOT ? 0 : -108;
+        return bytes[0] == EOT ? 0 : VEMO_ERR_BAD_HEAD;
     };
     return run_exchange({ComHandle, UseAddr, MacAddr, CommRecord}, true, true, eot, answer);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_GetSysVersion(VemoHandle ComHandle, char* Version) {
-    if (ComHandle == nullptr) return -101;
+    if (ComHandle == nullptr) return VEMO_ERR_NO_PORT;
     std::memcpy(Version, kLibraryVersion, sizeof kLibraryVersion);
     return 0;
 }
