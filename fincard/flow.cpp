@@ -12,9 +12,6 @@
 namespace fincard {
 namespace {
 
-constexpr u8 kPaymentDirectory[] = {'1', 'P', 'A', 'Y', '.', 'S', 'Y',
-                                    'S', '.', 'D', 'D', 'F', '0', '1'};
-
 // Pause after each application record: some cards need it between READ RECORDs.
 constexpr auto kRecordPause = std::chrono::milliseconds(50);
 
@@ -75,6 +72,12 @@ bool valid_amount(const u8* amount) {
     return amount != nullptr && bcd_bytes(amount, 6);
 }
 
+void put_card_number(const Flow& flow, u8* out, int* out_len) {
+    const CardData& d = flow.card;
+    std::memcpy(out, d.card_number, static_cast<std::size_t>(d.card_number_len));
+    *out_len = d.card_number_len;
+}
+
 int put_field55(const Bytes& bytes, u8* out, int* out_len) {
     if (bytes.size() > FINCARD_FIELD55_MAX) return kFailed;  // never written past its size
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
@@ -92,6 +95,11 @@ bool Flow::begin(u8 transaction_type, const u8* amount) {
         return false;
     }
     return true;
+}
+
+int Flow::start(u8 transaction_type, const u8* amount) {
+    if (!begin(transaction_type, amount)) return kFailed;
+    return read_card();
 }
 
 int Flow::power_on() {
@@ -370,11 +378,9 @@ FINCARD_API int FINCARD_STDCALL pboc_readiccardNum(int* CardNoLen, unsigned char
     using namespace fincard;
     if (CardNoLen == nullptr || CardNo == nullptr) return kBadArgument;
     Flow f;
-    if (!f.begin(0x60, nullptr)) return kFailed;
-    const int rc = f.read_card();
+    const int rc = f.start(0x60, nullptr);
     if (rc != 0) return rc;
-    std::memcpy(CardNo, f.card.card_number, static_cast<std::size_t>(f.card.card_number_len));
-    *CardNoLen = f.card.card_number_len;
+    put_card_number(f, CardNo, CardNoLen);
     return 0;
 }
 
