@@ -19,7 +19,7 @@ constexpr std::size_t kApduReply = 300;
 constexpr int kLargestApdu = 290;
 
 bool voltage_code(unsigned char v) {
-    return v >= '0' && v <= '2';
+    return in_range(v, '0', '2');
 }
 
 // Activation reply: a count N, the protocol type, then N - 1 answer-to-reset bytes.  A count of
@@ -186,14 +186,14 @@ VEMO_API int VEMO_STDCALL Vemo_SelectSimSlot(VemoHandle ComHandle, unsigned char
 VEMO_API int VEMO_STDCALL Vemo_Led1Control(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char LedMode,
                                            char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, LedMode >= '0' && LedMode <= '2',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, in_range(LedMode, '0', '2'),
                     {'I', LedMode, {}}, Rules{});
 }
 
 VEMO_API int VEMO_STDCALL Vemo_Led2Control(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char LedMode,
                                            char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, LedMode >= '0' && LedMode <= '2',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, in_range(LedMode, '0', '2'),
                     {'6', LedMode, {}}, Rules{});
 }
 

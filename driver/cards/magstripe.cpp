@@ -16,7 +16,7 @@ constexpr std::size_t kTrackReply = 300;
 // of its data.
 int read_tracks(const Target& t, unsigned char cm, unsigned char track, int* data_len,
                 unsigned char* data) {
-    const bool valid = track >= '0' && track <= '6' && data_len && data;
+    const bool valid = in_range(track, '0', '6') && data_len && data;
     return transact(t, valid, {cm, track, {}}, Rules{.reply_capacity = kTrackReply},
                     copy_reply_data(data, kAnySize, data_len), [=] { std::memset(data, 0, 4); });
 }

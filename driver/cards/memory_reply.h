@@ -67,8 +67,4 @@ inline bool given(const void* p, std::size_t n) {
     return n == 0 || p != nullptr;
 }
 
-inline bool in_range(unsigned char v, unsigned char lo, unsigned char hi) {
-    return v >= lo && v <= hi;
-}
-
 }  // namespace vemo::cards

@@ -43,9 +43,6 @@ class SerialPort {
     // at the line speed.
     bool wait_for(std::size_t count, std::uint32_t limit_ms) const;
 
-    unsigned baud() const { return baud_; }
-    int fd() const { return fd_; }
-
   private:
     SerialPort(int fd, unsigned baud) : fd_(fd), baud_(baud) {}
     bool wait_writable(std::uint32_t limit_ms) const;

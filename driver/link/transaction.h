@@ -98,6 +98,11 @@ inline RequestData with_bytes(std::vector<std::uint8_t> head, const unsigned cha
     };
 }
 
+// A code the caller gives, within lo..hi.
+inline bool in_range(unsigned char v, unsigned char lo, unsigned char hi) {
+    return v >= lo && v <= hi;
+}
+
 // No limit on an output: the reply buffer bounds what can arrive.
 inline constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
 

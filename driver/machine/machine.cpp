@@ -13,10 +13,6 @@ namespace {
 
 constexpr char kLibraryVersion[] = "Vemo_Dll_V20191210";
 
-bool in_range(unsigned char v, char lo, char hi) {
-    return v >= lo && v <= hi;
-}
-
 // A command with one `Pm` and no data either way.
 int simple_command(const Target& t, bool valid, unsigned char cm, unsigned char pm) {
     return transact(t, valid, {cm, pm, {}}, Rules{});
