@@ -104,7 +104,7 @@ int Flow::start(u8 transaction_type, const u8* amount) {
 
 int Flow::power_on() {
     close_open_transaction();  // a new power-on ends whatever the card had open
-    return fincard::power_on(nullptr, nullptr);
+    return fincard::power_on();
 }
 
 int Flow::exchange_following_61(const Bytes& command, Response& response) {
@@ -172,8 +172,6 @@ int Flow::get_processing_options() {
     const int rc = exchange_following_61(command, r);
     if (rc != 0) return rc;
     if (!r.ends_9000() || r.data_length() < 4) return kFailed;
-    card.aip[0] = r.bytes[2];
-    card.aip[1] = r.bytes[3];
     Value v;
     if (!find_tag(r.bytes, r.data_length(), 0x80, v) || v.length < 2) return kFailed;
     card.aip[0] = v.bytes[0];

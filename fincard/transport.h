@@ -41,7 +41,7 @@ void log(const char* source, int level, const std::string& text);
 int kept_result(int callback_result);
 
 int exchange(const u8* send, int send_len, Response& response);
-int power_on(u8* ts, u8* t0);
+int power_on();
 int power_off();
 
 }  // namespace fincard
