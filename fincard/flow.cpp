@@ -12,9 +12,6 @@
 namespace fincard {
 namespace {
 
-constexpr u8 kPaymentDirectory[] = {'1', 'P', 'A', 'Y', '.', 'S', 'Y',
-                                    'S', '.', 'D', 'D', 'F', '0', '1'};
-
 // Pause after each application record: some cards need it between READ RECORDs.
 constexpr auto kRecordPause = std::chrono::milliseconds(50);
 
@@ -40,7 +37,6 @@ struct Open {
     std::mutex lock;
     bool open = false;
     Flow flow;
-    Bytes command;
 };
 
 Open& open_transaction() {
@@ -50,21 +46,19 @@ Open& open_transaction() {
 
 }  // namespace
 
-void keep_open_transaction(const Flow& flow, const Bytes& command) {
+void keep_open_transaction(const Flow& flow) {
     Open& o = open_transaction();
     std::lock_guard<std::mutex> hold(o.lock);
     o.open = true;
     o.flow = flow;
-    o.command = command;
 }
 
-bool take_open_transaction(Flow& flow, Bytes& command) {
+bool take_open_transaction(Flow& flow) {
     Open& o = open_transaction();
     std::lock_guard<std::mutex> hold(o.lock);
     if (!o.open) return false;
     o.open = false;
     flow = o.flow;
-    command = o.command;
     return true;
 }
 
@@ -76,6 +70,12 @@ void close_open_transaction() {
 
 bool valid_amount(const u8* amount) {
     return amount != nullptr && bcd_bytes(amount, 6);
+}
+
+void put_card_number(const Flow& flow, u8* out, int* out_len) {
+    const CardData& d = flow.card;
+    std::memcpy(out, d.card_number, static_cast<std::size_t>(d.card_number_len));
+    *out_len = d.card_number_len;
 }
 
 int put_field55(const Bytes& bytes, u8* out, int* out_len) {
@@ -97,9 +97,14 @@ bool Flow::begin(u8 transaction_type, const u8* amount) {
     return true;
 }
 
+int Flow::start(u8 transaction_type, const u8* amount) {
+    if (!begin(transaction_type, amount)) return kFailed;
+    return read_card();
+}
+
 int Flow::power_on() {
     close_open_transaction();  // a new power-on ends whatever the card had open
-    return fincard::power_on(nullptr, nullptr);
+    return fincard::power_on();
 }
 
 int Flow::exchange_following_61(const Bytes& command, Response& response) {
@@ -167,8 +172,6 @@ int Flow::get_processing_options() {
     const int rc = exchange_following_61(command, r);
     if (rc != 0) return rc;
     if (!r.ends_9000() || r.data_length() < 4) return kFailed;
-    card.aip[0] = r.bytes[2];
-    card.aip[1] = r.bytes[3];
     Value v;
     if (!find_tag(r.bytes, r.data_length(), 0x80, v) || v.length < 2) return kFailed;
     card.aip[0] = v.bytes[0];
@@ -315,13 +318,12 @@ int Flow::read_card() {
     return rc;
 }
 
-int Flow::generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer, Bytes* command) {
+int Flow::generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer) {
     if (dol_len <= 0) return kFailed;
     const Bytes d = build_dol(dol, dol_len, terminal);
     if (d.empty() || d.size() > 255) return kFailed;
     Bytes c = {0x80, 0xAE, p1, 0x00, static_cast<u8>(d.size())};
     c.insert(c.end(), d.begin(), d.end());
-    if (command) *command = c;
     Response r;
     const int rc = exchange_following_61(c, r);
     if (rc != 0) return rc;
@@ -374,11 +376,9 @@ FINCARD_API int FINCARD_STDCALL pboc_readiccardNum(int* CardNoLen, unsigned char
     using namespace fincard;
     if (CardNoLen == nullptr || CardNo == nullptr) return kBadArgument;
     Flow f;
-    if (!f.begin(0x60, nullptr)) return kFailed;
-    const int rc = f.read_card();
+    const int rc = f.start(0x60, nullptr);
     if (rc != 0) return rc;
-    std::memcpy(CardNo, f.card.card_number, static_cast<std::size_t>(f.card.card_number_len));
-    *CardNoLen = f.card.card_number_len;
+    put_card_number(f, CardNo, CardNoLen);
     return 0;
 }
 

@@ -7,6 +7,10 @@
 
 namespace fincard {
 
+// The payment system environment's name: 1PAY.SYS.DDF01.
+inline constexpr u8 kPaymentDirectory[] = {'1', 'P', 'A', 'Y', '.', 'S', 'Y',
+                                           'S', '.', 'D', 'D', 'F', '0', '1'};
+
 // What the application records and the processing options gave.  A flow starts with all of it
 // cleared, so one card's data never reaches another card's commands.
 struct CardData {
@@ -49,8 +53,9 @@ struct Cryptogram {
 
 class Flow {
   public:
-    // Draws the flow's unpredictable number; false (nothing sent) without a random source.
-    bool begin(u8 transaction_type, const u8* amount);
+    // A flow from cleared data with its own unpredictable number (-1, nothing sent, without a
+    // random source), then the card read: the first error.
+    int start(u8 transaction_type, const u8* amount);
 
     int power_on();
     // SELECT by name; 2 when the answer does not end in 90 00.  `transport_failed` tells a
@@ -64,8 +69,8 @@ class Flow {
     // Power-on, application selection, processing options and records: the first error.
     int read_card();
 
-    // GENERATE AC with P1 over `dol`; `command` receives the command sent.
-    int generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer, Bytes* command);
+    // GENERATE AC with P1 over `dol`.
+    int generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer);
 
     // Sends `command` and, after a two-byte 61 xx answer, GET RESPONSE.
     int exchange_following_61(const Bytes& command, Response& response);
@@ -74,18 +79,23 @@ class Flow {
     TerminalData terminal;
 
   private:
+    // Draws the flow's unpredictable number; false (nothing sent) without a random source.
+    bool begin(u8 transaction_type, const u8* amount);
     void scan_record(const u8* record, int length, bool& cdol_found, bool& pan_marked);
     void notice_9f78();
 };
 
 // The transaction a cryptogram flow leaves open on the card, for the issuer script processing.
 // A power-on closes it; taking it closes it too.
-void keep_open_transaction(const Flow& flow, const Bytes& command);
-bool take_open_transaction(Flow& flow, Bytes& command);
+void keep_open_transaction(const Flow& flow);
+bool take_open_transaction(Flow& flow);
 void close_open_transaction();
 
 // The field-55 data of a cryptogram: the items of the layout in api.h.
 Bytes field55(const Flow& flow, const Cryptogram& answer);
+
+// Copies the card number the records gave to `out` and its length to `*out_len`.
+void put_card_number(const Flow& flow, u8* out, int* out_len);
 
 // Copies field-55 data to `out` and its length to `*out_len`; -1 beyond FINCARD_FIELD55_MAX.
 int put_field55(const Bytes& bytes, u8* out, int* out_len);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,13 +18,20 @@ bool valid_type(int transaction_type) {
     return transaction_type >= 0 && transaction_type <= 0xFF;
 }
 
-// GENERATE AC asking for an ARQC over CDOL1; the transaction stays open for the issuer's answer.
-int request_cryptogram(Flow& f, Cryptogram& c) {
+// The cryptogram flow: the card read with the transaction type and amount, `records_read` once
+// the records are read, then GENERATE AC asking for an ARQC over CDOL1 (the transaction stays
+// open for the issuer's answer) and its field-55 data to `out` (length to `*out_len`).
+int cryptogram_flow(Flow& f, int transaction_type, const u8* amount,
+                    const std::function<void(const Flow&)>& records_read, u8* out, int* out_len) {
+    int rc = f.start(static_cast<u8>(transaction_type), amount);
+    if (rc != 0) return rc;
+    if (records_read) records_read(f);
     if (f.card.cdol1_len == 0) return kFailed;
-    Bytes command;
-    const int rc = f.generate_ac(0x80, f.card.cdol1, f.card.cdol1_len, c, &command);
-    if (rc == 0) keep_open_transaction(f, command);
-    return rc;
+    Cryptogram c;
+    rc = f.generate_ac(0x80, f.card.cdol1, f.card.cdol1_len, c);
+    if (rc != 0) return rc;
+    keep_open_transaction(f);
+    return put_field55(field55(f, c), out, out_len);
 }
 
 // A 6-byte amount by GET DATA: only from an answer ending 90 00 that carries `tag` with 6 bytes.
@@ -36,11 +44,6 @@ int get_amount(Flow& f, unsigned tag, u8* out) {
         return kFailed;
     std::memcpy(out, v.bytes, 6);
     return 0;
-}
-
-void put_card_number(const Flow& f, unsigned char* card_no, int* card_no_len) {
-    std::memcpy(card_no, f.card.card_number, static_cast<std::size_t>(f.card.card_number_len));
-    *card_no_len = f.card.card_number_len;
 }
 
 // --- transaction log -------------------------------------------------------------------------
@@ -109,10 +112,8 @@ void append_entry(std::string& text, const std::vector<FormatEntry>& format, con
 int read_transaction_log(Flow& f, std::string& text) {
     int rc = f.power_on();
     if (rc != 0) return rc;
-    static const u8 directory[] = {'1', 'P', 'A', 'Y', '.', 'S', 'Y',
-                                   'S', '.', 'D', 'D', 'F', '0', '1'};
     Response r;
-    (void)f.select_by_name(directory, sizeof directory, r);
+    (void)f.select_by_name(kPaymentDirectory, sizeof kPaymentDirectory, r);
     u8 aid[8] = {0xA0, 0x00, 0x00, 0x03, 0x33, 0x01, 0x01, 0x01};
     for (u8 last = 1; last <= 5; ++last) {
         aid[7] = last;
@@ -279,7 +280,7 @@ int complete_transaction(Flow& f, const char* response_code, const IssuerAnswer&
                           std::strcmp(response_code, "10") == 0 ||
                           std::strcmp(response_code, "11") == 0;
     Cryptogram c;
-    rc = f.generate_ac(approved ? 0x40 : 0x00, f.card.cdol2, f.card.cdol2_len, c, nullptr);
+    rc = f.generate_ac(approved ? 0x40 : 0x00, f.card.cdol2, f.card.cdol2_len, c);
     if (rc != 0) return rc;
     rc = run_scripts(false);
     if (rc != 0) return rc;
@@ -307,15 +308,11 @@ FINCARD_API int FINCARD_STDCALL pboc_get55data(int TransType, const unsigned cha
         !Field55 || !Field55Len)
         return kBadArgument;
     Flow f;
-    if (!f.begin(static_cast<u8>(TransType), Amount)) return kFailed;
-    int rc = f.read_card();
-    if (rc != 0) return rc;
-    put_card_number(f, CardNo, CardNoLen);
-    *PanSeq = f.card.pan_sequence;
-    Cryptogram c;
-    rc = request_cryptogram(f, c);
-    if (rc != 0) return rc;
-    return put_field55(field55(f, c), Field55, Field55Len);
+    const auto records_read = [&](const Flow& read) {
+        put_card_number(read, CardNo, CardNoLen);
+        *PanSeq = read.card.pan_sequence;
+    };
+    return cryptogram_flow(f, TransType, Amount, records_read, Field55, Field55Len);
 }
 
 FINCARD_API int FINCARD_STDCALL pboc_genarqc(int TransType, const unsigned char* Amount,
@@ -324,13 +321,7 @@ FINCARD_API int FINCARD_STDCALL pboc_genarqc(int TransType, const unsigned char*
     if (!valid_type(TransType) || !valid_amount(Amount) || !Field55 || !Field55Len)
         return kBadArgument;
     Flow f;
-    if (!f.begin(static_cast<u8>(TransType), Amount)) return kFailed;
-    int rc = f.read_card();
-    if (rc != 0) return rc;
-    Cryptogram c;
-    rc = request_cryptogram(f, c);
-    if (rc != 0) return rc;
-    return put_field55(field55(f, c), Field55, Field55Len);
+    return cryptogram_flow(f, TransType, Amount, {}, Field55, Field55Len);
 }
 
 FINCARD_API int FINCARD_STDCALL pboc_geticinformation(
@@ -344,30 +335,24 @@ FINCARD_API int FINCARD_STDCALL pboc_geticinformation(
         !Track1Len || !IdNumber || !IdNumberLen || !IdType || !Expiry || !PanSeq || !CardNo ||
         !CardNoLen || !Field55 || !Field55Len || !Balance || !BalanceLimit || !SingleLimit)
         return kBadArgument;
+    const auto records_read = [&](const Flow& read) {
+        const CardData& d = read.card;
+        const bool has_name = d.name_len > 0;
+        const u8* name = has_name ? d.name : d.name_extended;
+        const int name_len = has_name ? d.name_len : d.name_extended_len;
+        std::memcpy(Name, name, static_cast<std::size_t>(name_len));
+        *NameLen = name_len;
+        std::memcpy(Track1, d.track1, static_cast<std::size_t>(d.track1_len));
+        *Track1Len = d.track1_len;
+        std::memcpy(IdNumber, d.id_number, FINCARD_IDNUMBER_SIZE);
+        *IdNumberLen = d.id_number_len;
+        *IdType = d.id_type;
+        std::memcpy(Expiry, d.expiry, 3);
+        *PanSeq = d.pan_sequence;
+        put_card_number(read, CardNo, CardNoLen);
+    };
     Flow f;
-    if (!f.begin(static_cast<u8>(TransType), Amount)) return kFailed;
-    int rc = f.read_card();
-    if (rc != 0) return rc;
-
-    const CardData& d = f.card;
-    const bool has_name = d.name_len > 0;
-    const u8* name = has_name ? d.name : d.name_extended;
-    const int name_len = has_name ? d.name_len : d.name_extended_len;
-    std::memcpy(Name, name, static_cast<std::size_t>(name_len));
-    *NameLen = name_len;
-    std::memcpy(Track1, d.track1, static_cast<std::size_t>(d.track1_len));
-    *Track1Len = d.track1_len;
-    std::memcpy(IdNumber, d.id_number, FINCARD_IDNUMBER_SIZE);
-    *IdNumberLen = d.id_number_len;
-    *IdType = d.id_type;
-    std::memcpy(Expiry, d.expiry, 3);
-    *PanSeq = d.pan_sequence;
-    put_card_number(f, CardNo, CardNoLen);
-
-    Cryptogram c;
-    rc = request_cryptogram(f, c);
-    if (rc != 0) return rc;
-    rc = put_field55(field55(f, c), Field55, Field55Len);
+    int rc = cryptogram_flow(f, TransType, Amount, records_read, Field55, Field55Len);
     if (rc == 0) rc = get_amount(f, 0x9F79, Balance);
     if (rc == 0) rc = get_amount(f, 0x9F77, BalanceLimit);
     if (rc == 0) rc = get_amount(f, 0x9F78, SingleLimit);
@@ -378,8 +363,7 @@ FINCARD_API int FINCARD_STDCALL pboc_electronicbalance(unsigned char* Balance) {
     using namespace fincard;
     if (!Balance) return kBadArgument;
     Flow f;
-    if (!f.begin(0x31, nullptr)) return kFailed;
-    const int rc = f.read_card();
+    const int rc = f.start(0x31, nullptr);
     if (rc != 0) return rc;
     return get_amount(f, 0x9F79, Balance);
 }
@@ -406,11 +390,9 @@ FINCARD_API int FINCARD_STDCALL pboc_arqcexeicscript(const char* AuthRespCode,
     if (!parse_issuer_data(IssuerData, answer)) return kBadArgument;
 
     Flow f;
-    Bytes first_command;  // the open transaction's GENERATE AC
     int rc = kFailed;
     Bytes field;
-    if (take_open_transaction(f, first_command))
-        rc = complete_transaction(f, AuthRespCode, answer, field);
+    if (take_open_transaction(f)) rc = complete_transaction(f, AuthRespCode, answer, field);
     const int off = power_off();
     if (rc == 0) rc = off;
     if (rc == 0) rc = put_field55(field, Field55, Field55Len);

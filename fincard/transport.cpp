@@ -26,13 +26,10 @@ Callbacks& callbacks() {
     return c;
 }
 
-// Held around every call of the APDU callback.  A function-local static is initialised once,
-// race-free, before its first use; recursive, so a callback that itself runs a card step on the
-// same thread does not deadlock.
-std::recursive_mutex& exchange_lock() {
-    static std::recursive_mutex m;
-    return m;
-}
+// Held around every call of the APDU callback; recursive, so a callback that itself runs a card
+// step on the same thread does not deadlock.  An object of the library, constructed when it is
+// loaded: it exists before any registration or flow can run.
+std::recursive_mutex g_exchange_lock;
 
 void append_hex(std::string& s, const u8* bytes, int n) {
     static const char digits[] = "0123456789ABCDEF";
@@ -90,7 +87,7 @@ int exchange(const u8* send, int send_len, Response& response) {
     int received = 0;
     int result;
     {
-        std::lock_guard<std::recursive_mutex> hold(exchange_lock());
+        std::lock_guard<std::recursive_mutex> hold(g_exchange_lock);
         result = kept_result(apdu(0, send_len, send, sw, response.bytes, &received));
     }
     response.length = bounded(received, kResponseCapacity);
@@ -105,7 +102,7 @@ int exchange(const u8* send, int send_len, Response& response) {
     return result;
 }
 
-int power_on(u8* ts, u8* t0) {
+int power_on() {
     log("callback_poweron", 0, "Enter callback_poweron");
     pboc_poweron_fn poweron = callbacks().poweron.load();
     if (poweron == nullptr) {
@@ -123,10 +120,7 @@ int power_on(u8* ts, u8* t0) {
         entry += "]";
         log("callback_poweron", 0, entry);
     }
-    if (result != 0) return result;
-    if (ts) *ts = atr[0];
-    if (t0) *t0 = atr[1];
-    return 0;
+    return result;
 }
 
 int power_off() {
@@ -146,7 +140,6 @@ int power_off() {
 
 extern "C" FINCARD_API int FINCARD_STDCALL pboc_setcallback(const char* Name, void* Callback) {
     using namespace fincard;
-    (void)exchange_lock();
     Callbacks& c = callbacks();
     if (Name && logging()) {
         log("pboc_setcallback", 0,

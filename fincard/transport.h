@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "api.h"
+
 namespace fincard {
 
 using u8 = std::uint8_t;
 
-constexpr int kFailed = -1;
-constexpr int kBadArgument = -2;
-constexpr int kSelectFailed = 2;
-constexpr int kNoCallback = 3;
+constexpr int kFailed = FINCARD_FAILED;
+constexpr int kBadArgument = FINCARD_BAD_ARGUMENT;
+constexpr int kSelectFailed = FINCARD_SELECT_FAILED;
+constexpr int kNoCallback = FINCARD_NO_CALLBACK;
 
 // Every response buffer handed to the APDU callback; the callback is not told its size.
 constexpr int kResponseCapacity = 1024;
@@ -39,7 +41,7 @@ void log(const char* source, int level, const std::string& text);
 int kept_result(int callback_result);
 
 int exchange(const u8* send, int send_len, Response& response);
-int power_on(u8* ts, u8* t0);
+int power_on();
 int power_off();
 
 }  // namespace fincard

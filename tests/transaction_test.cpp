@@ -50,6 +50,48 @@ TEST_F(SimTest, ArgumentErrorsSendNothingAndLeaveTheRecord) {
     EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 200, d, record_buffer()), 0);
 }
 
+// A command refused for its arguments never reads the caller's input bytes: a NULL input is
+// harmless when the handle or the address already refuses the command.
+TEST_F(SimTest, RefusedCommandsReadNoInputBytes) {
+    unsigned char response[300] = {};
+    int length = 0;
+    unsigned char count = 0;
+    struct Case {
+        const char* what;
+        std::function<int(VemoHandle, char*)> call;
+    } cases[] = {
+        {"S50 key",
+         [&](VemoHandle h, char* r) { return Vemo_S50LoadSecKey(h, 1, 9, 1, '0', nullptr, r); }},
+        {"S50 write",
+         [&](VemoHandle h, char* r) { return Vemo_S50WriteBlock(h, 1, 9, 1, 1, nullptr, r); }},
+        {"S70 value",
+         [&](VemoHandle h, char* r) { return Vemo_S70InitValue(h, 1, 9, 1, 1, nullptr, r); }},
+        {"S50 increment",
+         [&](VemoHandle h, char* r) { return Vemo_S50Increment(h, 1, 9, 1, 1, nullptr, r); }},
+        {"S50 EEPROM",
+         [&](VemoHandle h, char* r) { return Vemo_S50WriteEpprom(h, 1, 9, 0, 0, 16, nullptr, r); }},
+        {"UL write",
+         [&](VemoHandle h, char* r) { return Vemo_ULWriteBlock(h, 1, 9, 1, nullptr, r); }},
+        {"Type A PPS",
+         [&](VemoHandle h, char* r) { return Vemo_TypeA_PPSRequest(h, 1, 9, nullptr, r); }},
+        {"Type B APDU",
+         [&](VemoHandle h, char* r) {
+             return Vemo_TypeB_APDU(h, 1, 9, '1', nullptr, 5, response, &length, r);
+         }},
+    };
+    take_frames();
+    for (const Case& c : cases) {
+        char rec[VEMO_RECORD_MAX];
+        std::strcpy(rec, "untouched");
+        EXPECT_EQ(c.call(handle, rec), -201) << c.what << ": address 9";
+        EXPECT_EQ(c.call(nullptr, rec), -101) << c.what << ": no handle";
+        EXPECT_STREQ(rec, "untouched") << c.what;
+    }
+    EXPECT_EQ(Vemo_15693WriteData(nullptr, 1, nullptr, 0, 2, nullptr, &count, record_buffer()),
+              -101);
+    EXPECT_TRUE(take_frames().empty());
+}
+
 TEST_F(SimTest, MoveAndStopPositionPassAnyCodeAndTheUnitJudges) {
     take_frames();
     EXPECT_EQ(Vemo_MoveCard(handle, 0, 0, '9', record_buffer()), 0x01);  // parameter wrong

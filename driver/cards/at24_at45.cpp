@@ -15,16 +15,10 @@ constexpr unsigned char kAt45 = '?';
 constexpr std::size_t kPage = 264;
 constexpr std::size_t kPageReadReply = 360;
 
-Rules family_rules(std::size_t capacity) {
-    Rules r = reply_rules(capacity);
-    r.receive_failure_is_minus_one = true;
-    return r;
-}
-
-const Rules kAt24Rules = family_rules(kCardDataReply);
-const Rules kPageRead = family_rules(kPageReadReply);
-const Rules kPageWrite = family_rules(kCardDataReply);
-const Rules kAt45Reset = reply_rules(kCardDataReply);
+// The reads, writes and page commands: any failure to receive the reply is -1.
+constexpr Rules kCardData{.reply_capacity = kCardDataReply, .receive_failure_is_minus_one = true};
+constexpr Rules kPageRead{.reply_capacity = kPageReadReply, .receive_failure_is_minus_one = true};
+constexpr Rules kAt45Reset{.reply_capacity = kCardDataReply};
 
 // The first four bytes of a read's Data, cleared once any reply arrived.
 ReceivedHook clear_head(std::uint8_t* data) {
@@ -35,12 +29,20 @@ bool card_type(unsigned char type) {
     return in_range(type, '0', '6');
 }
 
-// CardType, the length's low byte, then the address (high, low): the length comes first.
-Data at24_request(unsigned char type, int address, std::uint8_t length, const unsigned char* data) {
-    Data d{type, length};
-    append_address(d, address);
-    append(d, data, length);
-    return d;
+// CardType, the length's low byte, then the address (high, low): the length comes first; then
+// `n` bytes of `data`.
+RequestData at24_request(unsigned char type, int address, std::uint8_t length,
+                         const unsigned char* data = nullptr, std::size_t n = 0) {
+    Data head{type, length};
+    append_address(head, address);
+    return with_bytes(std::move(head), data, n);
+}
+
+// The page address (high, low), then `n` bytes of `data`.
+RequestData page_request(int page, const unsigned char* data = nullptr, std::size_t n = 0) {
+    Data head;
+    append_address(head, page);
+    return with_bytes(std::move(head), data, n);
 }
 
 }  // namespace
@@ -53,9 +55,9 @@ VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char U
                                            char* CommRecord) {
     const auto length = static_cast<std::uint8_t>(Length & 0xFF);
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && card_type(CardType) && Data != nullptr,
-                    {kAt24, '0', at24_request(CardType, Address, length, nullptr)}, kAt24Rules,
-                    copy_fixed(Data, length), clear_head(Data));
+                    address16(Address) && card_type(CardType) && Data != nullptr, kAt24, '0',
+                    at24_request(CardType, Address, length), kCardData, copy_fixed(Data, length),
+                    clear_head(Data));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT24CXXWrite(VemoHandle ComHandle, unsigned char UseAddr,
@@ -64,8 +66,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT24CXXWrite(VemoHandle ComHandle, unsigned char 
                                             char* CommRecord) {
     const auto length = static_cast<std::uint8_t>(Length & 0xFF);
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && card_type(CardType) && given(Data, length),
-                    {kAt24, '1', at24_request(CardType, Address, length, Data)}, kAt24Rules);
+                    address16(Address) && card_type(CardType) && given(Data, length), kAt24, '1',
+                    at24_request(CardType, Address, length, Data, length), kCardData);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned char UseAddr,
@@ -76,21 +78,17 @@ VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned cha
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Read(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, int PageAddress,
                                              unsigned char* Data, char* CommRecord) {
-    vemo::cards::Data request;
-    append_address(request, PageAddress);
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(PageAddress) && Data != nullptr, {kAt45, '1', request}, kPageRead,
-                    copy_fixed(Data, kPage), clear_head(Data));
+    return transact(
+        {ComHandle, UseAddr, MacAddr, CommRecord}, address16(PageAddress) && Data != nullptr, kAt45,
+        '1', page_request(PageAddress), kPageRead, copy_fixed(Data, kPage), clear_head(Data));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Write(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, int PageAddress,
                                               const unsigned char* Data, char* CommRecord) {
-    vemo::cards::Data request;
-    append_address(request, PageAddress);
-    append(request, Data, kPage);
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(PageAddress) && Data != nullptr, {kAt45, '2', request}, kPageWrite);
+                    address16(PageAddress) && Data != nullptr, kAt45, '2',
+                    page_request(PageAddress, Data, kPage), kCardData);
 }
 
 }  // extern "C"

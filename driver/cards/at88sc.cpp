@@ -13,8 +13,8 @@ constexpr unsigned char kAt102 = 0x40;
 constexpr unsigned char kAt1604 = 'A';
 constexpr unsigned char kAt1608 = 'B';
 
-const Rules kShort = reply_rules(kShortReply);
-const Rules kCardData = reply_rules(kCardDataReply);
+constexpr Rules kShort{.reply_capacity = kShortReply};
+constexpr Rules kCardData{.reply_capacity = kCardDataReply};
 
 // Bytes of the AT88SC102 codes by password type: '0' security code, '1' erase key of
 // application zone 1, '2' erase key of application zone 2.
@@ -28,20 +28,6 @@ std::size_t at102_code_size(unsigned char type) {
             return 4;
     }
     return 0;
-}
-
-// `head` bytes, then `n` bytes from `p`.
-Data block(Data head, const unsigned char* p, std::size_t n) {
-    append(head, p, n);
-    return head;
-}
-
-Data long_block(int address, unsigned char length, const unsigned char* data, std::size_t n) {
-    Data d;
-    append_address(d, address);
-    d.push_back(length);
-    append(d, data, n);
-    return d;
 }
 
 bool mode_code(unsigned char mode) {
@@ -78,8 +64,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC102Reset(VemoHandle ComHandle, unsigned cha
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                   unsigned char MacAddr, const unsigned char* Psc,
                                                   char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr,
-                    {kAt102, '1', block({}, Psc, 2)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr, kAt102, '1',
+                    with_bytes({}, Psc, 2), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102Read(VemoHandle ComHandle, unsigned char UseAddr,
@@ -104,32 +90,32 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC102Security2ErasureApp1(VemoHandle ComHandl
                                                              unsigned char MacAddr,
                                                              const unsigned char* EraseKey,
                                                              char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, EraseKey != nullptr,
-                    {kAt102, '4', block({}, EraseKey, 6)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, EraseKey != nullptr, kAt102, '4',
+                    with_bytes({}, EraseKey, 6), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102Security2ErasureApp2(
     VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char Fuse,
     const unsigned char* EraseKey, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    in_range(Fuse, '0', '1') && EraseKey != nullptr,
-                    {kAt102, '5', block({Fuse}, EraseKey, 4)}, kShort);
+                    in_range(Fuse, '0', '1') && EraseKey != nullptr, kAt102, '5',
+                    with_bytes({Fuse}, EraseKey, 4), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102Write(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, unsigned char Address,
                                               unsigned char Length, const unsigned char* Data,
                                               char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data, Length),
-                    {kAt102, '6', block({Address, Length}, Data, Length)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data, Length), kAt102, '6',
+                    with_bytes({Address, Length}, Data, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102WritePWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                  unsigned char MacAddr, unsigned char PwdIndex,
                                                  const unsigned char* Psc, char* CommRecord) {
     const std::size_t n = at102_code_size(PwdIndex);
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, n != 0 && Psc != nullptr,
-                    {kAt102, '7', block({PwdIndex}, Psc, n)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, n != 0 && Psc != nullptr, kAt102,
+                    '7', with_bytes({PwdIndex}, Psc, n), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102SetMode(VemoHandle ComHandle, unsigned char UseAddr,
@@ -155,8 +141,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1604VerifyPWD(VemoHandle ComHandle, unsigne
                                                    unsigned char MacAddr, unsigned char PwdIndex,
                                                    const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1604_password(PwdIndex) && Psc != nullptr,
-                    {kAt1604, '1', block({PwdIndex}, Psc, 2)}, kShort);
+                    at1604_password(PwdIndex) && Psc != nullptr, kAt1604, '1',
+                    with_bytes({PwdIndex}, Psc, 2), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Read(VemoHandle ComHandle, unsigned char UseAddr,
@@ -164,16 +150,15 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Read(VemoHandle ComHandle, unsigned cha
                                               unsigned char Length, unsigned char* Data,
                                               char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && given(Data, Length),
-                    {kAt1604, '2', long_block(Address, Length, nullptr, 0)}, kCardData,
-                    copy_fixed(Data, Length));
+                    address16(Address) && given(Data, Length), kAt1604, '2',
+                    long_block(Address, Length), kCardData, copy_fixed(Data, Length));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Erasure(VemoHandle ComHandle, unsigned char UseAddr,
                                                  unsigned char MacAddr, int Address,
                                                  unsigned char Length, char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, address16(Address),
-                    {kAt1604, '3', long_block(Address, Length, nullptr, 0)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, address16(Address), kAt1604, '3',
+                    long_block(Address, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Write(VemoHandle ComHandle, unsigned char UseAddr,
@@ -181,16 +166,16 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Write(VemoHandle ComHandle, unsigned ch
                                                unsigned char Length, const unsigned char* Data,
                                                char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && given(Data, Length),
-                    {kAt1604, '4', long_block(Address, Length, Data, Length)}, kShort);
+                    address16(Address) && given(Data, Length), kAt1604, '4',
+                    long_block(Address, Length, Data, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1604WritePWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                   unsigned char MacAddr, unsigned char PwdIndex,
                                                   const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1604_password(PwdIndex) && Psc != nullptr,
-                    {kAt1604, '5', block({PwdIndex}, Psc, 2)}, kShort);
+                    at1604_password(PwdIndex) && Psc != nullptr, kAt1604, '5',
+                    with_bytes({PwdIndex}, Psc, 2), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1604Personalization(VemoHandle ComHandle,
@@ -212,8 +197,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608VerifyPWD(VemoHandle ComHandle, unsigne
                                                    unsigned char MacAddr, unsigned char PwdIndex,
                                                    const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1608_password(PwdIndex) && Psc != nullptr,
-                    {kAt1608, '1', block({PwdIndex}, Psc, 3)}, kShort);
+                    at1608_password(PwdIndex) && Psc != nullptr, kAt1608, '1',
+                    with_bytes({PwdIndex}, Psc, 3), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1608Read(VemoHandle ComHandle, unsigned char UseAddr,
@@ -230,8 +215,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608Write(VemoHandle ComHandle, unsigned ch
                                                unsigned char Address, unsigned char Length,
                                                const unsigned char* Data, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1608_range(Zone, Address, Length) && given(Data, Length),
-                    {kAt1608, '3', block({Zone, Address, Length}, Data, Length)}, kShort);
+                    at1608_range(Zone, Address, Length) && given(Data, Length), kAt1608, '3',
+                    with_bytes({Zone, Address, Length}, Data, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1608ReadFUSE(VemoHandle ComHandle, unsigned char UseAddr,
@@ -250,24 +235,24 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WriteFUSE(VemoHandle ComHandle, unsigne
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1608InitAuth(VemoHandle ComHandle, unsigned char UseAddr,
                                                   unsigned char MacAddr,
                                                   const unsigned char* AuthData, char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, AuthData != nullptr,
-                    {kAt1608, '6', block({}, AuthData, 8)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, AuthData != nullptr, kAt1608, '6',
+                    with_bytes({}, AuthData, 8), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1608VerifyAuth(VemoHandle ComHandle, unsigned char UseAddr,
                                                     unsigned char MacAddr,
                                                     const unsigned char* AuthData,
                                                     char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, AuthData != nullptr,
-                    {kAt1608, '7', block({}, AuthData, 8)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, AuthData != nullptr, kAt1608, '7',
+                    with_bytes({}, AuthData, 8), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WritePWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                   unsigned char MacAddr, unsigned char PwdIndex,
                                                   const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1608_password(PwdIndex) && Psc != nullptr,
-                    {kAt1608, '8', block({PwdIndex}, Psc, 3)}, kShort);
+                    at1608_password(PwdIndex) && Psc != nullptr, kAt1608, '8',
+                    with_bytes({PwdIndex}, Psc, 3), kShort);
 }
 
 }  // extern "C"

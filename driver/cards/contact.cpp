@@ -19,13 +19,7 @@ constexpr std::size_t kApduReply = 300;
 constexpr int kLargestApdu = 290;
 
 bool voltage_code(unsigned char v) {
-    return v >= '0' && v <= '2';
-}
-
-Rules with_capacity(std::size_t capacity) {
-    Rules r;
-    r.reply_capacity = capacity;
-    return r;
+    return in_range(v, '0', '2');
 }
 
 // Activation reply: a count N, the protocol type, then N - 1 answer-to-reset bytes.  A count of
@@ -34,9 +28,9 @@ Rules with_capacity(std::size_t capacity) {
 PositiveHandler activation_outputs(unsigned char* card_type, unsigned char* atr,
                                    unsigned char* atr_len) {
     return [=](const ReplyView& r) {
-        if (r.size < 2) return -109;
+        if (r.size < 2) return VEMO_ERR_BAD_LENGTH;
         const std::size_t n = r.data[0];
-        if (n == 0 || n - 1 > r.size - 2) return -109;
+        if (n == 0 || n - 1 > r.size - 2) return VEMO_ERR_BAD_LENGTH;
         *card_type = r.data[1];
         *atr_len = static_cast<unsigned char>(n - 1);
         if (n > 1) std::memcpy(atr, r.data + 2, n - 1);
@@ -48,9 +42,9 @@ PositiveHandler activation_outputs(unsigned char* card_type, unsigned char* atr,
 // L beyond what the reply holds is a length error and nothing is written.
 PositiveHandler apdu_outputs(unsigned char* response, int* response_len) {
     return [=](const ReplyView& r) {
-        if (r.size < 2) return -109;
+        if (r.size < 2) return VEMO_ERR_BAD_LENGTH;
         const std::size_t len = std::size_t{r.data[0]} << 8 | r.data[1];
-        if (len > r.size - 2) return -109;
+        if (len > r.size - 2) return VEMO_ERR_BAD_LENGTH;
         std::memset(response, 0, 4);
         *response_len = static_cast<int>(len);
         if (len) std::memcpy(response, r.data + 2, len);
@@ -63,7 +57,8 @@ int activate(const Target& t, bool valid, unsigned char cm, unsigned char pm,
              std::vector<std::uint8_t> data, unsigned char* card_type, unsigned char* atr,
              unsigned char* atr_len) {
     return transact(t, valid && card_type && atr && atr_len, {cm, pm, std::move(data)},
-                    with_capacity(kActivationReply), activation_outputs(card_type, atr, atr_len));
+                    Rules{.reply_capacity = kActivationReply},
+                    activation_outputs(card_type, atr, atr_len));
 }
 
 // A T=0 (Pm "3") or T=1 (Pm "4") APDU: the length in two bytes, high byte first, then the APDU.
@@ -71,14 +66,10 @@ int apdu(const Target& t, unsigned char cm, unsigned char pm, int apdu_len,
          const unsigned char* command, unsigned char* response, int* response_len) {
     const bool valid = apdu_len >= 0 && apdu_len <= kLargestApdu &&
                        (apdu_len == 0 || command != nullptr) && response && response_len;
-    Request request{cm, pm, {}};
-    if (valid) {
-        request.data.reserve(static_cast<std::size_t>(apdu_len) + 2);
-        request.data.push_back(static_cast<std::uint8_t>(apdu_len >> 8));
-        request.data.push_back(static_cast<std::uint8_t>(apdu_len & 0xFF));
-        request.data.insert(request.data.end(), command, command + apdu_len);
-    }
-    return transact(t, valid, request, with_capacity(kApduReply),
+    const auto high = static_cast<std::uint8_t>(apdu_len >> 8);
+    const auto low = static_cast<std::uint8_t>(apdu_len & 0xFF);
+    const RequestData data = with_bytes({high, low}, command, static_cast<std::size_t>(apdu_len));
+    return transact(t, valid, cm, pm, data, Rules{.reply_capacity = kApduReply},
                     apdu_outputs(response, response_len));
 }
 
@@ -195,14 +186,14 @@ VEMO_API int VEMO_STDCALL Vemo_SelectSimSlot(VemoHandle ComHandle, unsigned char
 VEMO_API int VEMO_STDCALL Vemo_Led1Control(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char LedMode,
                                            char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, LedMode >= '0' && LedMode <= '2',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, in_range(LedMode, '0', '2'),
                     {'I', LedMode, {}}, Rules{});
 }
 
 VEMO_API int VEMO_STDCALL Vemo_Led2Control(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char LedMode,
                                            char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, LedMode >= '0' && LedMode <= '2',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, in_range(LedMode, '0', '2'),
                     {'6', LedMode, {}}, Rules{});
 }
 

@@ -7,8 +7,6 @@
 #include "reply_landing.h"
 
 using namespace vemo::link;
-using vemo::cards::copy_reply_data_upto;
-using vemo::cards::kBadLength;
 
 namespace {
 
@@ -25,17 +23,13 @@ constexpr CpuFamily kTypeB{'H', 30};
 
 // Activate ('0') and ReadATR ('1'): the answer to activation with its length.
 int answer(const CpuFamily& f, const Target& t, std::uint8_t pm, unsigned char* data, int* length) {
-    Rules rules;
-    rules.reply_capacity = f.activation_capacity;
     // The reply buffer bounds what can arrive, so the output's stated size always holds it.
-    return transact(t, true, {f.cm, pm, {}}, rules,
-                    copy_reply_data_upto(data, f.activation_capacity, length));
+    return transact(t, true, {f.cm, pm, {}}, Rules{.reply_capacity = f.activation_capacity},
+                    copy_reply_data(data, f.activation_capacity, length));
 }
 
 int pps(const CpuFamily& f, const Target& t, const unsigned char* pps) {
-    std::vector<std::uint8_t> data;
-    if (t.handle) data.assign(pps, pps + 2);
-    return transact(t, true, {f.cm, '2', std::move(data)}, Rules{});
+    return transact(t, true, f.cm, '2', with_bytes({}, pps, 2), Rules{});
 }
 
 // The largest command that fits the 600-byte frame: STX, [ADDR], LENH, LENL, Cm, Pm, Link, two
@@ -46,21 +40,15 @@ int largest_apdu(bool addressed) {
 
 int apdu(const CpuFamily& f, const Target& t, unsigned char link, const unsigned char* command,
          int length, unsigned char* response, int* response_length) {
-    const bool ok = t.handle && length >= 0 && length <= largest_apdu(t.use_addr != 0);
-    std::vector<std::uint8_t> data;
-    if (ok) {
-        data.reserve(3 + static_cast<std::size_t>(length));
-        data.push_back(link);
-        data.push_back(static_cast<std::uint8_t>((length >> 8) & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(length & 0xFF));
-        data.insert(data.end(), command, command + length);
-    }
-    Rules rules;
-    rules.reply_capacity = kApduReplyCapacity;
-    return transact(t, ok, {f.cm, '3', std::move(data)}, rules,
+    const bool ok = length >= 0 && length <= largest_apdu(t.use_addr != 0);
+    const auto high = static_cast<std::uint8_t>((length >> 8) & 0xFF);
+    const auto low = static_cast<std::uint8_t>(length & 0xFF);
+    const RequestData data =
+        with_bytes({link, high, low}, command, static_cast<std::size_t>(length));
+    return transact(t, ok, f.cm, '3', data, Rules{.reply_capacity = kApduReplyCapacity},
                     [response, response_length](const ReplyView& r) {
                         // The unit's leading byte comes before the card's response.
-                        if (r.size < 1) return kBadLength;
+                        if (r.size < 1) return VEMO_ERR_BAD_LENGTH;
                         std::memset(response, 0, 4);
                         std::memcpy(response, r.data + 1, r.size - 1);
                         *response_length = static_cast<int>(r.size - 1);

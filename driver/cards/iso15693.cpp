@@ -10,7 +10,6 @@
 
 using namespace vemo::link;
 using vemo::cards::copy_reply_prefix;
-using vemo::cards::kBadLength;
 
 namespace {
 
@@ -22,40 +21,39 @@ constexpr std::size_t kInfoSize = 15;
 constexpr std::size_t kBlockSize = 4;
 constexpr std::size_t kBlockReadCapacity = 3000;
 
-Rules family_rules(std::size_t capacity = 30) {
-    Rules rules;
-    rules.reply_capacity = capacity;
-    rules.status = StatusRule::Iso15693;
-    rules.never_addressed = true;
-    return rules;
+Rules family_rules(std::size_t capacity) {
+    return Rules{
+        .reply_capacity = capacity, .status = StatusRule::Iso15693, .never_addressed = true};
 }
 
 Target target(VemoHandle handle, char* record) {
     return {handle, 0, 0, record};
 }
 
-// The flags byte, the UID when the card is addressed by it, then `rest`.
-std::vector<std::uint8_t> request_data(const Target& t, std::uint8_t use_uid,
-                                       const unsigned char* uid,
-                                       std::initializer_list<std::uint8_t> rest = {}) {
-    std::vector<std::uint8_t> data;
-    if (!t.handle) return data;
-    data.push_back(use_uid ? kHighDataRate | kAddressed : kHighDataRate);
-    if (use_uid) data.insert(data.end(), uid, uid + kUidSize);
-    data.insert(data.end(), rest.begin(), rest.end());
-    return data;
+// The flags byte, the UID when the card is addressed by it, `rest`, then `n` bytes of `tail`.
+RequestData request_data(std::uint8_t use_uid, const unsigned char* uid,
+                         std::vector<std::uint8_t> rest = {}, const unsigned char* tail = nullptr,
+                         std::size_t n = 0) {
+    return [=] {
+        const std::uint8_t flags = use_uid ? kHighDataRate | kAddressed : kHighDataRate;
+        std::vector<std::uint8_t> data{flags};
+        if (use_uid) data.insert(data.end(), uid, uid + kUidSize);
+        data.insert(data.end(), rest.begin(), rest.end());
+        if (n) data.insert(data.end(), tail, tail + n);
+        return data;
+    };
 }
 
-int command(const Target& t, std::uint8_t pm, std::vector<std::uint8_t> data,
+int command(const Target& t, std::uint8_t pm, const RequestData& data,
             const PositiveHandler& on_positive = {}, std::size_t capacity = 30) {
-    return transact(t, true, {kCm, pm, std::move(data)}, family_rules(capacity), on_positive);
+    return transact(t, true, kCm, pm, data, family_rules(capacity), on_positive);
 }
 
 // Block reads: all reply data but the last byte to `out` (at most `limit` bytes, first four
 // cleared), the last byte to `count`.
 PositiveHandler blocks_and_count(unsigned char* out, std::size_t limit, unsigned char* count) {
     return [out, limit, count](const ReplyView& r) {
-        if (r.size < 1 || r.size - 1 > limit) return kBadLength;
+        if (r.size < 1 || r.size - 1 > limit) return VEMO_ERR_BAD_LENGTH;
         std::memset(out, 0, 4);
         std::memcpy(out, r.data, r.size - 1);
         *count = r.data[r.size - 1];
@@ -78,7 +76,7 @@ VEMO_API int VEMO_STDCALL Vemo_15693ReadData(VemoHandle ComHandle, unsigned char
                                              unsigned char* Count, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
     const std::size_t limit = std::max<std::size_t>(4, kBlockSize * BlockCount);
-    return command(t, '1', request_data(t, UseUid, Uid, {StartBlock, BlockCount}),
+    return command(t, '1', request_data(UseUid, Uid, {StartBlock, BlockCount}),
                    blocks_and_count(Data, limit, Count), kBlockReadCapacity);
 }
 
@@ -87,10 +85,10 @@ VEMO_API int VEMO_STDCALL Vemo_15693WriteData(VemoHandle ComHandle, unsigned cha
                                               unsigned char BlockCount, const unsigned char* Data,
                                               unsigned char* Count, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    std::vector<std::uint8_t> data = request_data(t, UseUid, Uid, {StartBlock, BlockCount});
-    if (t.handle) data.insert(data.end(), Data, Data + kBlockSize * BlockCount);
-    return command(t, '2', std::move(data), [Count](const ReplyView& r) {
-        if (r.size < 1) return kBadLength;
+    const RequestData data =
+        request_data(UseUid, Uid, {StartBlock, BlockCount}, Data, kBlockSize * BlockCount);
+    return command(t, '2', data, [Count](const ReplyView& r) {
+        if (r.size < 1) return VEMO_ERR_BAD_LENGTH;
         *Count = r.data[0];
         return 0;
     });
@@ -99,14 +97,14 @@ VEMO_API int VEMO_STDCALL Vemo_15693WriteData(VemoHandle ComHandle, unsigned cha
 VEMO_API int VEMO_STDCALL Vemo_15693ChooseCard(VemoHandle ComHandle, unsigned char UseUid,
                                                const unsigned char* Uid, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '3', request_data(t, UseUid, Uid));
+    return command(t, '3', request_data(UseUid, Uid));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693GetMessage(VemoHandle ComHandle, unsigned char UseUid,
                                                const unsigned char* Uid, unsigned char* Info,
                                                char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '4', request_data(t, UseUid, Uid), copy_reply_prefix(Info, kInfoSize));
+    return command(t, '4', request_data(UseUid, Uid), copy_reply_prefix(Info, kInfoSize));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693ReadSafeBit(VemoHandle ComHandle, unsigned char UseUid,
@@ -116,7 +114,7 @@ VEMO_API int VEMO_STDCALL Vemo_15693ReadSafeBit(VemoHandle ComHandle, unsigned c
     const Target t = target(ComHandle, CommRecord);
     // One security status byte per block.
     const std::size_t limit = std::max<std::size_t>(4, BlockCount);
-    return command(t, '5', request_data(t, UseUid, Uid, {StartBlock, BlockCount}),
+    return command(t, '5', request_data(UseUid, Uid, {StartBlock, BlockCount}),
                    blocks_and_count(Data, limit, Count), kBlockReadCapacity);
 }
 
@@ -124,33 +122,33 @@ VEMO_API int VEMO_STDCALL Vemo_15693WriteDSFID(VemoHandle ComHandle, unsigned ch
                                                const unsigned char* Uid, unsigned char Dsfid,
                                                char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '6', request_data(t, UseUid, Uid, {Dsfid}));
+    return command(t, '6', request_data(UseUid, Uid, {Dsfid}));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693WriteAFI(VemoHandle ComHandle, unsigned char UseUid,
                                              const unsigned char* Uid, unsigned char Afi,
                                              char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '7', request_data(t, UseUid, Uid, {Afi}));
+    return command(t, '7', request_data(UseUid, Uid, {Afi}));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693LockBlock(VemoHandle ComHandle, unsigned char UseUid,
                                               const unsigned char* Uid, unsigned char Block,
                                               char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, ':', request_data(t, UseUid, Uid, {Block}));
+    return command(t, ':', request_data(UseUid, Uid, {Block}));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693LockAFI(VemoHandle ComHandle, unsigned char UseUid,
                                             const unsigned char* Uid, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, ';', request_data(t, UseUid, Uid));
+    return command(t, ';', request_data(UseUid, Uid));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693LockDSFID(VemoHandle ComHandle, unsigned char UseUid,
                                               const unsigned char* Uid, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '<', request_data(t, UseUid, Uid));
+    return command(t, '<', request_data(UseUid, Uid));
 }
 
 }  // extern "C"

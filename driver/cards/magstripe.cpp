@@ -16,17 +16,9 @@ constexpr std::size_t kTrackReply = 300;
 // of its data.
 int read_tracks(const Target& t, unsigned char cm, unsigned char track, int* data_len,
                 unsigned char* data) {
-    Rules rules;
-    rules.reply_capacity = kTrackReply;
-    const bool valid = track >= '0' && track <= '6' && data_len && data;
-    return transact(
-        t, valid, {cm, track, {}}, rules,
-        [=](const ReplyView& r) {
-            *data_len = static_cast<int>(r.size);
-            if (r.size) std::memcpy(data, r.data, r.size);
-            return 0;
-        },
-        [=] { std::memset(data, 0, 4); });
+    const bool valid = in_range(track, '0', '6') && data_len && data;
+    return transact(t, valid, {cm, track, {}}, Rules{.reply_capacity = kTrackReply},
+                    copy_reply_data(data, kAnySize, data_len), [=] { std::memset(data, 0, 4); });
 }
 
 }  // namespace

@@ -43,16 +43,19 @@ link::PositiveHandler store_each(const std::array<std::uint8_t*, N>& outs) {
 // Request data helpers.
 using Data = std::vector<std::uint8_t>;
 
-// `n` bytes from `p` appended to `out` (nothing when `p` is NULL: the caller refused that
-// already).
-inline void append(Data& out, const unsigned char* p, std::size_t n) {
-    if (p && n) out.insert(out.end(), p, p + n);
-}
-
 // A 16-bit card address, high byte first.
 inline void append_address(Data& out, int address) {
     out.push_back(static_cast<std::uint8_t>((address >> 8) & 0xFF));
     out.push_back(static_cast<std::uint8_t>(address & 0xFF));
+}
+
+// Address (two bytes, high first) and length, then `n` bytes of `data`.
+inline link::RequestData long_block(int address, unsigned char length,
+                                    const unsigned char* data = nullptr, std::size_t n = 0) {
+    Data head;
+    append_address(head, address);
+    head.push_back(length);
+    return link::with_bytes(std::move(head), data, n);
 }
 
 inline bool address16(int address) {
@@ -62,16 +65,6 @@ inline bool address16(int address) {
 // A pointer through which `n` bytes are read or written must be given.
 inline bool given(const void* p, std::size_t n) {
     return n == 0 || p != nullptr;
-}
-
-inline bool in_range(unsigned char v, unsigned char lo, unsigned char hi) {
-    return v >= lo && v <= hi;
-}
-
-inline link::Rules reply_rules(std::size_t capacity) {
-    link::Rules r;
-    r.reply_capacity = capacity;
-    return r;
 }
 
 }  // namespace vemo::cards

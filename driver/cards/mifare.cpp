@@ -7,8 +7,6 @@
 #include "reply_landing.h"
 
 using namespace vemo::link;
-using vemo::cards::copy_reply_data_upto;
-using vemo::cards::kBadLength;
 
 namespace {
 
@@ -39,20 +37,24 @@ struct Classic {
 constexpr Classic kS50{';', 15};
 constexpr Classic kS70{'<', 39};
 
-// The 16-byte value block for the little-endian value `v` at absolute block `a`.
-std::vector<std::uint8_t> value_block(std::uint8_t a, const unsigned char* v) {
-    std::vector<std::uint8_t> b(kBlockSize);
-    for (int i = 0; i < 4; ++i) {
-        b[i] = v[i];
-        b[4 + i] = static_cast<std::uint8_t>(~v[i]);
-        b[8 + i] = v[i];
-    }
-    const auto na = static_cast<std::uint8_t>(~a);
-    b[12] = a;
-    b[13] = na;
-    b[14] = a;
-    b[15] = na;
-    return b;
+// The absolute block `a`, then its 16-byte value block for the little-endian value `v`.
+RequestData value_request(std::uint8_t a, const unsigned char* v) {
+    return [a, v] {
+        std::vector<std::uint8_t> b(1 + kBlockSize);
+        b[0] = a;
+        std::uint8_t* block = b.data() + 1;
+        for (int i = 0; i < 4; ++i) {
+            block[i] = v[i];
+            block[4 + i] = static_cast<std::uint8_t>(~v[i]);
+            block[8 + i] = v[i];
+        }
+        const auto na = static_cast<std::uint8_t>(~a);
+        block[12] = a;
+        block[13] = na;
+        block[14] = a;
+        block[15] = na;
+        return b;
+    };
 }
 
 int detect(const Classic& f, const Target& t) {
@@ -60,59 +62,43 @@ int detect(const Classic& f, const Target& t) {
 }
 
 int card_id(const Classic& f, const Target& t, unsigned char* id) {
-    return transact(t, true, {f.cm, '1', {}}, Rules{}, copy_reply_data_upto(id, kCardIdMax));
-}
-
-// The caller's input bytes are read only once the arguments passed their checks.
-std::vector<std::uint8_t> with_bytes(std::vector<std::uint8_t> head, bool read,
-                                     const unsigned char* bytes, std::size_t n) {
-    if (read && n) head.insert(head.end(), bytes, bytes + n);
-    return head;
+    return transact(t, true, {f.cm, '1', {}}, Rules{}, copy_reply_data(id, kCardIdMax));
 }
 
 int load_key(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t key_type,
              const unsigned char* key) {
-    const bool ok = t.handle && f.key_ok(sector, key_type);
-    return transact(t, ok, {f.cm, '2', with_bytes({sector, key_type}, ok, key, 6)}, Rules{});
+    return transact(t, f.key_ok(sector, key_type), f.cm, '2',
+                    with_bytes({sector, key_type}, key, 6), Rules{});
 }
 
 int read_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
                unsigned char* out) {
     return transact(t, f.block_ok(sector, block), {f.cm, '3', {Classic::absolute(sector, block)}},
-                    Rules{}, copy_reply_data_upto(out, kBlockSize));
+                    Rules{}, copy_reply_data(out, kBlockSize));
 }
 
 int write_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
                 const unsigned char* in) {
-    const bool ok = t.handle && f.block_ok(sector, block);
     const std::uint8_t a = Classic::absolute(sector, block);
-    return transact(t, ok, {f.cm, '4', with_bytes({a}, ok, in, kBlockSize)}, Rules{});
+    return transact(t, f.block_ok(sector, block), f.cm, '4', with_bytes({a}, in, kBlockSize),
+                    Rules{});
 }
 
 int init_value(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
                const unsigned char* value) {
-    const bool ok = t.handle && f.block_ok(sector, block);
     const std::uint8_t a = Classic::absolute(sector, block);
-    std::vector<std::uint8_t> data{a};
-    if (ok) {
-        const auto vb = value_block(a, value);
-        data.insert(data.end(), vb.begin(), vb.end());
-    }
-    return transact(t, ok, {f.cm, '5', std::move(data)}, Rules{});
+    return transact(t, f.block_ok(sector, block), f.cm, '5', value_request(a, value), Rules{});
 }
 
 // Increment ('6') and decrement ('7'): the 4 value bytes go as the caller gave them.
 int change_value(const Classic& f, const Target& t, std::uint8_t pm, std::uint8_t sector,
                  std::uint8_t block, const unsigned char* value) {
-    const bool ok = t.handle && f.block_ok(sector, block);
     const std::uint8_t a = Classic::absolute(sector, block);
-    return transact(t, ok, {f.cm, pm, with_bytes({a}, ok, value, 4)}, Rules{});
+    return transact(t, f.block_ok(sector, block), f.cm, pm, with_bytes({a}, value, 4), Rules{});
 }
 
 int halt(const Classic& f, const Target& t) {
-    Rules rules;
-    rules.reply_capacity = kHaltReplyCapacity;
-    return transact(t, true, {f.cm, '8', {}}, rules);
+    return transact(t, true, {f.cm, '8', {}}, Rules{.reply_capacity = kHaltReplyCapacity});
 }
 
 // The unit's EEPROM.  A read does not clear the output; more bytes than asked is -109.
@@ -120,7 +106,7 @@ int eeprom_read(const Classic& f, const Target& t, std::uint8_t high, std::uint8
                 std::uint8_t length, unsigned char* out) {
     return transact(t, true, {f.cm, '9', {high, low, length}}, Rules{},
                     [out, length](const ReplyView& r) {
-                        if (r.size > length) return kBadLength;
+                        if (r.size > length) return VEMO_ERR_BAD_LENGTH;
                         if (r.size) std::memcpy(out, r.data, r.size);
                         return 0;
                     });
@@ -128,9 +114,7 @@ int eeprom_read(const Classic& f, const Target& t, std::uint8_t high, std::uint8
 
 int eeprom_write(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low,
                  std::uint8_t length, const unsigned char* in) {
-    const bool read = t.handle != nullptr;
-    return transact(t, true, {f.cm, ':', with_bytes({high, low, length}, read, in, length)},
-                    Rules{});
+    return transact(t, true, f.cm, ':', with_bytes({high, low, length}, in, length), Rules{});
 }
 
 int import_key(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low) {
@@ -316,22 +300,21 @@ VEMO_API int VEMO_STDCALL Vemo_ULGetCardID(VemoHandle ComHandle, unsigned char U
                                            unsigned char MacAddr, unsigned char* CardID,
                                            char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'=', '1', {}}, Rules{},
-                    copy_reply_data_upto(CardID, kCardIdMax));
+                    copy_reply_data(CardID, kCardIdMax));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_ULReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char Page,
                                            unsigned char* Data, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15, {'=', '2', {Page}},
-                    Rules{}, copy_reply_data_upto(Data, kBlockSize));
+                    Rules{}, copy_reply_data(Data, kBlockSize));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_ULWriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
                                             unsigned char MacAddr, unsigned char Page,
                                             const unsigned char* Data, char* CommRecord) {
-    const bool ok = ComHandle && Page <= 15;
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, ok,
-                    {'=', '3', with_bytes({Page}, ok, Data, kBlockSize)}, Rules{});
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15, '=', '3',
+                    with_bytes({Page}, Data, kBlockSize), Rules{});
 }
 
 VEMO_API int VEMO_STDCALL Vemo_ULHalt(VemoHandle ComHandle, unsigned char UseAddr,

@@ -11,25 +11,10 @@
 
 namespace vemo::cards {
 
-inline constexpr int kBadLength = -109;
-
-// The usual output rule (first four bytes cleared, then every reply data byte copied), for an
-// output that holds at most `limit` bytes; `length`, when given, receives the number copied.
-inline link::PositiveHandler copy_reply_data_upto(std::uint8_t* out, std::size_t limit,
-                                                  int* length = nullptr) {
-    return [out, limit, length](const link::ReplyView& r) {
-        if (r.size > limit) return kBadLength;
-        std::memset(out, 0, 4);
-        if (r.size) std::memcpy(out, r.data, r.size);
-        if (length) *length = static_cast<int>(r.size);
-        return 0;
-    };
-}
-
 // Exactly `n` leading reply data bytes to `out`; a shorter reply is refused.
 inline link::PositiveHandler copy_reply_prefix(std::uint8_t* out, std::size_t n) {
     return [out, n](const link::ReplyView& r) {
-        if (r.size < n) return kBadLength;
+        if (r.size < n) return VEMO_ERR_BAD_LENGTH;
         std::memcpy(out, r.data, n);
         return 0;
     };

@@ -11,31 +11,8 @@ namespace {
 constexpr unsigned char kSle4442 = 'C';
 constexpr unsigned char kSle4428 = 'D';
 
-const Rules kShort = reply_rules(kShortReply);
-const Rules kCardData = reply_rules(kCardDataReply);
-
-// Address and length (one byte each), then `n` bytes of `data`.
-Data short_block(unsigned char address, unsigned char length, const unsigned char* data,
-                 std::size_t n) {
-    Data d{address, length};
-    append(d, data, n);
-    return d;
-}
-
-// Address (two bytes, high first) and length, then `n` bytes of `data`.
-Data long_block(int address, unsigned char length, const unsigned char* data, std::size_t n) {
-    Data d;
-    append_address(d, address);
-    d.push_back(length);
-    append(d, data, n);
-    return d;
-}
-
-Data code(const unsigned char* psc, std::size_t n) {
-    Data d;
-    append(d, psc, n);
-    return d;
-}
+constexpr Rules kShort{.reply_capacity = kShortReply};
+constexpr Rules kCardData{.reply_capacity = kCardDataReply};
 
 }  // namespace
 
@@ -51,8 +28,8 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4442Reset(VemoHandle ComHandle, unsigned char 
 VEMO_API int VEMO_STDCALL Vemo_SLE4442VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* Psc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr,
-                    {kSle4442, '1', code(Psc, 3)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr, kSle4442, '1',
+                    with_bytes({}, Psc, 3), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4442Read(VemoHandle ComHandle, unsigned char UseAddr,
@@ -81,23 +58,23 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4442Write(VemoHandle ComHandle, unsigned char 
                                             unsigned char MacAddr, unsigned char Address,
                                             unsigned char Length, const unsigned char* Data,
                                             char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data, Length),
-                    {kSle4442, '5', short_block(Address, Length, Data, Length)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data, Length), kSle4442, '5',
+                    with_bytes({Address, Length}, Data, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4442WriteProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
                                                       unsigned char MacAddr, unsigned char Address,
                                                       unsigned char Length,
                                                       const unsigned char* Data, char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data, Length),
-                    {kSle4442, '6', short_block(Address, Length, Data, Length)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data, Length), kSle4442, '6',
+                    with_bytes({Address, Length}, Data, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4442ChangePWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* NewPsc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, NewPsc != nullptr,
-                    {kSle4442, '7', code(NewPsc, 3)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, NewPsc != nullptr, kSle4442, '7',
+                    with_bytes({}, NewPsc, 3), kShort);
 }
 
 /* ---- SLE4428 ---- */
@@ -110,17 +87,16 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4428Reset(VemoHandle ComHandle, unsigned char 
 VEMO_API int VEMO_STDCALL Vemo_SLE4428VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* Psc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr,
-                    {kSle4428, '1', code(Psc, 2)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr, kSle4428, '1',
+                    with_bytes({}, Psc, 2), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4428Read(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, int Address, unsigned char Length,
                                            unsigned char* Data, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && given(Data, Length),
-                    {kSle4428, '2', long_block(Address, Length, nullptr, 0)}, kCardData,
-                    copy_fixed(Data, Length));
+                    address16(Address) && given(Data, Length), kSle4428, '2',
+                    long_block(Address, Length), kCardData, copy_fixed(Data, Length));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4428ReadProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
@@ -128,9 +104,8 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4428ReadProtectBit(VemoHandle ComHandle, unsig
                                                      unsigned char Length, unsigned char* Data,
                                                      char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && given(Data, Length),
-                    {kSle4428, '3', long_block(Address, Length, nullptr, 0)}, kCardData,
-                    copy_fixed(Data, Length));
+                    address16(Address) && given(Data, Length), kSle4428, '3',
+                    long_block(Address, Length), kCardData, copy_fixed(Data, Length));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4428Write(VemoHandle ComHandle, unsigned char UseAddr,
@@ -138,8 +113,8 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4428Write(VemoHandle ComHandle, unsigned char 
                                             unsigned char Length, const unsigned char* Data,
                                             char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && given(Data, Length),
-                    {kSle4428, '4', long_block(Address, Length, Data, Length)}, kShort);
+                    address16(Address) && given(Data, Length), kSle4428, '4',
+                    long_block(Address, Length, Data, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4428WriteProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
@@ -147,15 +122,15 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4428WriteProtectBit(VemoHandle ComHandle, unsi
                                                       unsigned char Length,
                                                       const unsigned char* Data, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && given(Data, Length),
-                    {kSle4428, '5', long_block(Address, Length, Data, Length)}, kShort);
+                    address16(Address) && given(Data, Length), kSle4428, '5',
+                    long_block(Address, Length, Data, Length), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4428ChangePWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* NewPsc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, NewPsc != nullptr,
-                    {kSle4428, '6', code(NewPsc, 2)}, kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, NewPsc != nullptr, kSle4428, '6',
+                    with_bytes({}, NewPsc, 2), kShort);
 }
 
 }  // extern "C"

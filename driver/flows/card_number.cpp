@@ -2,9 +2,7 @@
 // APDU and power-off callbacks with fincard, for the contact station or for a Type A card in the
 // RF field, and runs fincard's card-number read.  The callbacks stay registered afterwards, so a
 // host may go on with fincard's other flows on the same card.
-#include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "fincard/api.h"
 #include "steps.h"
@@ -16,12 +14,8 @@ namespace {
 // The port of the last card-number read; the callbacks send on it, frames without address.
 std::atomic<VemoHandle> g_reader{nullptr};
 
-// What fincard hands the APDU callback as its response buffer (fincard/api.h: at least this).
-constexpr int kEngineResponseBuffer = 1024;
 // The Link byte of the Type A APDUs: with link, so the unit carries commands of any length.
 constexpr unsigned char kWithLink = '1';
-// Vemo_TypeA_APDU's response: at most 291 bytes.
-constexpr std::size_t kTypeAResponse = 300;
 
 // ---- contact station ------------------------------------------------------------------------
 
@@ -57,15 +51,9 @@ int FINCARD_STDCALL typea_apdu(int reserved, int send_len, const unsigned char* 
                                unsigned char* sw, unsigned char* recv, int* recv_len) {
     (void)reserved, (void)sw;
     DiscardedRecord record;
-    unsigned char response[kTypeAResponse];
-    int length = 0;
-    const int rc = Vemo_TypeA_APDU(g_reader.load(), 0, 0, kWithLink, send, send_len, response,
-                                   &length, record.get());
-    if (rc != 0) return rc;
-    const int n = std::clamp(length, 0, kEngineResponseBuffer);
-    std::memcpy(recv, response, static_cast<std::size_t>(n));
-    *recv_len = n;
-    return 0;
+    // The engine's buffer (1024 bytes) holds the 291 the export may write.
+    return Vemo_TypeA_APDU(g_reader.load(), 0, 0, kWithLink, send, send_len, recv, recv_len,
+                           record.get());
 }
 
 int FINCARD_STDCALL typea_power_off() {

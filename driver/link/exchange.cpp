@@ -1,5 +1,6 @@
 #include "exchange.h"
 
+#include "../api.h"
 #include "frame.h"
 
 namespace vemo::link {
@@ -10,37 +11,48 @@ namespace vemo::link {
 // clang-format off
 const ReceiveRules& command_rules(bool addressed) {
     static const ReceiveRules plain{
-        .ack_limit_ms = 1000, .ack_timeout = -105, .ack_read_failure = -103, .not_ack = -108,
+        .ack_limit_ms = 1000, .ack_timeout = VEMO_ERR_ACK_TIMEOUT,
+        .ack_read_failure = VEMO_ERR_READ, .not_ack = VEMO_ERR_BAD_HEAD,
         .enq_write_checked = true,
-        .head_limit_ms = 12000, .head_timeout = -107, .head_read_failure = -103, .not_stx = -108,
+        .head_limit_ms = 12000, .head_timeout = VEMO_ERR_REPLY_TIMEOUT,
+        .head_read_failure = VEMO_ERR_READ, .not_stx = VEMO_ERR_BAD_HEAD,
         .record_bad_head = true,
-        .body_limit_ms = 12000, .body_timeout = -107, .record_head_on_body_timeout = true,
-        .check_surplus = false, .length_error = -109, .verify_bcc = true};
+        .body_limit_ms = 12000, .body_timeout = VEMO_ERR_REPLY_TIMEOUT,
+        .record_head_on_body_timeout = true,
+        .check_surplus = false, .length_error = VEMO_ERR_BAD_LENGTH, .verify_bcc = true};
     static const ReceiveRules with_address{
-        .ack_limit_ms = 1000, .ack_timeout = -105, .ack_read_failure = -103, .not_ack = -108,
+        .ack_limit_ms = 1000, .ack_timeout = VEMO_ERR_ACK_TIMEOUT,
+        .ack_read_failure = VEMO_ERR_READ, .not_ack = VEMO_ERR_BAD_HEAD,
         .enq_write_checked = true,
-        .head_limit_ms = 12000, .head_timeout = -107, .head_read_failure = -103, .not_stx = -108,
+        .head_limit_ms = 12000, .head_timeout = VEMO_ERR_REPLY_TIMEOUT,
+        .head_read_failure = VEMO_ERR_READ, .not_stx = VEMO_ERR_BAD_HEAD,
         .record_bad_head = true,
-        .body_limit_ms = 12000, .body_timeout = -107, .record_head_on_body_timeout = false,
-        .check_surplus = true, .length_error = -109, .verify_bcc = true};
+        .body_limit_ms = 12000, .body_timeout = VEMO_ERR_REPLY_TIMEOUT,
+        .record_head_on_body_timeout = false,
+        .check_surplus = true, .length_error = VEMO_ERR_BAD_LENGTH, .verify_bcc = true};
     return addressed ? with_address : plain;
 }
 
 const ReceiveRules& probe_rules(bool addressed) {
     static const ReceiveRules plain{
-        .ack_limit_ms = 100, .ack_timeout = -1, .ack_read_failure = -1, .not_ack = -1,
+        .ack_limit_ms = 100, .ack_timeout = kPlainFailure, .ack_read_failure = kPlainFailure,
+        .not_ack = kPlainFailure,
         .enq_write_checked = false,
-        .head_limit_ms = 12000, .head_timeout = -1, .head_read_failure = -1, .not_stx = -1,
+        .head_limit_ms = 12000, .head_timeout = kPlainFailure, .head_read_failure = kPlainFailure,
+        .not_stx = kPlainFailure,
         .record_bad_head = false,
-        .body_limit_ms = 12000, .body_timeout = -1, .record_head_on_body_timeout = false,
-        .check_surplus = true, .length_error = -1, .verify_bcc = false};
+        .body_limit_ms = 12000, .body_timeout = kPlainFailure, .record_head_on_body_timeout = false,
+        .check_surplus = true, .length_error = kPlainFailure, .verify_bcc = false};
     static const ReceiveRules with_address{
-        .ack_limit_ms = 100, .ack_timeout = -105, .ack_read_failure = -1, .not_ack = -108,
+        .ack_limit_ms = 100, .ack_timeout = VEMO_ERR_ACK_TIMEOUT, .ack_read_failure = kPlainFailure,
+        .not_ack = VEMO_ERR_BAD_HEAD,
         .enq_write_checked = true,
-        .head_limit_ms = 100, .head_timeout = -107, .head_read_failure = -103, .not_stx = -108,
+        .head_limit_ms = 100, .head_timeout = VEMO_ERR_REPLY_TIMEOUT,
+        .head_read_failure = VEMO_ERR_READ, .not_stx = VEMO_ERR_BAD_HEAD,
         .record_bad_head = false,
-        .body_limit_ms = 100, .body_timeout = -107, .record_head_on_body_timeout = false,
-        .check_surplus = true, .length_error = -109, .verify_bcc = false};
+        .body_limit_ms = 100, .body_timeout = VEMO_ERR_REPLY_TIMEOUT,
+        .record_head_on_body_timeout = false,
+        .check_surplus = true, .length_error = VEMO_ERR_BAD_LENGTH, .verify_bcc = false};
     return addressed ? with_address : plain;
 }
 // clang-format on
@@ -87,7 +99,7 @@ int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::
     if (const int rc = port->read_block(frame + head_len, len + 2); rc != 0) return rc;
     *frame_len = total;
     rec.append("RX: ", frame, total);
-    if (r.verify_bcc && block_check(frame, total - 1) != frame[total - 1]) return -110;
+    if (r.verify_bcc && block_check(frame, total - 1) != frame[total - 1]) return VEMO_ERR_BAD_BCC;
     return 0;
 }
 

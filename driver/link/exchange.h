@@ -9,6 +9,11 @@
 
 namespace vemo::link {
 
+// The plain -1 that the presence probe (without address: for every failure; with address: when
+// the acknowledge cannot be read) and the AT24/AT45 commands report for a failure to receive.
+// It shares the value of VEMO_ERR_OTHER_COMMAND, not its meaning.
+inline constexpr int kPlainFailure = -1;
+
 // Limits and result codes of one receive procedure.  Commands use the command rules; the
 // presence probe has its own short-limit variant.
 struct ReceiveRules {

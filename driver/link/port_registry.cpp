@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "../api.h"
 #include "port_name.h"
 
 namespace vemo::link {
@@ -32,35 +33,28 @@ std::recursive_mutex& command_lock() {
     return m;
 }
 
-void* open_port(const char* name, unsigned baud, bool baud_checked, OpenFailure* why) {
+void* open_port(const char* name, unsigned baud) {
     std::lock_guard lock(command_lock());
     OpenPort& s = state();
     if (s.port) return s.handle;
-    if (baud_checked && !is_supported_baud(baud)) {
-        if (why) *why = OpenFailure::Settings;
-        return nullptr;
-    }
     const auto path = device_path_for(name);
-    if (!path) {
-        if (why) *why = OpenFailure::BadName;
-        return nullptr;
-    }
-    s.port = SerialPort::open(*path, baud, why);
+    if (!path) return nullptr;
+    s.port = SerialPort::open(*path, baud);
     if (!s.port) return nullptr;
     s.handle = next_handle(s);
     return s.handle;
 }
 
 int close_port(void* handle) {
-    if (handle == nullptr) return -101;
+    if (handle == nullptr) return VEMO_ERR_NO_PORT;
     std::lock_guard lock(command_lock());
     OpenPort& s = state();
     const bool was_open_handle = s.port && handle == s.handle;
     std::unique_ptr<SerialPort> port = std::move(s.port);
     s.handle = nullptr;
     const bool closed = port ? port->close() : true;
-    if (!was_open_handle) return -202;
-    return closed ? 0 : -202;
+    if (!was_open_handle) return VEMO_ERR_CLOSE;
+    return closed ? 0 : VEMO_ERR_CLOSE;
 }
 
 SerialPort* port_for(void* handle) {

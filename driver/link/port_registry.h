@@ -12,8 +12,9 @@ namespace vemo::link {
 std::recursive_mutex& command_lock();
 
 // Opens the port unless one is open already; then the open port's handle is returned whatever
-// name or speed is asked for.  NULL on failure.
-void* open_port(const char* name, unsigned baud, bool baud_checked, OpenFailure* why = nullptr);
+// name or speed is asked for (an unsupported speed included).  NULL on failure: a name without a
+// device path, a speed the port does not support, a device that refuses.
+void* open_port(const char* name, unsigned baud);
 
 // 0 closed; -101 NULL handle; -202 the system refused, or `handle` was not the open port (the
 // library is marked closed either way and the port it had open is closed, never leaked).

@@ -17,8 +17,6 @@ class Record {
     void start(const char* tag, const std::uint8_t* bytes, std::size_t n);
     void append(const char* tag, const std::uint8_t* bytes, std::size_t n);
 
-    const char* text() const { return buf_; }
-
   private:
     void put(char c);
 

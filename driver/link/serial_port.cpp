@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "../api.h"
 #include "clock.h"
 
 namespace vemo::link {
@@ -34,24 +35,6 @@ speed_t speed_constant(unsigned baud) {
             return B115200;
         default:
             return B0;
-    }
-}
-
-OpenFailure failure_from_errno(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-        case ENOTDIR:
-            return OpenFailure::NoDevice;
-        case EBUSY:
-        case EWOULDBLOCK:
-            return OpenFailure::Busy;
-        case EACCES:
-        case EPERM:
-            return OpenFailure::Permission;
-        default:
-            return OpenFailure::Other;
     }
 }
 
@@ -90,32 +73,20 @@ bool is_supported_baud(unsigned baud) {
     return speed_constant(baud) != B0;
 }
 
-std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud,
-                                             OpenFailure* why) {
-    auto fail = [why](OpenFailure f) -> std::unique_ptr<SerialPort> {
-        if (why) *why = f;
-        return nullptr;
-    };
-    if (!is_supported_baud(baud)) return fail(OpenFailure::Settings);
+std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud) {
+    if (!is_supported_baud(baud)) return nullptr;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(failure_from_errno(errno));
-    if (!isatty(fd)) {
+    if (fd < 0) return nullptr;
+    const bool usable = isatty(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                        ioctl(fd, TIOCEXCL) == 0 && set_line_mode(fd, baud) &&
+                        raise_modem_lines(fd);
+    if (!usable) {
         ::close(fd);
-        return fail(OpenFailure::NoDevice);
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err == EWOULDBLOCK ? OpenFailure::Busy : failure_from_errno(err));
-    }
-    if (!set_line_mode(fd, baud) || !raise_modem_lines(fd)) {
-        ::close(fd);
-        return fail(OpenFailure::Settings);
+        return nullptr;
     }
     std::unique_ptr<SerialPort> port(new SerialPort(fd, baud));
     port->purge_input();
     port->purge_output();
-    if (why) *why = OpenFailure::None;
     return port;
 }
 
@@ -143,15 +114,15 @@ bool SerialPort::wait_readable(std::uint32_t limit_ms) const {
 
 int SerialPort::write_byte(std::uint8_t byte) {
     // The count written is not compared: only a failing call is an error.
-    if (fd_ < 0) return -104;
+    if (fd_ < 0) return VEMO_ERR_WRITE;
     const ssize_t n = ::write(fd_, &byte, 1);
     if (n < 0 && errno == EAGAIN && wait_writable(timeouts_.write_total_constant))
-        return ::write(fd_, &byte, 1) < 0 ? -104 : 0;
-    return n < 0 ? -104 : 0;
+        return ::write(fd_, &byte, 1) < 0 ? VEMO_ERR_WRITE : 0;
+    return n < 0 ? VEMO_ERR_WRITE : 0;
 }
 
 int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return -104;
+    if (fd_ < 0) return VEMO_ERR_WRITE;
     const std::uint32_t limit = timeouts_.write_total_constant +
                                 timeouts_.write_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -162,15 +133,15 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
             done += static_cast<std::size_t>(w);
             continue;
         }
-        if (w < 0 && errno != EAGAIN && errno != EINTR) return -104;
+        if (w < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_WRITE;
         const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= limit || !wait_writable(limit - elapsed)) return -104;
+        if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
     }
     return 0;
 }
 
 int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return -103;
+    if (fd_ < 0) return VEMO_ERR_READ;
     const std::uint32_t limit = timeouts_.read_total_constant +
                                 timeouts_.read_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -181,11 +152,11 @@ int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
             done += static_cast<std::size_t>(r);
             continue;
         }
-        if (r < 0 && errno != EAGAIN && errno != EINTR) return -103;
+        if (r < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_READ;
         const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= limit) return -103;
+        if (elapsed >= limit) return VEMO_ERR_READ;
         const std::uint32_t wait = std::min(limit - elapsed, timeouts_.read_interval);
-        if (!wait_readable(wait)) return -103;
+        if (!wait_readable(wait)) return VEMO_ERR_READ;
     }
     return 0;
 }

@@ -17,15 +17,12 @@ struct PortTimeouts {
     std::uint32_t write_total_constant = 400;
 };
 
-// Why an open failed, for callers that want to tell the user (the exports only return NULL).
-enum class OpenFailure { None, BadName, NoDevice, Busy, Permission, Settings, Other };
-
 class SerialPort {
   public:
     // Opens `path` exclusively (O_NOCTTY, TIOCEXCL and a non-blocking flock, so another process is
     // refused too) and sets it raw 8N1 at `baud` without flow control, then purges both queues.
-    static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud,
-                                            OpenFailure* why = nullptr);
+    // NULL when `baud` is not a supported speed (nothing is opened then) or the device refuses.
+    static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud);
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -45,9 +42,6 @@ class SerialPort {
     // moment.  Never spins: poll() while nothing has come, then sleeps sized to the missing bytes
     // at the line speed.
     bool wait_for(std::size_t count, std::uint32_t limit_ms) const;
-
-    unsigned baud() const { return baud_; }
-    int fd() const { return fd_; }
 
   private:
     SerialPort(int fd, unsigned baud) : fd_(fd), baud_(baud) {}

@@ -6,10 +6,16 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <vector>
 
+#include "../api.h"
 #include "frame.h"
 
 namespace vemo::link {
+
+class Record;
+class SerialPort;
 
 // The arguments every command export starts and ends with.
 struct Target {
@@ -52,17 +58,64 @@ using PositiveHandler = std::function<int(const ReplyView&)>;
 // Called once a complete reply has been received, before its echo and status are examined.
 using ReceivedHook = std::function<void()>;
 
-// Checks in the order handle (-101), own inputs (-201), address (-201: MacAddr above 8 with
-// UseAddr set), so nothing is sent and the record is untouched on an argument error.  Then one
-// frame is sent and the reply interpreted.
+// The bytes an exchange sends, given whether it is addressed.
+using Outgoing = std::function<std::vector<std::uint8_t>(bool addressed)>;
+// The rest of an exchange once its bytes are out: its result.  `port` is NULL when the handle is
+// not the open port; `record` holds the "TX: " line of the bytes sent.
+using Receive = std::function<int(SerialPort* port, bool addressed, Record& record)>;
+
+// The start every exchange with the unit shares.  Checks in the order handle (-101), own inputs
+// (-201), address (-201: MacAddr above 8 when addressed, that is UseAddr set on an `addressable`
+// exchange), so nothing is sent and the record is untouched on an argument error.  Then, under
+// the command lock: both queues purged, the outgoing bytes written (not examined: bytes that did
+// not go out show as the answer's time-out), the record started with them, and `receive` run.
+int run_exchange(const Target& target, bool inputs_valid, bool addressable,
+                 const Outgoing& outgoing, const Receive& receive);
+
+// The request data of a command, built only once the checks have passed: a caller's input
+// bytes are read for a command that is sent, never on an argument error.  An empty builder
+// means no request data.
+using RequestData = std::function<std::vector<std::uint8_t>()>;
+
+// A command: the checks and the start of `run_exchange` with the frame of Cm, Pm and the
+// request data, then the reply received and interpreted.
+int transact(const Target& target, bool inputs_valid, std::uint8_t cm, std::uint8_t pm,
+             const RequestData& data, const Rules& rules, const PositiveHandler& on_positive = {},
+             const ReceivedHook& on_received = {});
+
+// The same with the request built beforehand, for commands whose data holds no caller input
+// behind a pointer.
 int transact(const Target& target, bool inputs_valid, const Request& request, const Rules& rules,
              const PositiveHandler& on_positive = {}, const ReceivedHook& on_received = {});
 
-// The usual output rule: the first four bytes of `out` cleared, then all reply data copied.
-inline PositiveHandler copy_reply_data(std::uint8_t* out) {
-    return [out](const ReplyView& r) {
+// Request data: `head`, then `n` bytes from `bytes`, read when the request is built.
+inline RequestData with_bytes(std::vector<std::uint8_t> head, const unsigned char* bytes,
+                              std::size_t n) {
+    return [head = std::move(head), bytes, n] {
+        std::vector<std::uint8_t> data = head;
+        if (n) data.insert(data.end(), bytes, bytes + n);
+        return data;
+    };
+}
+
+// A code the caller gives, within lo..hi.
+inline bool in_range(unsigned char v, unsigned char lo, unsigned char hi) {
+    return v >= lo && v <= hi;
+}
+
+// No limit on an output: the reply buffer bounds what can arrive.
+inline constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
+
+// The usual output rule: the first four bytes of `out` cleared, then all reply data copied.  A
+// reply with more data than `limit` (the output's stated size) is refused with -109 and nothing
+// is written; `length`, when given, receives the number of bytes copied.
+inline PositiveHandler copy_reply_data(std::uint8_t* out, std::size_t limit = kAnySize,
+                                       int* length = nullptr) {
+    return [out, limit, length](const ReplyView& r) {
+        if (r.size > limit) return VEMO_ERR_BAD_LENGTH;
         std::memset(out, 0, 4);
         if (r.size) std::memcpy(out, r.data, r.size);
+        if (length) *length = static_cast<int>(r.size);
         return 0;
     };
 }

@@ -1,12 +1,10 @@
 // Machine control: reset, card entry, movement, stop position, unit speed, EOT, the presence
 // probe and the library version.
 #include <cstring>
-#include <mutex>
 
 #include "../api.h"
-#include "../link/clock.h"
-#include "../link/port_registry.h"
 #include "../link/record.h"
+#include "../link/serial_port.h"
 #include "../link/transaction.h"
 
 using namespace vemo::link;
@@ -14,10 +12,6 @@ using namespace vemo::link;
 namespace {
 
 constexpr char kLibraryVersion[] = "Vemo_Dll_V20191210";
-
-bool in_range(unsigned char v, char lo, char hi) {
-    return v >= lo && v <= hi;
-}
 
 // A command with one `Pm` and no data either way.
 int simple_command(const Target& t, bool valid, unsigned char cm, unsigned char pm) {
@@ -62,9 +56,7 @@ VEMO_API int VEMO_STDCALL Vemo_SetCommBaud(VemoHandle ComHandle, unsigned char U
 VEMO_API int VEMO_STDCALL Vemo_AutoTestMachine(VemoHandle ComHandle, unsigned char UseAddr,
                                                unsigned char MacAddr, unsigned char* Data,
                                                char* CommRecord) {
-    Rules probe;
-    probe.receive = ReceiveKind::Probe;
-    probe.status = StatusRule::Probe;
+    const Rules probe{.receive = ReceiveKind::Probe, .status = StatusRule::Probe};
     const unsigned char pm = UseAddr ? '0' : '4';
     return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'0', pm, {}}, probe,
                     copy_reply_data(Data));
@@ -72,28 +64,24 @@ VEMO_API int VEMO_STDCALL Vemo_AutoTestMachine(VemoHandle ComHandle, unsigned ch
 
 VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
                                    unsigned char MacAddr, char* CommRecord) {
-    if (ComHandle == nullptr) return -101;
-    if (UseAddr && MacAddr > 8) return -201;
-    std::lock_guard lock(command_lock());
-    const std::uint8_t eot[2] = {EOT, address_byte(MacAddr)};
-    const std::size_t n = UseAddr ? 2 : 1;
-    SerialPort* port = port_for(ComHandle);
-    if (port) {
-        port->purge_output();
-        port->purge_input();
-        (void)port->write_block(eot, n);
-    }
-    Record record(CommRecord);
-    record.start("TX: ", eot, n);
-    if (port == nullptr || !port->wait_for(1, 100)) return -106;
-    std::uint8_t answer[2] = {0, 0};
-    if (const int rc = port->read_block(answer, n); rc != 0) return rc;
-    record.append("RX: ", answer, n);
-    return answer[0] == EOT ? 0 : -108;
+    const auto eot = [MacAddr](bool addressed) {
+        std::vector<std::uint8_t> bytes{EOT};
+        if (addressed) bytes.push_back(address_byte(MacAddr));
+        return bytes;
+    };
+    const auto answer = [](SerialPort* port, bool addressed, Record& record) {
+        const std::size_t n = addressed ? 2 : 1;
+        if (port == nullptr || !port->wait_for(1, 100)) return VEMO_ERR_EOT_TIMEOUT;
+        std::uint8_t bytes[2] = {0, 0};
+        if (const int rc = port->read_block(bytes, n); rc != 0) return rc;
+        record.append("RX: ", bytes, n);
+        return bytes[0] == EOT ? 0 : VEMO_ERR_BAD_HEAD;
+    };
+    return run_exchange({ComHandle, UseAddr, MacAddr, CommRecord}, true, true, eot, answer);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_GetSysVersion(VemoHandle ComHandle, char* Version) {
-    if (ComHandle == nullptr) return -101;
+    if (ComHandle == nullptr) return VEMO_ERR_NO_PORT;
     std::memcpy(Version, kLibraryVersion, sizeof kLibraryVersion);
     return 0;
 }
