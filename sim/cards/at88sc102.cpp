@@ -1,19 +1,8 @@
 #include "at88sc102.h"
 
+#include "chip_file.h"
+
 namespace vsim {
-namespace {
-
-bool flag(const json& s, const char* key, bool& out, std::string& error) {
-    if (!s.contains(key)) return true;
-    if (!s[key].is_boolean()) {
-        error = std::string("\"") + key + "\" must be true or false";
-        return false;
-    }
-    out = s[key].get<bool>();
-    return true;
-}
-
-}  // namespace
 
 std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc102>();
@@ -30,8 +19,8 @@ std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& er
         if (!mem::load_code(s, f.key, f.size, code, error)) return nullptr;
         std::copy(code.begin(), code.end(), m.begin() + static_cast<long>(f.at));
     }
-    if (!flag(s, "personalised", chip->fused_, error)) return nullptr;
-    if (!flag(s, "ec2_enabled", chip->ec2_enabled_, error)) return nullptr;
+    if (!chipfile::flag(s, "personalised", chip->fused_, error)) return nullptr;
+    if (!chipfile::flag(s, "ec2_enabled", chip->ec2_enabled_, error)) return nullptr;
     return chip;
 }
 

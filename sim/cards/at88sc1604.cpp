@@ -1,5 +1,7 @@
 #include "at88sc1604.h"
 
+#include "chip_file.h"
+
 namespace vsim {
 namespace {
 
@@ -28,7 +30,7 @@ const At88sc1604::Layout At88sc1604::kEqual{
 
 std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc1604>();
-    const std::string layout = s.value("layout", "unequal");
+    const json layout = s.value("layout", json("unequal"));
     if (layout != "unequal" && layout != "equal") {
         error = "\"layout\" is \"unequal\" or \"equal\"";
         return nullptr;
@@ -58,13 +60,7 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
         for (int z = 0; z < 4; ++z)
             if (!load(s[key][static_cast<std::size_t>(z)], key, first + 2 * z)) return nullptr;
     }
-    if (s.contains("personalised")) {
-        if (!s["personalised"].is_boolean()) {
-            error = "\"personalised\" must be true or false";
-            return nullptr;
-        }
-        chip->fused_ = s["personalised"].get<bool>();
-    }
+    if (!chipfile::flag(s, "personalised", chip->fused_, error)) return nullptr;
     return chip;
 }
 

@@ -81,7 +81,13 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
             return nullptr;
         }
     }
-    chip->cipher_note_ = s.value("authentication", std::string());
+    if (s.contains("authentication")) {
+        if (!s["authentication"].is_string()) {
+            error = "\"authentication\" is a note in text";
+            return nullptr;
+        }
+        chip->cipher_note_ = s["authentication"].get<std::string>();
+    }
     return chip;
 }
 

@@ -50,4 +50,16 @@ inline bool hex_field(const nlohmann::json& section, const char* key, std::size_
     return true;
 }
 
+// Field `key` of `section`, true or false, into `out` when present.  False with `error` set for
+// any other value.
+inline bool flag(const nlohmann::json& section, const char* key, bool& out, std::string& error) {
+    if (!section.contains(key)) return true;
+    if (!section[key].is_boolean()) {
+        error = std::string("\"") + key + "\" must be true or false";
+        return false;
+    }
+    out = section[key].get<bool>();
+    return true;
+}
+
 }  // namespace vsim::chipfile

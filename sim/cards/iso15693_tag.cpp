@@ -88,8 +88,9 @@ std::unique_ptr<Iso15693Tag> Iso15693Tag::from_json(const json& s, std::string& 
         if (byte.empty()) continue;
         (key[0] == 'a' ? tag->afi_ : key[0] == 'd' ? tag->dsfid_ : tag->ic_reference_) = byte[0];
     }
-    tag->afi_locked_ = s.value("afi_locked", false);
-    tag->dsfid_locked_ = s.value("dsfid_locked", false);
+    if (!chipfile::flag(s, "afi_locked", tag->afi_locked_, error) ||
+        !chipfile::flag(s, "dsfid_locked", tag->dsfid_locked_, error))
+        return nullptr;
     if (s.contains("data")) {
         if (!s["data"].is_object()) {
             error = "\"data\" must map block numbers to 4 bytes";
