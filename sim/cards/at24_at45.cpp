@@ -50,7 +50,7 @@ std::unique_ptr<ContactChip> At45db041::from_json(const json& s, std::string& er
         }
         Bytes bytes;
         if (used != key.size() || page >= kPages || !value.is_string() ||
-            !mem::parse_hex(value.get<std::string>(), bytes) || bytes.size() > kPageSize) {
+            !chipfile::hex_value(value, key, chipfile::up_to(kPageSize), bytes, error)) {
             error = "pages: '" + key + "' must be a page 0..2047 with up to 264 bytes of hex";
             return nullptr;
         }
@@ -66,7 +66,7 @@ json At45db041::save() const {
         const auto first = mem_.begin() + static_cast<long>(p * kPageSize);
         if (std::all_of(first, first + kPageSize, [](std::uint8_t v) { return v == 0xFF; }))
             continue;
-        pages[std::to_string(p)] = mem::to_hex(&*first, kPageSize);
+        pages[std::to_string(p)] = hex_text(&*first, kPageSize, "");
     }
     return {{"kind", "at45db041"}, {"pages", pages}};
 }

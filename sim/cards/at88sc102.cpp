@@ -27,9 +27,9 @@ std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& er
 json At88sc102::save() const {
     return {{"kind", "at88sc102"},
             {"memory", mem::save_image(mem_, 0xFF)},
-            {"security_code", mem::to_hex(mem_.data() + kCode, 2)},
-            {"erase_key_1", mem::to_hex(mem_.data() + kKey1, 6)},
-            {"erase_key_2", mem::to_hex(mem_.data() + kKey2, 4)},
+            {"security_code", hex_text(mem_.data() + kCode, 2, "")},
+            {"erase_key_1", hex_text(mem_.data() + kKey1, 6, "")},
+            {"erase_key_2", hex_text(mem_.data() + kKey2, 4, "")},
             {"personalised", fused_},
             {"ec2_enabled", ec2_enabled_}};
 }

@@ -40,11 +40,7 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
     if (!mem::load_image(s, "memory", m, error)) return nullptr;
     auto load = [&](const json& value, const std::string& what, int index) {
         Bytes code;
-        if (!value.is_string() || !mem::parse_hex(value.get<std::string>(), code) ||
-            code.size() != 2) {
-            error = what + " must be 2 bytes of hex";
-            return false;
-        }
+        if (!chipfile::hex_value(value, what, chipfile::exactly(2), code, error)) return false;
         std::copy(code.begin(), code.end(), m.begin() + static_cast<long>(chip->code_at(index)));
         return true;
     };
@@ -67,13 +63,13 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
 json At88sc1604::save() const {
     json zone = json::array(), erase = json::array();
     for (int z = 0; z < 4; ++z) {
-        zone.push_back(mem::to_hex(mem_.data() + code_at(1 + 2 * z), 2));
-        erase.push_back(mem::to_hex(mem_.data() + code_at(2 + 2 * z), 2));
+        zone.push_back(hex_text(mem_.data() + code_at(1 + 2 * z), 2, ""));
+        erase.push_back(hex_text(mem_.data() + code_at(2 + 2 * z), 2, ""));
     }
     return {{"kind", "at88sc1604"},
             {"layout", equal_ ? "equal" : "unequal"},
             {"memory", mem::save_image(mem_, 0xFF)},
-            {"main_password", mem::to_hex(mem_.data() + kMainCode, 2)},
+            {"main_password", hex_text(mem_.data() + kMainCode, 2, "")},
             {"zone_passwords", zone},
             {"erase_passwords", erase},
             {"personalised", fused_}};

@@ -96,13 +96,13 @@ json At88sc1608::save() const {
     for (const Bytes& z : zones_)
         zones.push_back(mem::save_image(z, 0xFF));
     for (int i = 0; i < 16; ++i)
-        passwords[password_name(i)] = mem::to_hex(config_.data() + pac_at(i) + 1, 3);
+        passwords[password_name(i)] = hex_text(config_.data() + pac_at(i) + 1, 3, "");
     json out = {{"kind", "at88sc1608"},
                 {"config", mem::save_image(config_, 0xFF)},
                 {"zones", zones},
                 {"passwords", passwords},
-                {"secret_seed", mem::to_hex(config_.data() + kGc, 8)},
-                {"cryptogram", mem::to_hex(config_.data() + kCi, 8)},
+                {"secret_seed", hex_text(config_.data() + kGc, 8, "")},
+                {"cryptogram", hex_text(config_.data() + kCi, 8, "")},
                 {"fuses", {{"fab", fab_}, {"cma", cma_}, {"per", per_}}}};
     if (!cipher_note_.empty()) out["authentication"] = cipher_note_;
     return out;

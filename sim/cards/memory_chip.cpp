@@ -29,12 +29,6 @@ std::uint8_t mask(int bits) {
     return static_cast<std::uint8_t>((1u << bits) - 1u);
 }
 
-int nibble(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 int attempts_left(std::uint8_t counter, int bits) {
@@ -54,41 +48,10 @@ std::uint8_t full_counter(std::uint8_t counter, int bits) {
     return counter | mask(bits);
 }
 
-bool parse_hex(const std::string& text, Bytes& out) {
-    out.clear();
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    if (digits.size() % 2) return false;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int hi = nibble(digits[i]), lo = nibble(digits[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-    }
-    return true;
-}
-
-std::string to_hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string s;
-    char b[3];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", bytes[i]);
-        s += b;
-    }
-    return s;
-}
-
 bool load_code(const json& section, const char* key, std::size_t n, Bytes& out,
                std::string& error) {
-    if (!section.contains(key)) return true;
-    Bytes b;
-    if (!section[key].is_string() || !parse_hex(section[key].get<std::string>(), b) ||
-        b.size() != n) {
-        error = std::string("\"") + key + "\" must be " + std::to_string(n) + " bytes of hex";
-        return false;
-    }
-    out = b;
-    return true;
+    return chipfile::hex_field(section, key, chipfile::exactly(n), chipfile::Need::Optional, out,
+                               error);
 }
 
 bool load_image(const json& section, const char* key, Bytes& image, std::string& error) {
@@ -109,7 +72,7 @@ bool load_image(const json& section, const char* key, Bytes& image, std::string&
             error = std::string(key) + ": '" + addr_text + "' is not a hex address";
             return false;
         }
-        if (!value.is_string() || !parse_hex(value.get<std::string>(), bytes)) {
+        if (!chipfile::hex_value(value, key, chipfile::kAnySize, bytes, error)) {
             error = std::string(key) + " " + addr_text + ": not hex bytes";
             return false;
         }
@@ -134,7 +97,7 @@ json save_image(const Bytes& image, std::uint8_t blank) {
         if (!used) continue;
         char addr[24];
         std::snprintf(addr, sizeof addr, "%0*zX", width, at);
-        rows[addr] = to_hex(image.data() + at, n);
+        rows[addr] = hex_text(image.data() + at, n, "");
     }
     return rows;
 }

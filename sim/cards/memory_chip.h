@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "card.h"
+#include "chip_file.h"
 
 namespace vsim {
 
@@ -70,12 +71,6 @@ Access gated_write(Bytes& memory, std::size_t address, const Bytes& data,
                    const std::function<bool(std::size_t)>& allowed);
 Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
                    const std::function<bool(std::size_t)>& allowed);
-
-bool parse_hex(const std::string& text, Bytes& out);
-std::string to_hex(const std::uint8_t* bytes, std::size_t n);
-inline std::string to_hex(const Bytes& b) {
-    return to_hex(b.data(), b.size());
-}
 
 // A hex text of exactly `n` bytes from section[key], when present.  False with `error` set for
 // a bad value; true (and `out` untouched) when the key is absent.

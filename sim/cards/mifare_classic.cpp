@@ -248,8 +248,11 @@ MifareClassic::Outcome MifareClassic::change_value(std::size_t block, bool incre
 std::unique_ptr<MifareClassic> MifareClassic::from_json(const json& s, Capacity capacity,
                                                         std::string& error) {
     chipfile::ByteVec uid, maker;
-    if (!chipfile::hex_field(s, "uid", 4, uid, error)) return nullptr;
-    if (!chipfile::hex_field(s, "manufacturer_data", 8, maker, error, false)) return nullptr;
+    if (!chipfile::hex_field(s, "uid", chipfile::exactly(4), chipfile::Need::Required, uid,
+                             error) ||
+        !chipfile::hex_field(s, "manufacturer_data", chipfile::exactly(8), chipfile::Need::Optional,
+                             maker, error))
+        return nullptr;
     auto chip = std::make_unique<MifareClassic>(
         capacity, std::array<std::uint8_t, 4>{uid[0], uid[1], uid[2], uid[3]});
     if (!maker.empty()) {
@@ -273,11 +276,8 @@ std::unique_ptr<MifareClassic> MifareClassic::from_json(const json& s, Capacity 
             return nullptr;
         }
         chipfile::ByteVec bytes;
-        if (!value.is_string() || !chipfile::parse_hex(value.get<std::string>(), bytes) ||
-            bytes.size() != 16) {
-            error = "block " + key + " must hold 16 bytes";
+        if (!chipfile::hex_value(value, "block " + key, chipfile::exactly(16), bytes, error))
             return nullptr;
-        }
         std::copy(bytes.begin(), bytes.end(), chip->blocks_[n].begin());
         if (n == trailer_of(sector_of(n)) && !access_bytes_valid(bytes.data() + 6)) {
             error = "block " + key + ": the access bits are not consistent";
@@ -290,12 +290,12 @@ std::unique_ptr<MifareClassic> MifareClassic::from_json(const json& s, Capacity 
 json MifareClassic::save() const {
     json s;
     s["kind"] = capacity_ == Capacity::k1K ? "mifare-1k" : "mifare-4k";
-    s["uid"] = chipfile::to_hex(uid_.data(), uid_.size());
-    s["manufacturer_data"] = chipfile::to_hex(manufacturer_data_.data(), manufacturer_data_.size());
+    s["uid"] = hex_text(uid_.data(), uid_.size());
+    s["manufacturer_data"] = hex_text(manufacturer_data_.data(), manufacturer_data_.size());
     json blocks = json::object();
     for (std::size_t b = 1; b < blocks_.size(); ++b)
         if (blocks_[b] != factory_block(b))
-            blocks[std::to_string(b)] = chipfile::to_hex(blocks_[b].data(), 16);
+            blocks[std::to_string(b)] = hex_text(blocks_[b].data(), 16);
     s["blocks"] = blocks;
     return s;
 }

@@ -42,7 +42,7 @@ json Sle4442::save() const {
     return {{"kind", "sle4442"},
             {"memory", mem::save_image(mem_, 0xFF)},
             {"protected", mem::save_addresses(protected_)},
-            {"psc", mem::to_hex(psc_)},
+            {"psc", hex_text(psc_, "")},
             {"error_counter", attempts()}};
 }
 
@@ -127,7 +127,7 @@ json Sle4428::save() const {
     return {{"kind", "sle4428"},
             {"memory", mem::save_image(mem_, 0xFF)},
             {"protected", mem::save_addresses(protected_)},
-            {"psc", mem::to_hex(mem_.data() + kPsc, 2)},
+            {"psc", hex_text(mem_.data() + kPsc, 2, "")},
             {"error_counter", attempts()}};
 }
 

@@ -82,12 +82,15 @@ bool Ultralight::write(std::size_t page, const Page& data) {
 
 std::unique_ptr<Ultralight> Ultralight::from_json(const json& s, std::string& error) {
     chipfile::ByteVec uid, lock, otp;
-    if (!chipfile::hex_field(s, "uid", 7, uid, error)) return nullptr;
+    if (!chipfile::hex_field(s, "uid", chipfile::exactly(7), chipfile::Need::Required, uid, error))
+        return nullptr;
     std::array<std::uint8_t, 7> u{};
     std::copy(uid.begin(), uid.end(), u.begin());
     auto chip = std::make_unique<Ultralight>(u);
-    if (!chipfile::hex_field(s, "lock", 2, lock, error, false)) return nullptr;
-    if (!chipfile::hex_field(s, "otp", 4, otp, error, false)) return nullptr;
+    if (!chipfile::hex_field(s, "lock", chipfile::exactly(2), chipfile::Need::Optional, lock,
+                             error) ||
+        !chipfile::hex_field(s, "otp", chipfile::exactly(4), chipfile::Need::Optional, otp, error))
+        return nullptr;
     if (!lock.empty()) chip->pages_[2][2] = lock[0], chip->pages_[2][3] = lock[1];
     if (!otp.empty()) std::copy(otp.begin(), otp.end(), chip->pages_[3].begin());
     if (!s.contains("pages")) return chip;
@@ -104,7 +107,7 @@ std::unique_ptr<Ultralight> Ultralight::from_json(const json& s, std::string& er
         }
         chipfile::ByteVec bytes;
         if (used != key.size() || n < 4 || n >= kPages || !value.is_string() ||
-            !chipfile::parse_hex(value.get<std::string>(), bytes) || bytes.size() != 4) {
+            !chipfile::hex_value(value, key, chipfile::exactly(4), bytes, error)) {
             error = "page \"" + key + "\": pages 4..15 hold 4 bytes each";
             return nullptr;
         }
@@ -117,12 +120,12 @@ json Ultralight::save() const {
     const auto u = uid();
     json s;
     s["kind"] = "mifare-ultralight";
-    s["uid"] = chipfile::to_hex(u.data(), u.size());
-    s["lock"] = chipfile::to_hex(pages_[2].data() + 2, 2);
-    s["otp"] = chipfile::to_hex(pages_[3].data(), 4);
+    s["uid"] = hex_text(u.data(), u.size());
+    s["lock"] = hex_text(pages_[2].data() + 2, 2);
+    s["otp"] = hex_text(pages_[3].data(), 4);
     json pages = json::object();
     for (std::size_t p = 4; p < kPages; ++p)
-        if (pages_[p] != Page{}) pages[std::to_string(p)] = chipfile::to_hex(pages_[p].data(), 4);
+        if (pages_[p] != Page{}) pages[std::to_string(p)] = hex_text(pages_[p].data(), 4);
     s["pages"] = pages;
     return s;
 }

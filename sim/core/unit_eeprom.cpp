@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "../cards/chip_file.h"
+#include "../cards/hex.h"
 
 namespace vsim {
 namespace {
@@ -45,7 +45,7 @@ bool UnitEeprom::save(const std::string& path, std::string& error) const {
         if (std::all_of(begin, begin + kRow, [](std::uint8_t b) { return b == 0xFF; })) continue;
         char address[8];
         std::snprintf(address, sizeof address, "%04zX", at);
-        rows[address] = chipfile::to_hex(bytes_.data() + at, kRow);
+        rows[address] = hex_text(bytes_.data() + at, kRow);
     }
     std::ofstream out(path, std::ios::trunc);
     if (!out) {
@@ -66,13 +66,13 @@ bool UnitEeprom::load(const std::string& path, std::string& error) {
     Bytes next(kSize, 0xFF);
     for (const auto& [key, value] : file["rows"].items()) {
         std::size_t at = 0;
-        chipfile::ByteVec row;
-        if (!to_address(key, at) || !value.is_string() ||
-            !chipfile::parse_hex(value.get<std::string>(), row) || at + row.size() > kSize) {
+        const auto row =
+            value.is_string() ? parse_hex_bytes(value.get<std::string>()) : std::nullopt;
+        if (!to_address(key, at) || !row || at + row->size() > kSize) {
             error = path + ": row " + key + " is not within the EEPROM";
             return false;
         }
-        std::copy(row.begin(), row.end(), next.begin() + static_cast<long>(at));
+        std::copy(row->begin(), row->end(), next.begin() + static_cast<long>(at));
     }
     bytes_ = std::move(next);
     return true;
@@ -93,13 +93,13 @@ bool UnitEeprom::control(Unit& unit, const std::vector<std::string>& w, std::str
     std::size_t address = 0, n = 0;
     if (w.size() == 4 && w[1] == "read" && to_address(w[2], address) && to_address(w[3], n)) {
         const auto bytes = read(address, n);
-        out = bytes ? "ok: " + chipfile::to_hex(*bytes) : "error: past the end of the EEPROM";
+        out = bytes ? "ok: " + hex_text(*bytes) : "error: past the end of the EEPROM";
     } else if (w.size() == 4 && w[1] == "write" && to_address(w[2], address)) {
-        chipfile::ByteVec bytes;
-        if (!chipfile::parse_hex(w[3], bytes))
+        const auto bytes = parse_hex_bytes(w[3]);
+        if (!bytes)
             out = "error: eeprom write ADDR HEX";
         else
-            out = write(address, bytes) ? "ok" : "error: past the end of the EEPROM";
+            out = write(address, *bytes) ? "ok" : "error: past the end of the EEPROM";
     } else if (w.size() == 3 && w[1] == "save") {
         out = save(w[2], why) ? "ok" : "error: " + why;
     } else if (w.size() == 3 && w[1] == "load") {
