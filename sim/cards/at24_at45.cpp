@@ -9,7 +9,8 @@ const At24::Type At24::kTypes[7] = {
 
 std::unique_ptr<ContactChip> At24::from_json(int type, const json& s, std::string& error) {
     auto chip = std::make_unique<At24>(type);
-    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+        return nullptr;
     return chip;
 }
 

@@ -7,7 +7,7 @@ namespace vsim {
 std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc102>();
     Bytes& m = chip->mem_;
-    if (!mem::load_image(s, "memory", m, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", m, error)) return nullptr;
     struct Field {
         const char* key;
         std::size_t at, size;

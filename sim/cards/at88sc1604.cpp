@@ -37,7 +37,7 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
     }
     chip->equal_ = layout == "equal";
     Bytes& m = chip->mem_;
-    if (!mem::load_image(s, "memory", m, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", m, error)) return nullptr;
     auto load = [&](const json& value, const std::string& what, int index) {
         Bytes code;
         if (!chipfile::hex_value(value, what, chipfile::exactly(2), code, error)) return false;

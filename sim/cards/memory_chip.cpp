@@ -54,31 +54,27 @@ bool load_code(const json& section, const char* key, std::size_t n, Bytes& out,
                                error);
 }
 
-bool load_image(const json& section, const char* key, Bytes& image, std::string& error) {
-    if (!section.contains(key)) return true;
-    const json& rows = section[key];
+bool load_image(const json& rows, const std::string& what, Bytes& image, std::string& error) {
     if (!rows.is_object()) {
-        error = std::string("\"") + key + "\" must be an object of \"ADDR\": \"HEX\" rows";
+        error = "\"" + what + "\" must be an object of \"ADDR\": \"HEX\" rows";
         return false;
     }
     for (const auto& [addr_text, value] : rows.items()) {
-        Bytes at, bytes;
+        Bytes bytes;
         unsigned long addr = 0;
         try {
             std::size_t used = 0;
             addr = std::stoul(addr_text, &used, 16);
             if (used != addr_text.size()) throw 0;
         } catch (...) {
-            error = std::string(key) + ": '" + addr_text + "' is not a hex address";
+            error = what + ": '" + addr_text + "' is not a hex address";
             return false;
         }
-        if (!chipfile::hex_value(value, key, chipfile::kAnySize, bytes, error)) {
-            error = std::string(key) + " " + addr_text + ": not hex bytes";
+        if (!chipfile::hex_value(value, what + " " + addr_text, chipfile::kAnySize, bytes, error))
             return false;
-        }
         if (addr > image.size() || bytes.size() > image.size() - addr) {
-            error = std::string(key) + " " + addr_text + ": beyond the chip's " +
-                    std::to_string(image.size()) + " bytes";
+            error = what + " " + addr_text + ": beyond the chip's " + std::to_string(image.size()) +
+                    " bytes";
             return false;
         }
         std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<long>(addr));

@@ -76,8 +76,9 @@ Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
 // a bad value; true (and `out` untouched) when the key is absent.
 bool load_code(const json& section, const char* key, std::size_t n, Bytes& out, std::string& error);
 
-// Fills `image` (already sized, filled with the blank value) from section[key].
-bool load_image(const json& section, const char* key, Bytes& image, std::string& error);
+// Fills `image` (already sized, filled with the blank value) from a memory image's `rows`;
+// `what` names them in the error.  Saving writes the rows that are not all `blank`.
+bool load_image(const json& rows, const std::string& what, Bytes& image, std::string& error);
 json save_image(const Bytes& image, std::uint8_t blank);
 
 // A list of addresses below `limit`, e.g. "protected": [0, 1, 2, 3].

@@ -25,7 +25,8 @@ bool counter_field(const json& s, int most, std::uint8_t& counter, std::string& 
 std::unique_ptr<ContactChip> Sle4442::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<Sle4442>();
     chip->mem_[0] = 0xA2, chip->mem_[1] = 0x13, chip->mem_[2] = 0x10, chip->mem_[3] = 0x91;
-    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+        return nullptr;
     if (s.contains("protected")) {
         if (!mem::load_addresses(s, "protected", kProtectable, chip->protected_, error))
             return nullptr;
@@ -114,7 +115,8 @@ Access Sle4442::change_psc(const Bytes& psc) {
 
 std::unique_ptr<ContactChip> Sle4428::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<Sle4428>();
-    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+        return nullptr;
     if (!mem::load_addresses(s, "protected", kSize, chip->protected_, error)) return nullptr;
     Bytes psc(chip->mem_.begin() + kPsc, chip->mem_.end());
     if (!mem::load_code(s, "psc", 2, psc, error)) return nullptr;
