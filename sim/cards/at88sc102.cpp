@@ -14,10 +14,7 @@ std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& er
     };
     for (const Field& f : {Field{"security_code", kCode, 2}, Field{"erase_key_1", kKey1, 6},
                            Field{"erase_key_2", kKey2, 4}}) {
-        Bytes code(m.begin() + static_cast<long>(f.at),
-                   m.begin() + static_cast<long>(f.at + f.size));
-        if (!mem::load_code(s, f.key, f.size, code, error)) return nullptr;
-        std::copy(code.begin(), code.end(), m.begin() + static_cast<long>(f.at));
+        if (!mem::load_code(s, f.key, f.size, m, f.at, error)) return nullptr;
     }
     if (!chipfile::flag(s, "personalised", chip->fused_, error)) return nullptr;
     if (!chipfile::flag(s, "ec2_enabled", chip->ec2_enabled_, error)) return nullptr;

@@ -38,14 +38,7 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
     chip->equal_ = layout == "equal";
     Bytes& m = chip->mem_;
     if (s.contains("memory") && !mem::load_image(s["memory"], "memory", m, error)) return nullptr;
-    auto load = [&](const json& value, const std::string& what, int index) {
-        Bytes code;
-        if (!chipfile::hex_value(value, what, chipfile::exactly(2), code, error)) return false;
-        std::copy(code.begin(), code.end(), m.begin() + static_cast<long>(chip->code_at(index)));
-        return true;
-    };
-    if (s.contains("main_password") && !load(s["main_password"], "\"main_password\"", 0))
-        return nullptr;
+    if (!mem::load_code(s, "main_password", 2, m, kMainCode, error)) return nullptr;
     const std::pair<const char*, int> lists[] = {{"zone_passwords", 1}, {"erase_passwords", 2}};
     for (const auto& [key, first] : lists) {
         if (!s.contains(key)) continue;
@@ -53,8 +46,12 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
             error = std::string("\"") + key + "\" must list 4 passwords";
             return nullptr;
         }
-        for (int z = 0; z < 4; ++z)
-            if (!load(s[key][static_cast<std::size_t>(z)], key, first + 2 * z)) return nullptr;
+        for (int z = 0; z < 4; ++z) {
+            const std::string what = std::string("\"") + key + "\"[" + std::to_string(z) + "]";
+            if (!mem::put_code(s[key][static_cast<std::size_t>(z)], what, 2, m,
+                               chip->code_at(first + 2 * z), error))
+                return nullptr;
+        }
     }
     if (!chipfile::flag(s, "personalised", chip->fused_, error)) return nullptr;
     return chip;

@@ -53,18 +53,13 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
             error = "\"passwords\" maps read1..read8 and write1..write8 to 3 bytes of hex";
             return nullptr;
         }
-        for (int i = 0; i < 16; ++i) {
-            Bytes pw(c.begin() + static_cast<long>(pac_at(i) + 1),
-                     c.begin() + static_cast<long>(pac_at(i) + 4));
-            if (!mem::load_code(p, password_name(i).c_str(), 3, pw, error)) return nullptr;
-            std::copy(pw.begin(), pw.end(), c.begin() + static_cast<long>(pac_at(i) + 1));
-        }
+        for (int i = 0; i < 16; ++i)
+            if (!mem::load_code(p, password_name(i).c_str(), 3, c, pac_at(i) + 1, error))
+                return nullptr;
     }
     for (const auto& [key, at] : {std::pair<const char*, std::size_t>{"secret_seed", kGc},
                                   std::pair<const char*, std::size_t>{"cryptogram", kCi}}) {
-        Bytes v(c.begin() + static_cast<long>(at), c.begin() + static_cast<long>(at + 8));
-        if (!mem::load_code(s, key, 8, v, error)) return nullptr;
-        std::copy(v.begin(), v.end(), c.begin() + static_cast<long>(at));
+        if (!mem::load_code(s, key, 8, c, at, error)) return nullptr;
     }
     if (s.contains("fuses")) {
         const json& f = s["fuses"];

@@ -48,10 +48,18 @@ std::uint8_t full_counter(std::uint8_t counter, int bits) {
     return counter | mask(bits);
 }
 
-bool load_code(const json& section, const char* key, std::size_t n, Bytes& out,
+bool put_code(const json& value, const std::string& what, std::size_t n, Bytes& image,
+              std::size_t at, std::string& error) {
+    Bytes code;
+    if (!chipfile::hex_value(value, what, chipfile::exactly(n), code, error)) return false;
+    std::copy(code.begin(), code.end(), image.begin() + static_cast<long>(at));
+    return true;
+}
+
+bool load_code(const json& section, const char* key, std::size_t n, Bytes& image, std::size_t at,
                std::string& error) {
-    return chipfile::hex_field(section, key, chipfile::exactly(n), chipfile::Need::Optional, out,
-                               error);
+    if (!section.contains(key)) return true;
+    return put_code(section[key], std::string("\"") + key + "\"", n, image, at, error);
 }
 
 bool load_image(const json& rows, const std::string& what, Bytes& image, std::string& error) {

@@ -72,9 +72,13 @@ Access gated_write(Bytes& memory, std::size_t address, const Bytes& data,
 Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
                    const std::function<bool(std::size_t)>& allowed);
 
-// A hex text of exactly `n` bytes from section[key], when present.  False with `error` set for
-// a bad value; true (and `out` untouched) when the key is absent.
-bool load_code(const json& section, const char* key, std::size_t n, Bytes& out, std::string& error);
+// A code or key of the card file, a hex text of exactly `n` bytes, written over the `n` bytes
+// of `image` from `at`: `value` itself (named `what` in the error), or section[key] when the
+// section has it (true, and the image untouched, when it does not).
+bool put_code(const json& value, const std::string& what, std::size_t n, Bytes& image,
+              std::size_t at, std::string& error);
+bool load_code(const json& section, const char* key, std::size_t n, Bytes& image, std::size_t at,
+               std::string& error);
 
 // Fills `image` (already sized, filled with the blank value) from a memory image's `rows`;
 // `what` names them in the error.  Saving writes the rows that are not all `blank`.

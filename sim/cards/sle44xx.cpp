@@ -34,7 +34,7 @@ std::unique_ptr<ContactChip> Sle4442::from_json(const json& s, std::string& erro
         for (std::size_t i = 0; i < 4; ++i)
             chip->protected_[i] = true;
     }
-    if (!mem::load_code(s, "psc", 3, chip->psc_, error)) return nullptr;
+    if (!mem::load_code(s, "psc", 3, chip->psc_, 0, error)) return nullptr;
     if (!counter_field(s, 3, chip->counter_, error)) return nullptr;
     return chip;
 }
@@ -118,9 +118,7 @@ std::unique_ptr<ContactChip> Sle4428::from_json(const json& s, std::string& erro
     if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
         return nullptr;
     if (!mem::load_addresses(s, "protected", kSize, chip->protected_, error)) return nullptr;
-    Bytes psc(chip->mem_.begin() + kPsc, chip->mem_.end());
-    if (!mem::load_code(s, "psc", 2, psc, error)) return nullptr;
-    std::copy(psc.begin(), psc.end(), chip->mem_.begin() + kPsc);
+    if (!mem::load_code(s, "psc", 2, chip->mem_, kPsc, error)) return nullptr;
     if (!counter_field(s, 8, chip->mem_[kCounter], error)) return nullptr;
     return chip;
 }
