@@ -37,27 +37,13 @@ Access At24::write(std::size_t address, const Bytes& data) {
 
 std::unique_ptr<ContactChip> At45db041::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At45db041>();
-    if (!s.contains("pages")) return chip;
-    if (!s["pages"].is_object()) {
-        error = "\"pages\" maps page numbers to hex bytes";
+    chipfile::NumberedRows pages;
+    if (!chipfile::numbered_rows(s, "pages", "page", 0, kPages - 1, chipfile::up_to(kPageSize),
+                                 pages, error))
         return nullptr;
-    }
-    for (const auto& [key, value] : s["pages"].items()) {
-        std::size_t page = 0, used = 0;
-        try {
-            page = std::stoul(key, &used, 10);
-        } catch (...) {
-            used = 0;
-        }
-        Bytes bytes;
-        if (used != key.size() || page >= kPages || !value.is_string() ||
-            !chipfile::hex_value(value, key, chipfile::up_to(kPageSize), bytes, error)) {
-            error = "pages: '" + key + "' must be a page 0..2047 with up to 264 bytes of hex";
-            return nullptr;
-        }
+    for (const auto& [page, bytes] : pages)
         std::copy(bytes.begin(), bytes.end(),
                   chip->mem_.begin() + static_cast<long>(page * kPageSize));
-    }
     return chip;
 }
 

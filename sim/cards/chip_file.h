@@ -3,11 +3,14 @@
 // missing, and refuses a value it cannot take with `error` naming the field.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "hex.h"
@@ -67,6 +70,38 @@ inline bool hex_field(const nlohmann::json& section, const char* key, HexSize si
         return false;
     }
     return hex_value(section[key], what, size, out, error);
+}
+
+// Field `key` of `section`: numbered rows {"N": "HEX", ...}, N a decimal number from `first` to
+// `last` (`noun` says of what: block, page) and HEX of `size` bytes, into `rows` in the order of
+// the file.  No field, no rows.
+using NumberedRows = std::vector<std::pair<std::size_t, ByteVec>>;
+inline bool numbered_rows(const nlohmann::json& section, const char* key, const char* noun,
+                          std::size_t first, std::size_t last, HexSize size, NumberedRows& rows,
+                          std::string& error) {
+    rows.clear();
+    if (!section.contains(key)) return true;
+    const std::string range = std::to_string(first) + ".." + std::to_string(last);
+    const nlohmann::json& map = section[key];
+    if (!map.is_object()) {
+        error = std::string("\"") + key + "\" must map " + noun + " numbers " + range + " to " +
+                describe(size);
+        return false;
+    }
+    for (const auto& [number, value] : map.items()) {
+        std::size_t n = 0;
+        const char* end = number.data() + number.size();
+        const auto [stop, failure] = std::from_chars(number.data(), end, n);
+        ByteVec bytes;
+        if (number.empty() || failure != std::errc() || stop != end || n < first || n > last ||
+            !hex_value(value, number, size, bytes, error)) {
+            error = std::string(noun) + " \"" + number + "\": " + noun + "s " + range + " hold " +
+                    describe(size);
+            return false;
+        }
+        rows.emplace_back(n, std::move(bytes));
+    }
+    return true;
 }
 
 // Field `key` of `section`, true or false, into `out` when present.  False with `error` set for

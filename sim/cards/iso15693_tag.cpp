@@ -94,27 +94,12 @@ std::unique_ptr<Iso15693Tag> Iso15693Tag::from_json(const json& s, std::string& 
     if (!chipfile::flag(s, "afi_locked", tag->afi_locked_, error) ||
         !chipfile::flag(s, "dsfid_locked", tag->dsfid_locked_, error))
         return nullptr;
-    if (s.contains("data")) {
-        if (!s["data"].is_object()) {
-            error = "\"data\" must map block numbers to 4 bytes";
-            return nullptr;
-        }
-        for (const auto& [key, value] : s["data"].items()) {
-            std::size_t n = 0, used = 0;
-            try {
-                n = std::stoul(key, &used);
-            } catch (...) {
-                used = 0;
-            }
-            chipfile::ByteVec bytes;
-            if (used != key.size() || n >= tag->blocks_.size() || !value.is_string() ||
-                !chipfile::hex_value(value, key, chipfile::exactly(4), bytes, error)) {
-                error = "data block \"" + key + "\": blocks of this tag hold 4 bytes";
-                return nullptr;
-            }
-            std::copy(bytes.begin(), bytes.end(), tag->blocks_[n].begin());
-        }
-    }
+    chipfile::NumberedRows data;
+    if (!chipfile::numbered_rows(s, "data", "block", 0, tag->blocks_.size() - 1,
+                                 chipfile::exactly(4), data, error))
+        return nullptr;
+    for (const auto& [n, bytes] : data)
+        std::copy(bytes.begin(), bytes.end(), tag->blocks_[n].begin());
     if (s.contains("locked_blocks")) {
         if (!s["locked_blocks"].is_array()) {
             error = "\"locked_blocks\" must list block numbers";

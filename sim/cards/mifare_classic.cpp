@@ -259,28 +259,14 @@ std::unique_ptr<MifareClassic> MifareClassic::from_json(const json& s, Capacity 
         std::copy(maker.begin(), maker.end(), chip->manufacturer_data_.begin());
         chip->blocks_[0] = chip->factory_block(0);
     }
-    if (!s.contains("blocks")) return chip;
-    if (!s["blocks"].is_object()) {
-        error = "\"blocks\" must map block numbers to 16 bytes";
+    chipfile::NumberedRows blocks;
+    if (!chipfile::numbered_rows(s, "blocks", "block", 1, chip->block_count() - 1,
+                                 chipfile::exactly(16), blocks, error))
         return nullptr;
-    }
-    for (const auto& [key, value] : s["blocks"].items()) {
-        std::size_t n = 0, used = 0;
-        try {
-            n = std::stoul(key, &used);
-        } catch (...) {
-            used = 0;
-        }
-        if (used != key.size() || n == 0 || n >= chip->block_count()) {
-            error = "block \"" + key + "\": not a writable block of this card";
-            return nullptr;
-        }
-        chipfile::ByteVec bytes;
-        if (!chipfile::hex_value(value, "block " + key, chipfile::exactly(16), bytes, error))
-            return nullptr;
+    for (const auto& [n, bytes] : blocks) {
         std::copy(bytes.begin(), bytes.end(), chip->blocks_[n].begin());
         if (n == trailer_of(sector_of(n)) && !access_bytes_valid(bytes.data() + 6)) {
-            error = "block " + key + ": the access bits are not consistent";
+            error = "block " + std::to_string(n) + ": the access bits are not consistent";
             return nullptr;
         }
     }

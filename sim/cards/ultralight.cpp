@@ -93,26 +93,12 @@ std::unique_ptr<Ultralight> Ultralight::from_json(const json& s, std::string& er
         return nullptr;
     if (!lock.empty()) chip->pages_[2][2] = lock[0], chip->pages_[2][3] = lock[1];
     if (!otp.empty()) std::copy(otp.begin(), otp.end(), chip->pages_[3].begin());
-    if (!s.contains("pages")) return chip;
-    if (!s["pages"].is_object()) {
-        error = "\"pages\" must map page numbers 4..15 to 4 bytes";
+    chipfile::NumberedRows pages;
+    if (!chipfile::numbered_rows(s, "pages", "page", 4, kPages - 1, chipfile::exactly(4), pages,
+                                 error))
         return nullptr;
-    }
-    for (const auto& [key, value] : s["pages"].items()) {
-        std::size_t n = 0, used = 0;
-        try {
-            n = std::stoul(key, &used);
-        } catch (...) {
-            used = 0;
-        }
-        chipfile::ByteVec bytes;
-        if (used != key.size() || n < 4 || n >= kPages || !value.is_string() ||
-            !chipfile::hex_value(value, key, chipfile::exactly(4), bytes, error)) {
-            error = "page \"" + key + "\": pages 4..15 hold 4 bytes each";
-            return nullptr;
-        }
+    for (const auto& [n, bytes] : pages)
         std::copy(bytes.begin(), bytes.end(), chip->pages_[n].begin());
-    }
     return chip;
 }
 
