@@ -1,6 +1,7 @@
 #include "iso15693_tag.h"
 
 #include "chip_file.h"
+#include "memory_chip.h"
 
 namespace vsim {
 
@@ -100,19 +101,8 @@ std::unique_ptr<Iso15693Tag> Iso15693Tag::from_json(const json& s, std::string& 
         return nullptr;
     for (const auto& [n, bytes] : data)
         std::copy(bytes.begin(), bytes.end(), tag->blocks_[n].begin());
-    if (s.contains("locked_blocks")) {
-        if (!s["locked_blocks"].is_array()) {
-            error = "\"locked_blocks\" must list block numbers";
-            return nullptr;
-        }
-        for (const auto& n : s["locked_blocks"]) {
-            if (!n.is_number_unsigned() || n.get<std::size_t>() >= tag->blocks_.size()) {
-                error = "\"locked_blocks\" names a block the tag does not have";
-                return nullptr;
-            }
-            tag->locked_[n.get<std::size_t>()] = true;
-        }
-    }
+    if (!mem::load_addresses(s, "locked_blocks", tag->blocks_.size(), tag->locked_, error))
+        return nullptr;
     return tag;
 }
 
@@ -127,13 +117,10 @@ json Iso15693Tag::save() const {
     s["dsfid_locked"] = dsfid_locked_;
     s["ic_reference"] = hex_text(&ic_reference_, 1);
     json data = json::object();
-    json locked = json::array();
-    for (std::size_t n = 0; n < blocks_.size(); ++n) {
+    for (std::size_t n = 0; n < blocks_.size(); ++n)
         if (blocks_[n] != Block{}) data[std::to_string(n)] = hex_text(blocks_[n].data(), 4);
-        if (locked_[n]) locked.push_back(n);
-    }
     s["data"] = data;
-    s["locked_blocks"] = locked;
+    s["locked_blocks"] = mem::save_addresses(locked_);
     return s;
 }
 
