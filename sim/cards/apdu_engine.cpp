@@ -38,15 +38,6 @@ std::string fid_text(std::uint16_t fid) {
     return hex_text({static_cast<std::uint8_t>(fid >> 8), static_cast<std::uint8_t>(fid)});
 }
 
-json without(const json& obj, std::initializer_list<const char*> keys) {
-    json out = json::object();
-    for (const auto& [k, v] : obj.items())
-        if (std::find_if(keys.begin(), keys.end(), [&](const char* x) { return k == x; }) ==
-            keys.end())
-            out[k] = v;
-    return out;
-}
-
 std::unique_ptr<Ef> ef_from_json(const json& j, std::string& error) {
     if (!j.is_object()) {
         error = "an EF must be an object";
@@ -92,7 +83,7 @@ std::unique_ptr<Ef> ef_from_json(const json& j, std::string& error) {
             return nullptr;
         }
     }
-    ef->extra = without(j, {"fid", "sfi", "records", "binary"});
+    ef->extra = chipfile::without(j, {"fid", "sfi", "records", "binary"});
     return ef;
 }
 
@@ -165,8 +156,8 @@ std::unique_ptr<Df> df_from_json(const json& j, Df* parent, std::string& error) 
             return nullptr;
         }
     }
-    df->extra =
-        without(j, {"fid", "name", "aid", "fci", "fci_proprietary", "efs", "dfs", "application"});
+    df->extra = chipfile::without(
+        j, {"fid", "name", "aid", "fci", "fci_proprietary", "efs", "dfs", "application"});
     return df;
 }
 

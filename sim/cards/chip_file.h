@@ -3,9 +3,11 @@
 // missing, and refuses a value it cannot take with `error` naming the field.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -114,6 +116,16 @@ inline bool flag(const nlohmann::json& section, const char* key, bool& out, std:
     }
     out = section[key].get<bool>();
     return true;
+}
+
+// `section` without `keys`: what no reader took, kept to be saved back as it was.
+inline nlohmann::json without(const nlohmann::json& section,
+                              std::initializer_list<const char*> keys) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [k, v] : section.items())
+        if (std::none_of(keys.begin(), keys.end(), [&](const char* x) { return k == x; }))
+            out[k] = v;
+    return out;
 }
 
 }  // namespace vsim::chipfile

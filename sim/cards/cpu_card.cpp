@@ -105,8 +105,7 @@ std::unique_ptr<ContactChip> CpuChip::from_json(const json& s, std::string& erro
             return nullptr;
         }
     }
-    for (const auto& [k, v] : s.items())
-        if (k != "kind" && k != "atr" && k != "voltages" && k != "applet") chip->other_[k] = v;
+    chip->other_ = chipfile::without(s, {"kind", "atr", "voltages", "applet"});
     return chip;
 }
 

@@ -39,8 +39,7 @@ std::unique_ptr<Iso14443Cpu> Iso14443Cpu::from_json(const json& s, Type type, st
             return nullptr;
         }
     }
-    for (const auto& [k, v] : s.items())
-        if (k != "kind" && k != key && k != "applet") chip->other_[k] = v;
+    chip->other_ = chipfile::without(s, {"kind", key, "applet"});
     return chip;
 }
 
