@@ -3,10 +3,6 @@
 namespace vsim {
 namespace {
 
-bool fits(std::size_t address, std::size_t length, std::size_t size) {
-    return address <= size && length <= size - address;
-}
-
 const char* const kFuseNames[] = {"fab", "cma", "per"};
 
 std::string password_name(int index) {
@@ -162,13 +158,13 @@ bool At88sc1608::config_hidden(std::size_t a) const {
 Result<Bytes> At88sc1608::read(int zone, std::size_t address, std::size_t length) const {
     if (zone < 0 || zone > 8) return {Access::OutOfRange, {}};
     if (zone == 8) {
-        if (!fits(address, length, kConfigSize)) return {Access::OutOfRange, {}};
+        if (!mem::fits(address, length, kConfigSize)) return {Access::OutOfRange, {}};
         Bytes out(length);
         for (std::size_t i = 0; i < length; ++i)
             out[i] = config_hidden(address + i) ? 0x00 : config_[address + i];
         return {Access::Ok, out};
     }
-    if (!fits(address, length, kZoneSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kZoneSize)) return {Access::OutOfRange, {}};
     if (!may_read(zone)) return {Access::Denied, {}};
     const Bytes& z = zones_[static_cast<std::size_t>(zone)];
     return {Access::Ok, Bytes(z.begin() + static_cast<long>(address),
@@ -178,13 +174,13 @@ Result<Bytes> At88sc1608::read(int zone, std::size_t address, std::size_t length
 Access At88sc1608::write(int zone, std::size_t address, const Bytes& data) {
     if (zone < 0 || zone > 8) return Access::OutOfRange;
     if (zone == 8) {
-        if (!fits(address, data.size(), kConfigSize)) return Access::OutOfRange;
+        if (!mem::fits(address, data.size(), kConfigSize)) return Access::OutOfRange;
         for (std::size_t i = 0; i < data.size(); ++i)
             if (!config_writable(address + i)) return Access::Denied;
         std::copy(data.begin(), data.end(), config_.begin() + static_cast<long>(address));
         return Access::Ok;
     }
-    if (!fits(address, data.size(), kZoneSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kZoneSize)) return Access::OutOfRange;
     if (!may_write(zone)) return Access::Denied;
     Bytes& z = zones_[static_cast<std::size_t>(zone)];
     std::copy(data.begin(), data.end(), z.begin() + static_cast<long>(address));

@@ -3,10 +3,6 @@
 namespace vsim {
 namespace {
 
-bool fits(std::size_t address, std::size_t length, std::size_t size) {
-    return address <= size && length <= size - address;
-}
-
 bool counter_field(const json& s, int most, std::uint8_t& counter, std::string& error) {
     if (!s.contains("error_counter")) return true;
     if (!s["error_counter"].is_number_unsigned() || s["error_counter"].get<int>() > most) {
@@ -52,13 +48,13 @@ json Sle4442::session() const {
 }
 
 Result<Bytes> Sle4442::read(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     return {Access::Ok, Bytes(mem_.begin() + static_cast<long>(address),
                               mem_.begin() + static_cast<long>(address + length))};
 }
 
 Access Sle4442::write(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     // A protected byte can no longer change: such a write is refused as a whole.
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -77,7 +73,7 @@ Bytes Sle4442::protection() const {
 }
 
 Access Sle4442::protect(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kProtectable)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kProtectable)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i)
         if (mem_[address + i] != data[i]) return Access::Failed;
@@ -136,7 +132,7 @@ json Sle4428::session() const {
 }
 
 Result<Bytes> Sle4428::read(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(mem_.begin() + static_cast<long>(address),
               mem_.begin() + static_cast<long>(address + length));
     if (!verified_)
@@ -146,7 +142,7 @@ Result<Bytes> Sle4428::read(std::size_t address, std::size_t length) const {
 }
 
 Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(length);
     for (std::size_t i = 0; i < length; ++i)
         out[i] = protected_[address + i] ? 0x00 : 0x01;
@@ -154,7 +150,7 @@ Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) 
 }
 
 Access Sle4428::write(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::size_t a = address + i;
@@ -167,7 +163,7 @@ Access Sle4428::write(std::size_t address, const Bytes& data) {
 }
 
 Access Sle4428::protect(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i)
         if (mem_[address + i] != data[i]) return Access::Failed;
