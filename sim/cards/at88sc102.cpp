@@ -147,15 +147,10 @@ Access At88sc102::erase_zone2(bool counted, const Bytes& key) {
 
 Access At88sc102::verify(const Bytes& code) {
     if (code.size() != 2) return Access::OutOfRange;
-    code_ok_ = false;
-    if (attempts() == 0) return Access::Locked;
-    if (code[0] != mem_[kCode] || code[1] != mem_[kCode + 1]) {
-        mem_[kAttempts] = mem::burn_attempt(mem_[kAttempts], 4);
-        return Access::Failed;
-    }
-    mem_[kAttempts] = mem::full_counter(mem_[kAttempts], 4);
-    code_ok_ = true;
-    return Access::Ok;
+    const Access a =
+        mem::present(mem_[kAttempts], 4, code[0] == mem_[kCode] && code[1] == mem_[kCode + 1]);
+    code_ok_ = a == Access::Ok;
+    return a;
 }
 
 Access At88sc102::change_code(int type, const Bytes& code) {

@@ -184,18 +184,14 @@ Access At88sc1604::erase(std::size_t address, std::size_t length) {
 
 Access At88sc1604::verify(int index, const Bytes& code) {
     if (index < 0 || index > 8 || code.size() != 2) return Access::OutOfRange;
-    auto& flag = presented_[static_cast<std::size_t>(index)];
-    flag = false;
-    const std::size_t counter = counter_at(index);
-    if (counter != kNone && mem::attempts_left(mem_[counter], 8) == 0) return Access::Locked;
-    const std::size_t at = code_at(index);
-    if (code[0] != mem_[at] || code[1] != mem_[at + 1]) {
-        if (counter != kNone) mem_[counter] = mem::burn_attempt(mem_[counter], 8);
-        return Access::Failed;
-    }
-    if (counter != kNone) mem_[counter] = 0xFF;
-    flag = true;
-    return Access::Ok;
+    const std::size_t at = code_at(index), counter = counter_at(index);
+    const bool match = code[0] == mem_[at] && code[1] == mem_[at + 1];
+    // A password without attempts counter can be tried without end.
+    const Access a = counter != kNone ? mem::present(mem_[counter], 8, match)
+                     : match          ? Access::Ok
+                                      : Access::Failed;
+    presented_[static_cast<std::size_t>(index)] = a == Access::Ok;
+    return a;
 }
 
 Access At88sc1604::change_code(int index, const Bytes& code) {

@@ -190,15 +190,11 @@ Access At88sc1608::write(int zone, std::size_t address, const Bytes& data) {
 Access At88sc1608::verify(int index, const Bytes& password) {
     if (index < 0 || index > 15 || password.size() != 3) return Access::OutOfRange;
     active_.reset();
-    std::uint8_t& pac = config_[pac_at(index)];
-    if (mem::attempts_left(pac, 8) == 0) return Access::Locked;
-    if (!std::equal(password.begin(), password.end(), config_.begin() + pac_at(index) + 1)) {
-        pac = mem::burn_attempt(pac, 8);
-        return Access::Failed;
-    }
-    pac = 0xFF;
-    active_ = Active{index % 8, index >= 8};
-    return Access::Ok;
+    const Access a = mem::present(
+        config_[pac_at(index)], 8,
+        std::equal(password.begin(), password.end(), config_.begin() + pac_at(index) + 1));
+    if (a == Access::Ok) active_ = Active{index % 8, index >= 8};
+    return a;
 }
 
 Access At88sc1608::change_password(int index, const Bytes& password) {
@@ -238,17 +234,11 @@ Access At88sc1608::verify_auth(const Bytes& answer) {
     if (!challenge_) return Access::Denied;
     const Bytes challenge = *challenge_;
     challenge_.reset();
-    authenticated_ = false;
-    std::uint8_t& aac = config_[kAac];
-    if (mem::attempts_left(aac, 8) == 0) return Access::Locked;
     const Bytes gc(config_.begin() + kGc, config_.begin() + kPasswords);
     const Bytes ci = cryptogram();
-    if (answer != stand_in(gc, ci, challenge)) {
-        aac = mem::burn_attempt(aac, 8);
-        return Access::Failed;
-    }
-    aac = 0xFF;
-    authenticated_ = true;
+    const Access a = mem::present(config_[kAac], 8, answer == stand_in(gc, ci, challenge));
+    authenticated_ = a == Access::Ok;
+    if (!authenticated_) return a;
     const Bytes next = stand_in(gc, ci, answer);
     std::copy(next.begin(), next.end(), config_.begin() + kCi);
     return Access::Ok;

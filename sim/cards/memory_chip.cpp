@@ -48,6 +48,16 @@ std::uint8_t full_counter(std::uint8_t counter, int bits) {
     return counter | mask(bits);
 }
 
+Access present(std::uint8_t& counter, int bits, bool match) {
+    if (attempts_left(counter, bits) == 0) return Access::Locked;
+    if (!match) {
+        counter = burn_attempt(counter, bits);
+        return Access::Failed;
+    }
+    counter = full_counter(counter, bits);
+    return Access::Ok;
+}
+
 bool put_code(const json& value, const std::string& what, std::size_t n, Bytes& image,
               std::size_t at, std::string& error) {
     Bytes code;

@@ -58,6 +58,9 @@ namespace mem {
 int attempts_left(std::uint8_t counter, int bits);
 std::uint8_t burn_attempt(std::uint8_t counter, int bits);
 std::uint8_t full_counter(std::uint8_t counter, int bits);
+// A presentation of a code or key against `counter`: Locked with no attempt left; a wrong one
+// (`match` false) burns an attempt, Failed; a right one restores them all, Ok.
+Access present(std::uint8_t& counter, int bits, bool match);
 
 // True when `length` bytes from `address` lie inside a memory of `size` bytes.
 inline bool fits(std::size_t address, std::size_t length, std::size_t size) {

@@ -89,15 +89,11 @@ Bytes Sle4442::security() const {
 
 Access Sle4442::verify(const Bytes& psc) {
     verified_ = false;
-    if (attempts() == 0) return Access::Locked;
-    if (psc.size() != psc_.size()) return Access::OutOfRange;
-    if (psc != psc_) {
-        counter_ = mem::burn_attempt(counter_, 3);
-        return Access::Failed;
-    }
-    counter_ = mem::full_counter(counter_, 3);
-    verified_ = true;
-    return Access::Ok;
+    // A locked card says so whatever it is given.
+    if (psc.size() != psc_.size()) return attempts() == 0 ? Access::Locked : Access::OutOfRange;
+    const Access a = mem::present(counter_, 3, psc == psc_);
+    verified_ = a == Access::Ok;
+    return a;
 }
 
 Access Sle4442::change_psc(const Bytes& psc) {
@@ -174,15 +170,11 @@ Access Sle4428::protect(std::size_t address, const Bytes& data) {
 
 Access Sle4428::verify(const Bytes& psc) {
     verified_ = false;
-    if (attempts() == 0) return Access::Locked;
-    if (psc.size() != 2) return Access::OutOfRange;
-    if (psc[0] != mem_[kPsc] || psc[1] != mem_[kPsc + 1]) {
-        mem_[kCounter] = mem::burn_attempt(mem_[kCounter], 8);
-        return Access::Failed;
-    }
-    mem_[kCounter] = 0xFF;
-    verified_ = true;
-    return Access::Ok;
+    if (psc.size() != 2) return attempts() == 0 ? Access::Locked : Access::OutOfRange;
+    const Access a =
+        mem::present(mem_[kCounter], 8, psc[0] == mem_[kPsc] && psc[1] == mem_[kPsc + 1]);
+    verified_ = a == Access::Ok;
+    return a;
 }
 
 Access Sle4428::change_psc(const Bytes& psc) {
