@@ -91,18 +91,6 @@ std::optional<int> MifareClassic::access_condition(const Block& trailer, int gro
     return c1 << 2 | c2 << 1 | c3;
 }
 
-std::array<std::uint8_t, 3> MifareClassic::access_bytes(const std::array<int, 4>& conditions) {
-    int c1 = 0, c2 = 0, c3 = 0;
-    for (int g = 0; g < 4; ++g) {
-        c1 |= ((conditions[g] >> 2) & 1) << g;
-        c2 |= ((conditions[g] >> 1) & 1) << g;
-        c3 |= (conditions[g] & 1) << g;
-    }
-    return {static_cast<std::uint8_t>((~c2 & 0xF) << 4 | (~c1 & 0xF)),
-            static_cast<std::uint8_t>(c1 << 4 | (~c3 & 0xF)),
-            static_cast<std::uint8_t>(c3 << 4 | c2)};
-}
-
 std::optional<std::int32_t> MifareClassic::value_of(const Block& b) {
     for (int i = 0; i < 4; ++i)
         if (b[i] != b[8 + i] || static_cast<std::uint8_t>(~b[i]) != b[4 + i]) return std::nullopt;
