@@ -1,6 +1,5 @@
 #include "faults.h"
 
-#include <sstream>
 #include <vector>
 
 #include "../cards/hex.h"
@@ -57,11 +56,7 @@ std::string fault_name(FaultKind kind) {
     return "?";
 }
 
-std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
-    std::istringstream in(words);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
+std::optional<Fault> parse_fault(std::span<const std::string> w, std::string& error) {
     if (w.empty()) {
         error = "fault needs a kind";
         return std::nullopt;

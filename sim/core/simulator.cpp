@@ -270,7 +270,7 @@ std::string Simulator::run_control(const std::vector<std::string>& w) {
             return "ok";
         }
         if (w[1] == "list") return faults_.describe();
-        auto fault = parse_fault(join(w, 1), why);
+        auto fault = parse_fault(std::span(w).subspan(1), why);
         if (!fault) return "error: " + why;
         faults_.push(*fault);
         return "ok";
