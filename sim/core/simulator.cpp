@@ -139,19 +139,17 @@ void Simulator::run() {
 
 Bytes Simulator::received() {
     std::lock_guard lock(m_);
-    return device_ ? device_->received : Bytes{};
+    return device_ ? device_->capture.bytes() : Bytes{};
 }
 
 std::vector<Bytes> Simulator::frames() {
     std::lock_guard lock(m_);
-    return device_ ? device_->frames : std::vector<Bytes>{};
+    return device_ ? device_->capture.frames() : std::vector<Bytes>{};
 }
 
 void Simulator::clear_received() {
     std::lock_guard lock(m_);
-    if (!device_) return;
-    device_->received.clear();
-    device_->frames.clear();
+    if (device_) device_->capture.clear();
 }
 
 std::string Simulator::control_help() {
