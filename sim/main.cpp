@@ -43,25 +43,46 @@ void usage() {
            "  --operator ID...  an operator stand-in that inserts these cards and takes them back\n"
            "  --quiet           print only the port\n"
            "Control lines (stdin or socket):\n"
-        << vsim::Simulator::control_help();
+        << vsim::Simulator::control_help()
+        << "quit | exit                    stop vemo-sim (stdin), end the connection (socket)\n";
 }
+
+// Control lines as they arrive from stdin or a socket, in pieces of any size.
+class ControlLines {
+  public:
+    enum class Status { Open, Closed, Quit };
+
+    // Reads what `fd` has and hands each line it completes, without its "\n" or "\r\n", to
+    // `on_line`.  Closed at the end of the input; Quit at a line "quit" or "exit" (the lines
+    // after it are not taken).
+    template <class F>
+    Status read_from(int fd, F&& on_line) {
+        char buf[1024];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return Status::Closed;
+        pending_.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+            std::string line = pending_.substr(0, nl);
+            pending_.erase(0, nl + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line == "quit" || line == "exit") return Status::Quit;
+            on_line(line);
+        }
+        return Status::Open;
+    }
+
+  private:
+    std::string pending_;
+};
 
 // Serves one control connection: a line in, the answer and a blank line out.
 void serve(vsim::Simulator& sim, int fd) {
-    std::string pending;
-    char buf[1024];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        pending.append(buf, static_cast<std::size_t>(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const std::string answer = sim.control(line) + "\n\n";
-            (void)!write(fd, answer.data(), answer.size());
-        }
+    ControlLines lines;
+    const auto answer = [&](const std::string& line) {
+        const std::string text = sim.control(line) + "\n\n";
+        (void)!write(fd, text.data(), text.size());
+    };
+    while (lines.read_from(fd, answer) == ControlLines::Status::Open) {
     }
     close(fd);
 }
@@ -97,40 +118,36 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        try {
-            if (a == "--baud") {
-                setup.push_back("speed " + next());
-            } else if (a == "--addr") {
-                setup.push_back("address " + next());
-            } else if (a == "--pace") {
-                opt.pace = true;
-            } else if (a == "--cards") {
-                opt.cards_dir = next();
-            } else if (a == "--device") {
-                opt.device = next();
-            } else if (a == "--link") {
-                link = next();
-            } else if (a == "--socket") {
-                socket_path = next();
-            } else if (a == "--box") {
-                const std::string n = next();
-                setup.push_back("box fill " + n + " " + next());
-            } else if (a == "--operator") {
-                std::string hand;
-                while (i + 1 < argc && argv[i + 1][0] != '-')
-                    hand += std::string(" ") + argv[++i];
-                if (!hand.empty()) setup.push_back("operator hand" + hand);
-                setup.push_back("operator on");
-            } else if (a == "--quiet") {
-                quiet = true;
-            } else if (a == "--help" || a == "-h") {
-                usage();
-                return 0;
-            } else {
-                std::cerr << "vemo-sim: unknown option " << a << " (try --help)\n";
-                return 2;
-            }
-        } catch (...) {
+        if (a == "--baud") {
+            setup.push_back("speed " + next());
+        } else if (a == "--addr") {
+            setup.push_back("address " + next());
+        } else if (a == "--pace") {
+            opt.pace = true;
+        } else if (a == "--cards") {
+            opt.cards_dir = next();
+        } else if (a == "--device") {
+            opt.device = next();
+        } else if (a == "--link") {
+            link = next();
+        } else if (a == "--socket") {
+            socket_path = next();
+        } else if (a == "--box") {
+            const std::string n = next();
+            setup.push_back("box fill " + n + " " + next());
+        } else if (a == "--operator") {
+            std::string hand;
+            while (i + 1 < argc && argv[i + 1][0] != '-')
+                hand += std::string(" ") + argv[++i];
+            if (!hand.empty()) setup.push_back("operator hand" + hand);
+            setup.push_back("operator on");
+        } else if (a == "--quiet") {
+            quiet = true;
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::cerr << "vemo-sim: unknown option " << a << " (try --help)\n";
             return 2;
         }
     }
@@ -164,7 +181,10 @@ int main(int argc, char** argv) {
         std::cout << "\nvemo-sim: type 'help' for the control lines, Ctrl-C to stop" << std::endl;
     }
 
-    std::string pending;
+    ControlLines input;
+    const auto answer = [&](const std::string& line) {
+        std::cout << sim.control(line) << std::endl;
+    };
     bool stdin_open = true;
     while (!g_stop) {
         pollfd fds[2] = {{stdin_open ? 0 : -1, POLLIN, 0}, {listener, POLLIN, 0}};
@@ -174,21 +194,15 @@ int main(int argc, char** argv) {
             if (client >= 0) std::thread(serve, std::ref(sim), client).detach();
         }
         if (fds[0].revents & (POLLIN | POLLHUP)) {
-            char buf[1024];
-            const ssize_t n = read(0, buf, sizeof buf);
-            if (n <= 0) {
-                stdin_open = false;  // keep serving the line and the socket
-                continue;
-            }
-            pending.append(buf, static_cast<std::size_t>(n));
-            std::size_t nl;
-            while ((nl = pending.find('\n')) != std::string::npos) {
-                const std::string line = pending.substr(0, nl);
-                pending.erase(0, nl + 1);
-                if (line == "quit" || line == "exit")
+            switch (input.read_from(0, answer)) {
+                case ControlLines::Status::Open:
+                    break;
+                case ControlLines::Status::Closed:
+                    stdin_open = false;  // keep serving the line and the socket
+                    break;
+                case ControlLines::Status::Quit:
                     g_stop = true;
-                else
-                    std::cout << sim.control(line) << std::endl;
+                    break;
             }
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "hex.h"
+#include "chip_file.h"
 
 namespace vsim::apdu {
 namespace {
@@ -19,15 +19,7 @@ std::map<std::string, ApplicationFactory>& applications() {
 // ---- reading the card file ------------------------------------------------------------------
 
 bool hex_key(const json& obj, const char* key, Bytes& out, std::string& error) {
-    if (!obj.contains(key)) return true;
-    const json& v = obj[key];
-    auto bytes = v.is_string() ? parse_hex_bytes(v.get<std::string>()) : std::nullopt;
-    if (!bytes) {
-        error = std::string("\"") + key + "\" must be hexadecimal bytes";
-        return false;
-    }
-    out = std::move(*bytes);
-    return true;
+    return chipfile::hex_field(obj, key, chipfile::kAnySize, chipfile::Need::Optional, out, error);
 }
 
 bool fid_key(const json& obj, std::uint16_t& out, std::string& error) {
@@ -44,15 +36,6 @@ bool fid_key(const json& obj, std::uint16_t& out, std::string& error) {
 
 std::string fid_text(std::uint16_t fid) {
     return hex_text({static_cast<std::uint8_t>(fid >> 8), static_cast<std::uint8_t>(fid)});
-}
-
-json without(const json& obj, std::initializer_list<const char*> keys) {
-    json out = json::object();
-    for (const auto& [k, v] : obj.items())
-        if (std::find_if(keys.begin(), keys.end(), [&](const char* x) { return k == x; }) ==
-            keys.end())
-            out[k] = v;
-    return out;
 }
 
 std::unique_ptr<Ef> ef_from_json(const json& j, std::string& error) {
@@ -84,12 +67,10 @@ std::unique_ptr<Ef> ef_from_json(const json& j, std::string& error) {
             return nullptr;
         }
         for (const json& r : j["records"]) {
-            auto bytes = r.is_string() ? parse_hex_bytes(r.get<std::string>()) : std::nullopt;
-            if (!bytes || bytes->empty() || bytes->size() > 254) {
-                error = "a record must be 1 to 254 hexadecimal bytes";
+            Bytes record;
+            if (!chipfile::hex_value(r, "a record", chipfile::from_to(1, 254), record, error))
                 return nullptr;
-            }
-            ef->records.push_back(std::move(*bytes));
+            ef->records.push_back(std::move(record));
         }
         if (ef->records.size() > 254) {
             error = "an EF holds at most 254 records";
@@ -102,7 +83,7 @@ std::unique_ptr<Ef> ef_from_json(const json& j, std::string& error) {
             return nullptr;
         }
     }
-    ef->extra = without(j, {"fid", "sfi", "records", "binary"});
+    ef->extra = chipfile::without(j, {"fid", "sfi", "records", "binary"});
     return ef;
 }
 
@@ -175,8 +156,8 @@ std::unique_ptr<Df> df_from_json(const json& j, Df* parent, std::string& error) 
             return nullptr;
         }
     }
-    df->extra =
-        without(j, {"fid", "name", "aid", "fci", "fci_proprietary", "efs", "dfs", "application"});
+    df->extra = chipfile::without(
+        j, {"fid", "name", "aid", "fci", "fci_proprietary", "efs", "dfs", "application"});
     return df;
 }
 

@@ -186,7 +186,6 @@ class Engine {
     // For applications.
     Df& mf() { return *mf_; }
     Df* current_df() const { return current_df_; }
-    Ef* current_ef() const { return current_ef_; }
     // The engine's own answer to `cmd` (SELECT, READ RECORD, ...), without transport rules.
     Response process(const Command& cmd);
     // The last challenge GET CHALLENGE gave (empty when none in this session).

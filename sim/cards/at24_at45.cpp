@@ -9,7 +9,8 @@ const At24::Type At24::kTypes[7] = {
 
 std::unique_ptr<ContactChip> At24::from_json(int type, const json& s, std::string& error) {
     auto chip = std::make_unique<At24>(type);
-    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+        return nullptr;
     return chip;
 }
 
@@ -36,27 +37,13 @@ Access At24::write(std::size_t address, const Bytes& data) {
 
 std::unique_ptr<ContactChip> At45db041::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At45db041>();
-    if (!s.contains("pages")) return chip;
-    if (!s["pages"].is_object()) {
-        error = "\"pages\" maps page numbers to hex bytes";
+    chipfile::NumberedRows pages;
+    if (!chipfile::numbered_rows(s, "pages", "page", 0, kPages - 1, chipfile::up_to(kPageSize),
+                                 pages, error))
         return nullptr;
-    }
-    for (const auto& [key, value] : s["pages"].items()) {
-        std::size_t page = 0, used = 0;
-        try {
-            page = std::stoul(key, &used, 10);
-        } catch (...) {
-            used = 0;
-        }
-        Bytes bytes;
-        if (used != key.size() || page >= kPages || !value.is_string() ||
-            !mem::parse_hex(value.get<std::string>(), bytes) || bytes.size() > kPageSize) {
-            error = "pages: '" + key + "' must be a page 0..2047 with up to 264 bytes of hex";
-            return nullptr;
-        }
+    for (const auto& [page, bytes] : pages)
         std::copy(bytes.begin(), bytes.end(),
                   chip->mem_.begin() + static_cast<long>(page * kPageSize));
-    }
     return chip;
 }
 
@@ -66,7 +53,7 @@ json At45db041::save() const {
         const auto first = mem_.begin() + static_cast<long>(p * kPageSize);
         if (std::all_of(first, first + kPageSize, [](std::uint8_t v) { return v == 0xFF; }))
             continue;
-        pages[std::to_string(p)] = mem::to_hex(&*first, kPageSize);
+        pages[std::to_string(p)] = hex_text(&*first, kPageSize, "");
     }
     return {{"kind", "at45db041"}, {"pages", pages}};
 }

@@ -1,46 +1,32 @@
 #include "at88sc102.h"
 
+#include "chip_file.h"
+
 namespace vsim {
-namespace {
-
-bool flag(const json& s, const char* key, bool& out, std::string& error) {
-    if (!s.contains(key)) return true;
-    if (!s[key].is_boolean()) {
-        error = std::string("\"") + key + "\" must be true or false";
-        return false;
-    }
-    out = s[key].get<bool>();
-    return true;
-}
-
-}  // namespace
 
 std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc102>();
     Bytes& m = chip->mem_;
-    if (!mem::load_image(s, "memory", m, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", m, error)) return nullptr;
     struct Field {
         const char* key;
         std::size_t at, size;
     };
     for (const Field& f : {Field{"security_code", kCode, 2}, Field{"erase_key_1", kKey1, 6},
                            Field{"erase_key_2", kKey2, 4}}) {
-        Bytes code(m.begin() + static_cast<long>(f.at),
-                   m.begin() + static_cast<long>(f.at + f.size));
-        if (!mem::load_code(s, f.key, f.size, code, error)) return nullptr;
-        std::copy(code.begin(), code.end(), m.begin() + static_cast<long>(f.at));
+        if (!mem::load_code(s, f.key, f.size, m, f.at, error)) return nullptr;
     }
-    if (!flag(s, "personalised", chip->fused_, error)) return nullptr;
-    if (!flag(s, "ec2_enabled", chip->ec2_enabled_, error)) return nullptr;
+    if (!chipfile::flag(s, "personalised", chip->fused_, error)) return nullptr;
+    if (!chipfile::flag(s, "ec2_enabled", chip->ec2_enabled_, error)) return nullptr;
     return chip;
 }
 
 json At88sc102::save() const {
     return {{"kind", "at88sc102"},
             {"memory", mem::save_image(mem_, 0xFF)},
-            {"security_code", mem::to_hex(mem_.data() + kCode, 2)},
-            {"erase_key_1", mem::to_hex(mem_.data() + kKey1, 6)},
-            {"erase_key_2", mem::to_hex(mem_.data() + kKey2, 4)},
+            {"security_code", hex_text(mem_.data() + kCode, 2, "")},
+            {"erase_key_1", hex_text(mem_.data() + kKey1, 6, "")},
+            {"erase_key_2", hex_text(mem_.data() + kKey2, 4, "")},
             {"personalised", fused_},
             {"ec2_enabled", ec2_enabled_}};
 }
@@ -161,15 +147,10 @@ Access At88sc102::erase_zone2(bool counted, const Bytes& key) {
 
 Access At88sc102::verify(const Bytes& code) {
     if (code.size() != 2) return Access::OutOfRange;
-    code_ok_ = false;
-    if (attempts() == 0) return Access::Locked;
-    if (code[0] != mem_[kCode] || code[1] != mem_[kCode + 1]) {
-        mem_[kAttempts] = mem::burn_attempt(mem_[kAttempts], 4);
-        return Access::Failed;
-    }
-    mem_[kAttempts] = mem::full_counter(mem_[kAttempts], 4);
-    code_ok_ = true;
-    return Access::Ok;
+    const Access a =
+        mem::present(mem_[kAttempts], 4, code[0] == mem_[kCode] && code[1] == mem_[kCode + 1]);
+    code_ok_ = a == Access::Ok;
+    return a;
 }
 
 Access At88sc102::change_code(int type, const Bytes& code) {

@@ -1,5 +1,7 @@
 #include "at88sc1604.h"
 
+#include "chip_file.h"
+
 namespace vsim {
 namespace {
 
@@ -28,26 +30,15 @@ const At88sc1604::Layout At88sc1604::kEqual{
 
 std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc1604>();
-    const std::string layout = s.value("layout", "unequal");
+    const json layout = s.value("layout", json("unequal"));
     if (layout != "unequal" && layout != "equal") {
         error = "\"layout\" is \"unequal\" or \"equal\"";
         return nullptr;
     }
     chip->equal_ = layout == "equal";
     Bytes& m = chip->mem_;
-    if (!mem::load_image(s, "memory", m, error)) return nullptr;
-    auto load = [&](const json& value, const std::string& what, int index) {
-        Bytes code;
-        if (!value.is_string() || !mem::parse_hex(value.get<std::string>(), code) ||
-            code.size() != 2) {
-            error = what + " must be 2 bytes of hex";
-            return false;
-        }
-        std::copy(code.begin(), code.end(), m.begin() + static_cast<long>(chip->code_at(index)));
-        return true;
-    };
-    if (s.contains("main_password") && !load(s["main_password"], "\"main_password\"", 0))
-        return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", m, error)) return nullptr;
+    if (!mem::load_code(s, "main_password", 2, m, kMainCode, error)) return nullptr;
     const std::pair<const char*, int> lists[] = {{"zone_passwords", 1}, {"erase_passwords", 2}};
     for (const auto& [key, first] : lists) {
         if (!s.contains(key)) continue;
@@ -55,29 +46,27 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
             error = std::string("\"") + key + "\" must list 4 passwords";
             return nullptr;
         }
-        for (int z = 0; z < 4; ++z)
-            if (!load(s[key][static_cast<std::size_t>(z)], key, first + 2 * z)) return nullptr;
-    }
-    if (s.contains("personalised")) {
-        if (!s["personalised"].is_boolean()) {
-            error = "\"personalised\" must be true or false";
-            return nullptr;
+        for (int z = 0; z < 4; ++z) {
+            const std::string what = std::string("\"") + key + "\"[" + std::to_string(z) + "]";
+            if (!mem::put_code(s[key][static_cast<std::size_t>(z)], what, 2, m,
+                               chip->code_at(first + 2 * z), error))
+                return nullptr;
         }
-        chip->fused_ = s["personalised"].get<bool>();
     }
+    if (!chipfile::flag(s, "personalised", chip->fused_, error)) return nullptr;
     return chip;
 }
 
 json At88sc1604::save() const {
     json zone = json::array(), erase = json::array();
     for (int z = 0; z < 4; ++z) {
-        zone.push_back(mem::to_hex(mem_.data() + code_at(1 + 2 * z), 2));
-        erase.push_back(mem::to_hex(mem_.data() + code_at(2 + 2 * z), 2));
+        zone.push_back(hex_text(mem_.data() + code_at(1 + 2 * z), 2, ""));
+        erase.push_back(hex_text(mem_.data() + code_at(2 + 2 * z), 2, ""));
     }
     return {{"kind", "at88sc1604"},
             {"layout", equal_ ? "equal" : "unequal"},
             {"memory", mem::save_image(mem_, 0xFF)},
-            {"main_password", mem::to_hex(mem_.data() + kMainCode, 2)},
+            {"main_password", hex_text(mem_.data() + kMainCode, 2, "")},
             {"zone_passwords", zone},
             {"erase_passwords", erase},
             {"personalised", fused_}};
@@ -195,18 +184,14 @@ Access At88sc1604::erase(std::size_t address, std::size_t length) {
 
 Access At88sc1604::verify(int index, const Bytes& code) {
     if (index < 0 || index > 8 || code.size() != 2) return Access::OutOfRange;
-    auto& flag = presented_[static_cast<std::size_t>(index)];
-    flag = false;
-    const std::size_t counter = counter_at(index);
-    if (counter != kNone && mem::attempts_left(mem_[counter], 8) == 0) return Access::Locked;
-    const std::size_t at = code_at(index);
-    if (code[0] != mem_[at] || code[1] != mem_[at + 1]) {
-        if (counter != kNone) mem_[counter] = mem::burn_attempt(mem_[counter], 8);
-        return Access::Failed;
-    }
-    if (counter != kNone) mem_[counter] = 0xFF;
-    flag = true;
-    return Access::Ok;
+    const std::size_t at = code_at(index), counter = counter_at(index);
+    const bool match = code[0] == mem_[at] && code[1] == mem_[at + 1];
+    // A password without attempts counter can be tried without end.
+    const Access a = counter != kNone ? mem::present(mem_[counter], 8, match)
+                     : match          ? Access::Ok
+                                      : Access::Failed;
+    presented_[static_cast<std::size_t>(index)] = a == Access::Ok;
+    return a;
 }
 
 Access At88sc1604::change_code(int index, const Bytes& code) {

@@ -3,10 +3,6 @@
 namespace vsim {
 namespace {
 
-bool fits(std::size_t address, std::size_t length, std::size_t size) {
-    return address <= size && length <= size - address;
-}
-
 const char* const kFuseNames[] = {"fab", "cma", "per"};
 
 std::string password_name(int index) {
@@ -36,16 +32,16 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
     auto chip = std::make_unique<At88sc1608>();
     Bytes& c = chip->config_;
     c[0] = 0x2C, c[1] = 0xAA, c[2] = 0x55, c[3] = 0xA0;
-    if (!mem::load_image(s, "config", c, error)) return nullptr;
+    if (s.contains("config") && !mem::load_image(s["config"], "config", c, error)) return nullptr;
     if (s.contains("zones")) {
         if (!s["zones"].is_array() || s["zones"].size() > kZones) {
             error = "\"zones\" is a list of up to 8 memory images";
             return nullptr;
         }
-        for (std::size_t z = 0; z < s["zones"].size(); ++z) {
-            const json wrapped = {{"zone", s["zones"][z]}};
-            if (!mem::load_image(wrapped, "zone", chip->zones_[z], error)) return nullptr;
-        }
+        for (std::size_t z = 0; z < s["zones"].size(); ++z)
+            if (!mem::load_image(s["zones"][z], "zones[" + std::to_string(z) + "]", chip->zones_[z],
+                                 error))
+                return nullptr;
     }
     if (s.contains("passwords")) {
         const json& p = s["passwords"];
@@ -53,18 +49,13 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
             error = "\"passwords\" maps read1..read8 and write1..write8 to 3 bytes of hex";
             return nullptr;
         }
-        for (int i = 0; i < 16; ++i) {
-            Bytes pw(c.begin() + static_cast<long>(pac_at(i) + 1),
-                     c.begin() + static_cast<long>(pac_at(i) + 4));
-            if (!mem::load_code(p, password_name(i).c_str(), 3, pw, error)) return nullptr;
-            std::copy(pw.begin(), pw.end(), c.begin() + static_cast<long>(pac_at(i) + 1));
-        }
+        for (int i = 0; i < 16; ++i)
+            if (!mem::load_code(p, password_name(i).c_str(), 3, c, pac_at(i) + 1, error))
+                return nullptr;
     }
     for (const auto& [key, at] : {std::pair<const char*, std::size_t>{"secret_seed", kGc},
                                   std::pair<const char*, std::size_t>{"cryptogram", kCi}}) {
-        Bytes v(c.begin() + static_cast<long>(at), c.begin() + static_cast<long>(at + 8));
-        if (!mem::load_code(s, key, 8, v, error)) return nullptr;
-        std::copy(v.begin(), v.end(), c.begin() + static_cast<long>(at));
+        if (!mem::load_code(s, key, 8, c, at, error)) return nullptr;
     }
     if (s.contains("fuses")) {
         const json& f = s["fuses"];
@@ -81,7 +72,13 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
             return nullptr;
         }
     }
-    chip->cipher_note_ = s.value("authentication", std::string());
+    if (s.contains("authentication")) {
+        if (!s["authentication"].is_string()) {
+            error = "\"authentication\" is a note in text";
+            return nullptr;
+        }
+        chip->cipher_note_ = s["authentication"].get<std::string>();
+    }
     return chip;
 }
 
@@ -90,13 +87,13 @@ json At88sc1608::save() const {
     for (const Bytes& z : zones_)
         zones.push_back(mem::save_image(z, 0xFF));
     for (int i = 0; i < 16; ++i)
-        passwords[password_name(i)] = mem::to_hex(config_.data() + pac_at(i) + 1, 3);
+        passwords[password_name(i)] = hex_text(config_.data() + pac_at(i) + 1, 3, "");
     json out = {{"kind", "at88sc1608"},
                 {"config", mem::save_image(config_, 0xFF)},
                 {"zones", zones},
                 {"passwords", passwords},
-                {"secret_seed", mem::to_hex(config_.data() + kGc, 8)},
-                {"cryptogram", mem::to_hex(config_.data() + kCi, 8)},
+                {"secret_seed", hex_text(config_.data() + kGc, 8, "")},
+                {"cryptogram", hex_text(config_.data() + kCi, 8, "")},
                 {"fuses", {{"fab", fab_}, {"cma", cma_}, {"per", per_}}}};
     if (!cipher_note_.empty()) out["authentication"] = cipher_note_;
     return out;
@@ -161,13 +158,13 @@ bool At88sc1608::config_hidden(std::size_t a) const {
 Result<Bytes> At88sc1608::read(int zone, std::size_t address, std::size_t length) const {
     if (zone < 0 || zone > 8) return {Access::OutOfRange, {}};
     if (zone == 8) {
-        if (!fits(address, length, kConfigSize)) return {Access::OutOfRange, {}};
+        if (!mem::fits(address, length, kConfigSize)) return {Access::OutOfRange, {}};
         Bytes out(length);
         for (std::size_t i = 0; i < length; ++i)
             out[i] = config_hidden(address + i) ? 0x00 : config_[address + i];
         return {Access::Ok, out};
     }
-    if (!fits(address, length, kZoneSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kZoneSize)) return {Access::OutOfRange, {}};
     if (!may_read(zone)) return {Access::Denied, {}};
     const Bytes& z = zones_[static_cast<std::size_t>(zone)];
     return {Access::Ok, Bytes(z.begin() + static_cast<long>(address),
@@ -177,13 +174,13 @@ Result<Bytes> At88sc1608::read(int zone, std::size_t address, std::size_t length
 Access At88sc1608::write(int zone, std::size_t address, const Bytes& data) {
     if (zone < 0 || zone > 8) return Access::OutOfRange;
     if (zone == 8) {
-        if (!fits(address, data.size(), kConfigSize)) return Access::OutOfRange;
+        if (!mem::fits(address, data.size(), kConfigSize)) return Access::OutOfRange;
         for (std::size_t i = 0; i < data.size(); ++i)
             if (!config_writable(address + i)) return Access::Denied;
         std::copy(data.begin(), data.end(), config_.begin() + static_cast<long>(address));
         return Access::Ok;
     }
-    if (!fits(address, data.size(), kZoneSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kZoneSize)) return Access::OutOfRange;
     if (!may_write(zone)) return Access::Denied;
     Bytes& z = zones_[static_cast<std::size_t>(zone)];
     std::copy(data.begin(), data.end(), z.begin() + static_cast<long>(address));
@@ -193,15 +190,11 @@ Access At88sc1608::write(int zone, std::size_t address, const Bytes& data) {
 Access At88sc1608::verify(int index, const Bytes& password) {
     if (index < 0 || index > 15 || password.size() != 3) return Access::OutOfRange;
     active_.reset();
-    std::uint8_t& pac = config_[pac_at(index)];
-    if (mem::attempts_left(pac, 8) == 0) return Access::Locked;
-    if (!std::equal(password.begin(), password.end(), config_.begin() + pac_at(index) + 1)) {
-        pac = mem::burn_attempt(pac, 8);
-        return Access::Failed;
-    }
-    pac = 0xFF;
-    active_ = Active{index % 8, index >= 8};
-    return Access::Ok;
+    const Access a = mem::present(
+        config_[pac_at(index)], 8,
+        std::equal(password.begin(), password.end(), config_.begin() + pac_at(index) + 1));
+    if (a == Access::Ok) active_ = Active{index % 8, index >= 8};
+    return a;
 }
 
 Access At88sc1608::change_password(int index, const Bytes& password) {
@@ -241,17 +234,11 @@ Access At88sc1608::verify_auth(const Bytes& answer) {
     if (!challenge_) return Access::Denied;
     const Bytes challenge = *challenge_;
     challenge_.reset();
-    authenticated_ = false;
-    std::uint8_t& aac = config_[kAac];
-    if (mem::attempts_left(aac, 8) == 0) return Access::Locked;
     const Bytes gc(config_.begin() + kGc, config_.begin() + kPasswords);
     const Bytes ci = cryptogram();
-    if (answer != stand_in(gc, ci, challenge)) {
-        aac = mem::burn_attempt(aac, 8);
-        return Access::Failed;
-    }
-    aac = 0xFF;
-    authenticated_ = true;
+    const Access a = mem::present(config_[kAac], 8, answer == stand_in(gc, ci, challenge));
+    authenticated_ = a == Access::Ok;
+    if (!authenticated_) return a;
     const Bytes next = stand_in(gc, ci, answer);
     std::copy(next.begin(), next.end(), config_.begin() + kCi);
     return Access::Ok;

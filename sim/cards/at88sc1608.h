@@ -75,7 +75,6 @@ class At88sc1608 : public MemoryChip {
     Access init_auth(const Bytes& challenge);
     Access verify_auth(const Bytes& answer);
 
-    bool authenticated() const { return authenticated_; }
     Bytes cryptogram() const { return Bytes(config_.begin() + kCi, config_.begin() + kGc); }
 
   private:

@@ -39,21 +39,40 @@ void register_contactless_kind(const std::string& kind, ContactlessFactory facto
 
 std::shared_ptr<Card> Card::from_json(const json& file, const std::string& path,
                                       std::string& error) {
+    try {
+        return build(file, path, error);
+    } catch (const json::exception& e) {
+        // A model that took a value of the file for another type than it is: the file is
+        // refused like any other bad one, never the program stopped.
+        const bool named = file.is_object() && file.contains("id") && file["id"].is_string();
+        error = (named ? file["id"].get<std::string>() : std::string("card")) + ": " + e.what();
+        return nullptr;
+    }
+}
+
+std::shared_ptr<Card> Card::build(const json& file, const std::string& path, std::string& error) {
     if (!file.is_object() || !file.contains("id") || !file["id"].is_string()) {
         error = "a card file needs an \"id\"";
         return nullptr;
     }
     auto card = std::make_shared<Card>();
     card->id = file["id"].get<std::string>();
-    card->label = file.value("label", card->id);
+    card->label = card->id;
     card->path = path;
-    const std::string size = file.value("size", "standard");
+    if (file.contains("label")) {
+        if (!file["label"].is_string()) {
+            error = card->id + ": \"label\" must be a text";
+            return nullptr;
+        }
+        card->label = file["label"].get<std::string>();
+    }
+    const json size = file.value("size", json("standard"));
     if (size == "long")
         card->size = Size::Long;
     else if (size == "short")
         card->size = Size::Short;
     else if (size != "standard") {
-        error = card->id + ": size must be standard, long or short";
+        error = card->id + ": \"size\" must be standard, long or short";
         return nullptr;
     }
     Registry& r = registry();

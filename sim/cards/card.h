@@ -76,6 +76,9 @@ class Card {
     json to_json() const;
 
   private:
+    static std::shared_ptr<Card> build(const json& file, const std::string& path,
+                                       std::string& error);
+
     json other_;  // sections of the file that no model reads, kept for saving
 };
 

@@ -1,6 +1,6 @@
 #include "cpu_card.h"
 
-#include "hex.h"
+#include "chip_file.h"
 
 namespace vsim {
 namespace {
@@ -64,16 +64,14 @@ std::optional<int> atr_protocol(const apdu::Bytes& atr, std::string& error) {
 
 std::unique_ptr<ContactChip> CpuChip::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<CpuChip>();
-    auto atr = s.contains("atr") && s["atr"].is_string()
-                   ? parse_hex_bytes(s["atr"].get<std::string>())
-                   : std::nullopt;
-    if (!atr) {
+    apdu::Bytes atr;
+    if (!chipfile::hex_field(s, "atr", chipfile::kAnySize, chipfile::Need::Required, atr, error)) {
         error = "a CPU card needs its \"atr\" in hexadecimal";
         return nullptr;
     }
-    const auto protocol = atr_protocol(*atr, error);
+    const auto protocol = atr_protocol(atr, error);
     if (!protocol) return nullptr;
-    chip->atr_ = std::move(*atr);
+    chip->atr_ = std::move(atr);
     chip->protocol_ = *protocol;
     if (s.contains("voltages")) {
         if (!s["voltages"].is_array()) {
@@ -107,8 +105,7 @@ std::unique_ptr<ContactChip> CpuChip::from_json(const json& s, std::string& erro
             return nullptr;
         }
     }
-    for (const auto& [k, v] : s.items())
-        if (k != "kind" && k != "atr" && k != "voltages" && k != "applet") chip->other_[k] = v;
+    chip->other_ = chipfile::without(s, {"kind", "atr", "voltages", "applet"});
     return chip;
 }
 

@@ -35,7 +35,6 @@ class CpuChip : public ContactChip {
     json save() const override;
 
     int protocol() const { return protocol_; }
-    const apdu::Bytes& atr() const { return atr_; }
     // Cold reset at voltage code '0'..'2': the ATR, or nullopt when the card does not run at
     // that voltage (it stays silent, no session starts).
     std::optional<apdu::Bytes> reset(char voltage);

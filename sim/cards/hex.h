@@ -1,6 +1,7 @@
 // Hexadecimal byte strings as card files write them: "3B 69 00 00", "A0000003330101".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,16 +39,20 @@ inline std::optional<std::vector<std::uint8_t>> parse_hex_bytes(const std::strin
     return out;
 }
 
-// "3B 69 00 00": upper-case pairs separated by one blank.
-inline std::string hex_text(const std::vector<std::uint8_t>& bytes) {
+// "3B 69 00 00": upper-case pairs with `between` (one blank unless told) between them.
+inline std::string hex_text(const std::uint8_t* bytes, std::size_t n, const char* between = " ") {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out += ' ';
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) out += between;
         out += kDigits[bytes[i] >> 4];
         out += kDigits[bytes[i] & 0x0F];
     }
     return out;
+}
+
+inline std::string hex_text(const std::vector<std::uint8_t>& bytes, const char* between = " ") {
+    return hex_text(bytes.data(), bytes.size(), between);
 }
 
 }  // namespace vsim

@@ -1,7 +1,7 @@
 #include "iso14443_cpu.h"
 
+#include "chip_file.h"
 #include "cpu_card.h"
-#include "hex.h"
 
 namespace vsim {
 namespace {
@@ -9,28 +9,26 @@ namespace {
 // Frame sizes by FSCI (ISO 14443-4); codes above 8 count as 256.
 constexpr std::size_t kFrameSizes[] = {16, 24, 32, 40, 48, 64, 96, 128, 256};
 
-std::optional<apdu::Bytes> hex_of(const json& s, const char* key) {
-    if (!s.contains(key) || !s[key].is_string()) return std::nullopt;
-    return parse_hex_bytes(s[key].get<std::string>());
-}
-
 }  // namespace
 
 std::unique_ptr<Iso14443Cpu> Iso14443Cpu::from_json(const json& s, Type type, std::string& error) {
     auto chip = std::make_unique<Iso14443Cpu>();
     chip->type_ = type;
     const char* key = type == Type::A ? "ats" : "atqb";
-    auto answer = hex_of(s, key);
-    if (type == Type::A && (!answer || answer->empty() || (*answer)[0] != answer->size())) {
+    apdu::Bytes answer;
+    std::string why;
+    const bool read =
+        chipfile::hex_field(s, key, chipfile::kAnySize, chipfile::Need::Required, answer, why);
+    if (type == Type::A && (!read || answer.empty() || answer[0] != answer.size())) {
         error = "a Type A CPU card needs its \"ats\", whose first byte TL is its length";
         return nullptr;
     }
     if (type == Type::B &&
-        (!answer || (answer->size() != 12 && answer->size() != 13) || (*answer)[0] != 0x50)) {
+        (!read || (answer.size() != 12 && answer.size() != 13) || answer[0] != 0x50)) {
         error = "a Type B CPU card needs its \"atqb\": 50, PUPI, application data, protocol info";
         return nullptr;
     }
-    chip->answer_ = std::move(*answer);
+    chip->answer_ = std::move(answer);
     const json applet = s.value("applet", json());
     if (applet.is_string() && applet.get<std::string>() == "contact") {
         chip->uses_contact_applet_ = true;
@@ -41,8 +39,7 @@ std::unique_ptr<Iso14443Cpu> Iso14443Cpu::from_json(const json& s, Type type, st
             return nullptr;
         }
     }
-    for (const auto& [k, v] : s.items())
-        if (k != "kind" && k != key && k != "applet") chip->other_[k] = v;
+    chip->other_ = chipfile::without(s, {"kind", key, "applet"});
     return chip;
 }
 

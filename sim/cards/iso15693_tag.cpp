@@ -1,6 +1,7 @@
 #include "iso15693_tag.h"
 
 #include "chip_file.h"
+#include "memory_chip.h"
 
 namespace vsim {
 
@@ -72,7 +73,8 @@ std::array<std::uint8_t, 15> Iso15693Tag::system_information() const {
 
 std::unique_ptr<Iso15693Tag> Iso15693Tag::from_json(const json& s, std::string& error) {
     chipfile::ByteVec uid, byte;
-    if (!chipfile::hex_field(s, "uid", 8, uid, error)) return nullptr;
+    if (!chipfile::hex_field(s, "uid", chipfile::exactly(8), chipfile::Need::Required, uid, error))
+        return nullptr;
     const json blocks_field = s.value("blocks", json(28));
     if (!blocks_field.is_number_unsigned() || blocks_field.get<std::size_t>() < 1 ||
         blocks_field.get<std::size_t>() > 256) {
@@ -84,67 +86,41 @@ std::unique_ptr<Iso15693Tag> Iso15693Tag::from_json(const json& s, std::string& 
     auto tag = std::make_unique<Iso15693Tag>(u, blocks_field.get<std::size_t>());
     for (const char* key : {"afi", "dsfid", "ic_reference"}) {
         byte.clear();
-        if (!chipfile::hex_field(s, key, 1, byte, error, false)) return nullptr;
+        if (!chipfile::hex_field(s, key, chipfile::exactly(1), chipfile::Need::Optional, byte,
+                                 error))
+            return nullptr;
         if (byte.empty()) continue;
         (key[0] == 'a' ? tag->afi_ : key[0] == 'd' ? tag->dsfid_ : tag->ic_reference_) = byte[0];
     }
-    tag->afi_locked_ = s.value("afi_locked", false);
-    tag->dsfid_locked_ = s.value("dsfid_locked", false);
-    if (s.contains("data")) {
-        if (!s["data"].is_object()) {
-            error = "\"data\" must map block numbers to 4 bytes";
-            return nullptr;
-        }
-        for (const auto& [key, value] : s["data"].items()) {
-            std::size_t n = 0, used = 0;
-            try {
-                n = std::stoul(key, &used);
-            } catch (...) {
-                used = 0;
-            }
-            chipfile::ByteVec bytes;
-            if (used != key.size() || n >= tag->blocks_.size() || !value.is_string() ||
-                !chipfile::parse_hex(value.get<std::string>(), bytes) || bytes.size() != 4) {
-                error = "data block \"" + key + "\": blocks of this tag hold 4 bytes";
-                return nullptr;
-            }
-            std::copy(bytes.begin(), bytes.end(), tag->blocks_[n].begin());
-        }
-    }
-    if (s.contains("locked_blocks")) {
-        if (!s["locked_blocks"].is_array()) {
-            error = "\"locked_blocks\" must list block numbers";
-            return nullptr;
-        }
-        for (const auto& n : s["locked_blocks"]) {
-            if (!n.is_number_unsigned() || n.get<std::size_t>() >= tag->blocks_.size()) {
-                error = "\"locked_blocks\" names a block the tag does not have";
-                return nullptr;
-            }
-            tag->locked_[n.get<std::size_t>()] = true;
-        }
-    }
+    if (!chipfile::flag(s, "afi_locked", tag->afi_locked_, error) ||
+        !chipfile::flag(s, "dsfid_locked", tag->dsfid_locked_, error))
+        return nullptr;
+    chipfile::NumberedRows data;
+    if (!chipfile::numbered_rows(s, "data", "block", 0, tag->blocks_.size() - 1,
+                                 chipfile::exactly(4), data, error))
+        return nullptr;
+    for (const auto& [n, bytes] : data)
+        std::copy(bytes.begin(), bytes.end(), tag->blocks_[n].begin());
+    if (!mem::load_addresses(s, "locked_blocks", tag->blocks_.size(), tag->locked_, error))
+        return nullptr;
     return tag;
 }
 
 json Iso15693Tag::save() const {
     json s;
     s["kind"] = "iso15693";
-    s["uid"] = chipfile::to_hex(uid_.data(), uid_.size());
+    s["uid"] = hex_text(uid_.data(), uid_.size());
     s["blocks"] = blocks_.size();
-    s["afi"] = chipfile::to_hex(&afi_, 1);
+    s["afi"] = hex_text(&afi_, 1);
     s["afi_locked"] = afi_locked_;
-    s["dsfid"] = chipfile::to_hex(&dsfid_, 1);
+    s["dsfid"] = hex_text(&dsfid_, 1);
     s["dsfid_locked"] = dsfid_locked_;
-    s["ic_reference"] = chipfile::to_hex(&ic_reference_, 1);
+    s["ic_reference"] = hex_text(&ic_reference_, 1);
     json data = json::object();
-    json locked = json::array();
-    for (std::size_t n = 0; n < blocks_.size(); ++n) {
-        if (blocks_[n] != Block{}) data[std::to_string(n)] = chipfile::to_hex(blocks_[n].data(), 4);
-        if (locked_[n]) locked.push_back(n);
-    }
+    for (std::size_t n = 0; n < blocks_.size(); ++n)
+        if (blocks_[n] != Block{}) data[std::to_string(n)] = hex_text(blocks_[n].data(), 4);
     s["data"] = data;
-    s["locked_blocks"] = locked;
+    s["locked_blocks"] = mem::save_addresses(locked_);
     return s;
 }
 

@@ -42,14 +42,14 @@ class Iso15693Tag : public ContactlessChip {
 
     // Not a ISO 14443 card: the unit's type detection cannot name it.
     std::uint8_t type_code() const override { return 0xFF; }
+    // Entering or leaving the field, the tag is ready: not selected.
     void field(bool present) override {
-        in_field_ = present;
+        (void)present;
         selected_ = false;
     }
 
     // The UID most significant byte first (E0, the manufacturer code, then the serial number).
     const Uid& uid() const { return uid_; }
-    std::size_t block_count() const { return blocks_.size(); }
     bool selected() const { return selected_; }
     // Select with `matches` false is a select for another tag: a selected tag returns to ready.
     void select(bool matches) { selected_ = matches; }
@@ -73,7 +73,7 @@ class Iso15693Tag : public ContactlessChip {
     std::vector<bool> locked_;
     std::uint8_t afi_ = 0, dsfid_ = 0, ic_reference_ = 0x01;
     bool afi_locked_ = false, dsfid_locked_ = false;
-    bool in_field_ = false, selected_ = false;
+    bool selected_ = false;
 };
 
 }  // namespace vsim

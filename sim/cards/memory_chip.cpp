@@ -29,12 +29,6 @@ std::uint8_t mask(int bits) {
     return static_cast<std::uint8_t>((1u << bits) - 1u);
 }
 
-int nibble(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 int attempts_left(std::uint8_t counter, int bits) {
@@ -54,68 +48,51 @@ std::uint8_t full_counter(std::uint8_t counter, int bits) {
     return counter | mask(bits);
 }
 
-bool parse_hex(const std::string& text, Bytes& out) {
-    out.clear();
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    if (digits.size() % 2) return false;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int hi = nibble(digits[i]), lo = nibble(digits[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+Access present(std::uint8_t& counter, int bits, bool match) {
+    if (attempts_left(counter, bits) == 0) return Access::Locked;
+    if (!match) {
+        counter = burn_attempt(counter, bits);
+        return Access::Failed;
     }
+    counter = full_counter(counter, bits);
+    return Access::Ok;
+}
+
+bool put_code(const json& value, const std::string& what, std::size_t n, Bytes& image,
+              std::size_t at, std::string& error) {
+    Bytes code;
+    if (!chipfile::hex_value(value, what, chipfile::exactly(n), code, error)) return false;
+    std::copy(code.begin(), code.end(), image.begin() + static_cast<long>(at));
     return true;
 }
 
-std::string to_hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string s;
-    char b[3];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", bytes[i]);
-        s += b;
-    }
-    return s;
-}
-
-bool load_code(const json& section, const char* key, std::size_t n, Bytes& out,
+bool load_code(const json& section, const char* key, std::size_t n, Bytes& image, std::size_t at,
                std::string& error) {
     if (!section.contains(key)) return true;
-    Bytes b;
-    if (!section[key].is_string() || !parse_hex(section[key].get<std::string>(), b) ||
-        b.size() != n) {
-        error = std::string("\"") + key + "\" must be " + std::to_string(n) + " bytes of hex";
-        return false;
-    }
-    out = b;
-    return true;
+    return put_code(section[key], std::string("\"") + key + "\"", n, image, at, error);
 }
 
-bool load_image(const json& section, const char* key, Bytes& image, std::string& error) {
-    if (!section.contains(key)) return true;
-    const json& rows = section[key];
+bool load_image(const json& rows, const std::string& what, Bytes& image, std::string& error) {
     if (!rows.is_object()) {
-        error = std::string("\"") + key + "\" must be an object of \"ADDR\": \"HEX\" rows";
+        error = "\"" + what + "\" must be an object of \"ADDR\": \"HEX\" rows";
         return false;
     }
     for (const auto& [addr_text, value] : rows.items()) {
-        Bytes at, bytes;
+        Bytes bytes;
         unsigned long addr = 0;
         try {
             std::size_t used = 0;
             addr = std::stoul(addr_text, &used, 16);
             if (used != addr_text.size()) throw 0;
         } catch (...) {
-            error = std::string(key) + ": '" + addr_text + "' is not a hex address";
+            error = what + ": '" + addr_text + "' is not a hex address";
             return false;
         }
-        if (!value.is_string() || !parse_hex(value.get<std::string>(), bytes)) {
-            error = std::string(key) + " " + addr_text + ": not hex bytes";
+        if (!chipfile::hex_value(value, what + " " + addr_text, chipfile::kAnySize, bytes, error))
             return false;
-        }
         if (addr > image.size() || bytes.size() > image.size() - addr) {
-            error = std::string(key) + " " + addr_text + ": beyond the chip's " +
-                    std::to_string(image.size()) + " bytes";
+            error = what + " " + addr_text + ": beyond the chip's " + std::to_string(image.size()) +
+                    " bytes";
             return false;
         }
         std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<long>(addr));
@@ -134,7 +111,7 @@ json save_image(const Bytes& image, std::uint8_t blank) {
         if (!used) continue;
         char addr[24];
         std::snprintf(addr, sizeof addr, "%0*zX", width, at);
-        rows[addr] = to_hex(image.data() + at, n);
+        rows[addr] = hex_text(image.data() + at, n, "");
     }
     return rows;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "card.h"
+#include "chip_file.h"
 
 namespace vsim {
 
@@ -57,6 +58,9 @@ namespace mem {
 int attempts_left(std::uint8_t counter, int bits);
 std::uint8_t burn_attempt(std::uint8_t counter, int bits);
 std::uint8_t full_counter(std::uint8_t counter, int bits);
+// A presentation of a code or key against `counter`: Locked with no attempt left; a wrong one
+// (`match` false) burns an attempt, Failed; a right one restores them all, Ok.
+Access present(std::uint8_t& counter, int bits, bool match);
 
 // True when `length` bytes from `address` lie inside a memory of `size` bytes.
 inline bool fits(std::size_t address, std::size_t length, std::size_t size) {
@@ -71,18 +75,17 @@ Access gated_write(Bytes& memory, std::size_t address, const Bytes& data,
 Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
                    const std::function<bool(std::size_t)>& allowed);
 
-bool parse_hex(const std::string& text, Bytes& out);
-std::string to_hex(const std::uint8_t* bytes, std::size_t n);
-inline std::string to_hex(const Bytes& b) {
-    return to_hex(b.data(), b.size());
-}
+// A code or key of the card file, a hex text of exactly `n` bytes, written over the `n` bytes
+// of `image` from `at`: `value` itself (named `what` in the error), or section[key] when the
+// section has it (true, and the image untouched, when it does not).
+bool put_code(const json& value, const std::string& what, std::size_t n, Bytes& image,
+              std::size_t at, std::string& error);
+bool load_code(const json& section, const char* key, std::size_t n, Bytes& image, std::size_t at,
+               std::string& error);
 
-// A hex text of exactly `n` bytes from section[key], when present.  False with `error` set for
-// a bad value; true (and `out` untouched) when the key is absent.
-bool load_code(const json& section, const char* key, std::size_t n, Bytes& out, std::string& error);
-
-// Fills `image` (already sized, filled with the blank value) from section[key].
-bool load_image(const json& section, const char* key, Bytes& image, std::string& error);
+// Fills `image` (already sized, filled with the blank value) from a memory image's `rows`;
+// `what` names them in the error.  Saving writes the rows that are not all `blank`.
+bool load_image(const json& rows, const std::string& what, Bytes& image, std::string& error);
 json save_image(const Bytes& image, std::uint8_t blank);
 
 // A list of addresses below `limit`, e.g. "protected": [0, 1, 2, 3].

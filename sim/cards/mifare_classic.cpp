@@ -91,18 +91,6 @@ std::optional<int> MifareClassic::access_condition(const Block& trailer, int gro
     return c1 << 2 | c2 << 1 | c3;
 }
 
-std::array<std::uint8_t, 3> MifareClassic::access_bytes(const std::array<int, 4>& conditions) {
-    int c1 = 0, c2 = 0, c3 = 0;
-    for (int g = 0; g < 4; ++g) {
-        c1 |= ((conditions[g] >> 2) & 1) << g;
-        c2 |= ((conditions[g] >> 1) & 1) << g;
-        c3 |= (conditions[g] & 1) << g;
-    }
-    return {static_cast<std::uint8_t>((~c2 & 0xF) << 4 | (~c1 & 0xF)),
-            static_cast<std::uint8_t>(c1 << 4 | (~c3 & 0xF)),
-            static_cast<std::uint8_t>(c3 << 4 | c2)};
-}
-
 std::optional<std::int32_t> MifareClassic::value_of(const Block& b) {
     for (int i = 0; i < 4; ++i)
         if (b[i] != b[8 + i] || static_cast<std::uint8_t>(~b[i]) != b[4 + i]) return std::nullopt;
@@ -248,39 +236,25 @@ MifareClassic::Outcome MifareClassic::change_value(std::size_t block, bool incre
 std::unique_ptr<MifareClassic> MifareClassic::from_json(const json& s, Capacity capacity,
                                                         std::string& error) {
     chipfile::ByteVec uid, maker;
-    if (!chipfile::hex_field(s, "uid", 4, uid, error)) return nullptr;
-    if (!chipfile::hex_field(s, "manufacturer_data", 8, maker, error, false)) return nullptr;
+    if (!chipfile::hex_field(s, "uid", chipfile::exactly(4), chipfile::Need::Required, uid,
+                             error) ||
+        !chipfile::hex_field(s, "manufacturer_data", chipfile::exactly(8), chipfile::Need::Optional,
+                             maker, error))
+        return nullptr;
     auto chip = std::make_unique<MifareClassic>(
         capacity, std::array<std::uint8_t, 4>{uid[0], uid[1], uid[2], uid[3]});
     if (!maker.empty()) {
         std::copy(maker.begin(), maker.end(), chip->manufacturer_data_.begin());
         chip->blocks_[0] = chip->factory_block(0);
     }
-    if (!s.contains("blocks")) return chip;
-    if (!s["blocks"].is_object()) {
-        error = "\"blocks\" must map block numbers to 16 bytes";
+    chipfile::NumberedRows blocks;
+    if (!chipfile::numbered_rows(s, "blocks", "block", 1, chip->block_count() - 1,
+                                 chipfile::exactly(16), blocks, error))
         return nullptr;
-    }
-    for (const auto& [key, value] : s["blocks"].items()) {
-        std::size_t n = 0, used = 0;
-        try {
-            n = std::stoul(key, &used);
-        } catch (...) {
-            used = 0;
-        }
-        if (used != key.size() || n == 0 || n >= chip->block_count()) {
-            error = "block \"" + key + "\": not a writable block of this card";
-            return nullptr;
-        }
-        chipfile::ByteVec bytes;
-        if (!value.is_string() || !chipfile::parse_hex(value.get<std::string>(), bytes) ||
-            bytes.size() != 16) {
-            error = "block " + key + " must hold 16 bytes";
-            return nullptr;
-        }
+    for (const auto& [n, bytes] : blocks) {
         std::copy(bytes.begin(), bytes.end(), chip->blocks_[n].begin());
         if (n == trailer_of(sector_of(n)) && !access_bytes_valid(bytes.data() + 6)) {
-            error = "block " + key + ": the access bits are not consistent";
+            error = "block " + std::to_string(n) + ": the access bits are not consistent";
             return nullptr;
         }
     }
@@ -290,12 +264,12 @@ std::unique_ptr<MifareClassic> MifareClassic::from_json(const json& s, Capacity 
 json MifareClassic::save() const {
     json s;
     s["kind"] = capacity_ == Capacity::k1K ? "mifare-1k" : "mifare-4k";
-    s["uid"] = chipfile::to_hex(uid_.data(), uid_.size());
-    s["manufacturer_data"] = chipfile::to_hex(manufacturer_data_.data(), manufacturer_data_.size());
+    s["uid"] = hex_text(uid_.data(), uid_.size());
+    s["manufacturer_data"] = hex_text(manufacturer_data_.data(), manufacturer_data_.size());
     json blocks = json::object();
     for (std::size_t b = 1; b < blocks_.size(); ++b)
         if (blocks_[b] != factory_block(b))
-            blocks[std::to_string(b)] = chipfile::to_hex(blocks_[b].data(), 16);
+            blocks[std::to_string(b)] = hex_text(blocks_[b].data(), 16);
     s["blocks"] = blocks;
     return s;
 }

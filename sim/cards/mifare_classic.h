@@ -72,11 +72,6 @@ class MifareClassic : public ContactlessChip {
     // bytes, nullopt when the bytes are not consistent.
     static std::optional<int> access_condition(const Block& trailer, int group);
     static bool access_bytes_valid(const std::uint8_t* bytes);
-    // Access bytes 6..8 for the conditions of groups 0..3.
-    static std::array<std::uint8_t, 3> access_bytes(const std::array<int, 4>& conditions);
-
-    // Raw memory, for the control channel and tests.
-    const Block& raw_block(std::size_t block) const { return blocks_[block]; }
 
   private:
     enum class State { Off, Idle, Active, Authenticated, Halted };

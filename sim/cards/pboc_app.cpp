@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "apdu_engine.h"
-#include "hex.h"
+#include "chip_file.h"
 
 namespace vsim::pboc {
 namespace {
@@ -120,21 +120,10 @@ void split_dol(const std::vector<DolEntry>& dol, const Bytes& data,
 
 // ---- the card file --------------------------------------------------------------------------
 
-bool hex_field(const json& s, const char* key, Bytes& out, std::size_t min, std::size_t max,
-               bool required, std::string& error) {
-    if (!s.contains(key)) {
-        if (required) error = std::string("\"") + key + "\" is missing";
-        return !required;
-    }
-    auto b = s[key].is_string() ? parse_hex_bytes(s[key].get<std::string>()) : std::nullopt;
-    if (!b || b->size() < min || b->size() > max) {
-        error = std::string("\"") + key + "\" must be " + std::to_string(min) +
-                (min == max ? "" : " to " + std::to_string(max)) + " hexadecimal bytes";
-        return false;
-    }
-    out = std::move(*b);
-    return true;
-}
+using chipfile::exactly;
+using chipfile::from_to;
+using chipfile::hex_field;
+using chipfile::Need;
 
 bool number_field(const json& s, const char* key, long max, long& out, std::string& error) {
     if (!s.contains(key)) return true;
@@ -168,17 +157,19 @@ class PbocApplication : public apdu::Application {
         app->section_ = s;
         Bytes key;
         long atc = 0, last_online = 0, tries = 3;
-        if (!hex_field(s, "aip", app->aip_, 2, 2, true, error) ||
-            !hex_field(s, "afl", app->afl_, 4, 252, true, error) ||
-            !hex_field(s, "ac_key", key, 16, 16, true, error) ||
+        if (!hex_field(s, "aip", exactly(2), Need::Required, app->aip_, error) ||
+            !hex_field(s, "afl", from_to(4, 252), Need::Required, app->afl_, error) ||
+            !hex_field(s, "ac_key", exactly(16), Need::Required, key, error) ||
             !number_field(s, "atc", 0xFFFF, atc, error) ||
             !number_field(s, "last_online_atc", 0xFFFF, last_online, error) ||
             !number_field(s, "pin_tries", 15, tries, error) ||
-            !hex_field(s, "ec_balance", app->balance_, 6, 6, false, error) ||
-            !hex_field(s, "ec_balance_limit", app->balance_limit_, 6, 6, false, error) ||
-            !hex_field(s, "ec_single_limit", app->single_limit_, 6, 6, false, error) ||
-            !hex_field(s, "log_entry", app->log_entry_, 2, 2, false, error) ||
-            !hex_field(s, "log_format", app->log_format_, 2, 252, false, error))
+            !hex_field(s, "ec_balance", exactly(6), Need::Optional, app->balance_, error) ||
+            !hex_field(s, "ec_balance_limit", exactly(6), Need::Optional, app->balance_limit_,
+                       error) ||
+            !hex_field(s, "ec_single_limit", exactly(6), Need::Optional, app->single_limit_,
+                       error) ||
+            !hex_field(s, "log_entry", exactly(2), Need::Optional, app->log_entry_, error) ||
+            !hex_field(s, "log_format", from_to(2, 252), Need::Optional, app->log_format_, error))
             return nullptr;
         if (app->afl_.size() % 4) {
             error = "\"afl\" must be whole 4-byte entries";

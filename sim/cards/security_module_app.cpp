@@ -16,8 +16,8 @@
 #include <algorithm>
 
 #include "apdu_engine.h"
+#include "chip_file.h"
 #include "des.h"
-#include "hex.h"
 
 namespace vsim {
 namespace {
@@ -33,16 +33,13 @@ namespace sw = apdu::sw;
 class SecurityModuleApplication : public apdu::Application {
   public:
     static std::unique_ptr<apdu::Application> make(const json& s, std::string& error) {
-        auto key = s.contains("master_key") && s["master_key"].is_string()
-                       ? parse_hex_bytes(s["master_key"].get<std::string>())
-                       : std::nullopt;
-        if (!key || key->size() != 16) {
-            error = "\"master_key\" must be 16 hexadecimal bytes";
+        Bytes key;
+        if (!chipfile::hex_field(s, "master_key", chipfile::exactly(16), chipfile::Need::Required,
+                                 key, error))
             return nullptr;
-        }
         auto app = std::make_unique<SecurityModuleApplication>();
         app->section_ = s;
-        std::copy(key->begin(), key->end(), app->master_.begin());
+        std::copy(key.begin(), key.end(), app->master_.begin());
         return app;
     }
 

@@ -3,10 +3,6 @@
 namespace vsim {
 namespace {
 
-bool fits(std::size_t address, std::size_t length, std::size_t size) {
-    return address <= size && length <= size - address;
-}
-
 bool counter_field(const json& s, int most, std::uint8_t& counter, std::string& error) {
     if (!s.contains("error_counter")) return true;
     if (!s["error_counter"].is_number_unsigned() || s["error_counter"].get<int>() > most) {
@@ -25,7 +21,8 @@ bool counter_field(const json& s, int most, std::uint8_t& counter, std::string& 
 std::unique_ptr<ContactChip> Sle4442::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<Sle4442>();
     chip->mem_[0] = 0xA2, chip->mem_[1] = 0x13, chip->mem_[2] = 0x10, chip->mem_[3] = 0x91;
-    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+        return nullptr;
     if (s.contains("protected")) {
         if (!mem::load_addresses(s, "protected", kProtectable, chip->protected_, error))
             return nullptr;
@@ -33,7 +30,7 @@ std::unique_ptr<ContactChip> Sle4442::from_json(const json& s, std::string& erro
         for (std::size_t i = 0; i < 4; ++i)
             chip->protected_[i] = true;
     }
-    if (!mem::load_code(s, "psc", 3, chip->psc_, error)) return nullptr;
+    if (!mem::load_code(s, "psc", 3, chip->psc_, 0, error)) return nullptr;
     if (!counter_field(s, 3, chip->counter_, error)) return nullptr;
     return chip;
 }
@@ -42,7 +39,7 @@ json Sle4442::save() const {
     return {{"kind", "sle4442"},
             {"memory", mem::save_image(mem_, 0xFF)},
             {"protected", mem::save_addresses(protected_)},
-            {"psc", mem::to_hex(psc_)},
+            {"psc", hex_text(psc_, "")},
             {"error_counter", attempts()}};
 }
 
@@ -51,13 +48,13 @@ json Sle4442::session() const {
 }
 
 Result<Bytes> Sle4442::read(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     return {Access::Ok, Bytes(mem_.begin() + static_cast<long>(address),
                               mem_.begin() + static_cast<long>(address + length))};
 }
 
 Access Sle4442::write(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     // A protected byte can no longer change: such a write is refused as a whole.
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -76,7 +73,7 @@ Bytes Sle4442::protection() const {
 }
 
 Access Sle4442::protect(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kProtectable)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kProtectable)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i)
         if (mem_[address + i] != data[i]) return Access::Failed;
@@ -92,15 +89,11 @@ Bytes Sle4442::security() const {
 
 Access Sle4442::verify(const Bytes& psc) {
     verified_ = false;
-    if (attempts() == 0) return Access::Locked;
-    if (psc.size() != psc_.size()) return Access::OutOfRange;
-    if (psc != psc_) {
-        counter_ = mem::burn_attempt(counter_, 3);
-        return Access::Failed;
-    }
-    counter_ = mem::full_counter(counter_, 3);
-    verified_ = true;
-    return Access::Ok;
+    // A locked card says so whatever it is given.
+    if (psc.size() != psc_.size()) return attempts() == 0 ? Access::Locked : Access::OutOfRange;
+    const Access a = mem::present(counter_, 3, psc == psc_);
+    verified_ = a == Access::Ok;
+    return a;
 }
 
 Access Sle4442::change_psc(const Bytes& psc) {
@@ -114,11 +107,10 @@ Access Sle4442::change_psc(const Bytes& psc) {
 
 std::unique_ptr<ContactChip> Sle4428::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<Sle4428>();
-    if (!mem::load_image(s, "memory", chip->mem_, error)) return nullptr;
+    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+        return nullptr;
     if (!mem::load_addresses(s, "protected", kSize, chip->protected_, error)) return nullptr;
-    Bytes psc(chip->mem_.begin() + kPsc, chip->mem_.end());
-    if (!mem::load_code(s, "psc", 2, psc, error)) return nullptr;
-    std::copy(psc.begin(), psc.end(), chip->mem_.begin() + kPsc);
+    if (!mem::load_code(s, "psc", 2, chip->mem_, kPsc, error)) return nullptr;
     if (!counter_field(s, 8, chip->mem_[kCounter], error)) return nullptr;
     return chip;
 }
@@ -127,7 +119,7 @@ json Sle4428::save() const {
     return {{"kind", "sle4428"},
             {"memory", mem::save_image(mem_, 0xFF)},
             {"protected", mem::save_addresses(protected_)},
-            {"psc", mem::to_hex(mem_.data() + kPsc, 2)},
+            {"psc", hex_text(mem_.data() + kPsc, 2, "")},
             {"error_counter", attempts()}};
 }
 
@@ -136,7 +128,7 @@ json Sle4428::session() const {
 }
 
 Result<Bytes> Sle4428::read(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(mem_.begin() + static_cast<long>(address),
               mem_.begin() + static_cast<long>(address + length));
     if (!verified_)
@@ -146,7 +138,7 @@ Result<Bytes> Sle4428::read(std::size_t address, std::size_t length) const {
 }
 
 Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) const {
-    if (!fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(length);
     for (std::size_t i = 0; i < length; ++i)
         out[i] = protected_[address + i] ? 0x00 : 0x01;
@@ -154,7 +146,7 @@ Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) 
 }
 
 Access Sle4428::write(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::size_t a = address + i;
@@ -167,7 +159,7 @@ Access Sle4428::write(std::size_t address, const Bytes& data) {
 }
 
 Access Sle4428::protect(std::size_t address, const Bytes& data) {
-    if (!fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i)
         if (mem_[address + i] != data[i]) return Access::Failed;
@@ -178,15 +170,11 @@ Access Sle4428::protect(std::size_t address, const Bytes& data) {
 
 Access Sle4428::verify(const Bytes& psc) {
     verified_ = false;
-    if (attempts() == 0) return Access::Locked;
-    if (psc.size() != 2) return Access::OutOfRange;
-    if (psc[0] != mem_[kPsc] || psc[1] != mem_[kPsc + 1]) {
-        mem_[kCounter] = mem::burn_attempt(mem_[kCounter], 8);
-        return Access::Failed;
-    }
-    mem_[kCounter] = 0xFF;
-    verified_ = true;
-    return Access::Ok;
+    if (psc.size() != 2) return attempts() == 0 ? Access::Locked : Access::OutOfRange;
+    const Access a =
+        mem::present(mem_[kCounter], 8, psc[0] == mem_[kPsc] && psc[1] == mem_[kPsc + 1]);
+    verified_ = a == Access::Ok;
+    return a;
 }
 
 Access Sle4428::change_psc(const Bytes& psc) {

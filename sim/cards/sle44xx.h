@@ -50,7 +50,6 @@ class Sle4442 : public MemoryChip {
     Access change_psc(const Bytes& psc);
 
     int attempts() const { return mem::attempts_left(counter_, 3); }
-    bool verified() const { return verified_; }
 
   private:
     Bytes mem_ = Bytes(kSize, 0xFF);
@@ -84,7 +83,6 @@ class Sle4428 : public MemoryChip {
     Access change_psc(const Bytes& psc);
 
     int attempts() const { return mem::attempts_left(mem_[kCounter], 8); }
-    bool verified() const { return verified_; }
 
   private:
     Bytes mem_ = Bytes(kSize, 0xFF);

@@ -16,8 +16,8 @@
 #include <algorithm>
 
 #include "apdu_engine.h"
+#include "chip_file.h"
 #include "des.h"
-#include "hex.h"
 
 namespace vsim {
 namespace {
@@ -39,9 +39,11 @@ class SocialSecurityApplication : public apdu::Application {
         auto app = std::make_unique<SocialSecurityApplication>();
         app->section_ = s;
         const json k = s.value("auth_key", json());
-        auto key = k.is_object() && k.contains("key") && k["key"].is_string()
-                       ? parse_hex_bytes(k["key"].get<std::string>())
-                       : std::nullopt;
+        Bytes key;
+        std::string why;
+        const bool has_key =
+            k.is_object() && chipfile::hex_field(k, "key", chipfile::exactly(16),
+                                                 chipfile::Need::Required, key, why);
         auto small = [&](const char* name, int lo, int hi, int fallback) {
             if (!k.is_object() || !k.contains(name)) return fallback;
             const json& v = k[name];
@@ -52,14 +54,14 @@ class SocialSecurityApplication : public apdu::Application {
         app->version_ = small("version", 0, 255, 1);
         app->tries_ = small("tries", 1, 15, 3);
         app->tries_left_ = small("tries_left", 0, 15, app->tries_);
-        if (!key || key->size() != 16 || app->id_ < 0 || app->version_ < 0 || app->tries_ < 0 ||
+        if (!has_key || app->id_ < 0 || app->version_ < 0 || app->tries_ < 0 ||
             app->tries_left_ < 0 || app->tries_left_ > app->tries_) {
             error =
                 "\"auth_key\" needs \"id\" (1..31), \"key\" (16 hexadecimal bytes), and may give "
                 "\"version\", \"tries\" (1..15), \"tries_left\" (up to \"tries\")";
             return nullptr;
         }
-        std::copy(key->begin(), key->end(), app->key_.begin());
+        std::copy(key.begin(), key.end(), app->key_.begin());
         return app;
     }
 

@@ -82,34 +82,23 @@ bool Ultralight::write(std::size_t page, const Page& data) {
 
 std::unique_ptr<Ultralight> Ultralight::from_json(const json& s, std::string& error) {
     chipfile::ByteVec uid, lock, otp;
-    if (!chipfile::hex_field(s, "uid", 7, uid, error)) return nullptr;
+    if (!chipfile::hex_field(s, "uid", chipfile::exactly(7), chipfile::Need::Required, uid, error))
+        return nullptr;
     std::array<std::uint8_t, 7> u{};
     std::copy(uid.begin(), uid.end(), u.begin());
     auto chip = std::make_unique<Ultralight>(u);
-    if (!chipfile::hex_field(s, "lock", 2, lock, error, false)) return nullptr;
-    if (!chipfile::hex_field(s, "otp", 4, otp, error, false)) return nullptr;
+    if (!chipfile::hex_field(s, "lock", chipfile::exactly(2), chipfile::Need::Optional, lock,
+                             error) ||
+        !chipfile::hex_field(s, "otp", chipfile::exactly(4), chipfile::Need::Optional, otp, error))
+        return nullptr;
     if (!lock.empty()) chip->pages_[2][2] = lock[0], chip->pages_[2][3] = lock[1];
     if (!otp.empty()) std::copy(otp.begin(), otp.end(), chip->pages_[3].begin());
-    if (!s.contains("pages")) return chip;
-    if (!s["pages"].is_object()) {
-        error = "\"pages\" must map page numbers 4..15 to 4 bytes";
+    chipfile::NumberedRows pages;
+    if (!chipfile::numbered_rows(s, "pages", "page", 4, kPages - 1, chipfile::exactly(4), pages,
+                                 error))
         return nullptr;
-    }
-    for (const auto& [key, value] : s["pages"].items()) {
-        std::size_t n = 0, used = 0;
-        try {
-            n = std::stoul(key, &used);
-        } catch (...) {
-            used = 0;
-        }
-        chipfile::ByteVec bytes;
-        if (used != key.size() || n < 4 || n >= kPages || !value.is_string() ||
-            !chipfile::parse_hex(value.get<std::string>(), bytes) || bytes.size() != 4) {
-            error = "page \"" + key + "\": pages 4..15 hold 4 bytes each";
-            return nullptr;
-        }
+    for (const auto& [n, bytes] : pages)
         std::copy(bytes.begin(), bytes.end(), chip->pages_[n].begin());
-    }
     return chip;
 }
 
@@ -117,12 +106,12 @@ json Ultralight::save() const {
     const auto u = uid();
     json s;
     s["kind"] = "mifare-ultralight";
-    s["uid"] = chipfile::to_hex(u.data(), u.size());
-    s["lock"] = chipfile::to_hex(pages_[2].data() + 2, 2);
-    s["otp"] = chipfile::to_hex(pages_[3].data(), 4);
+    s["uid"] = hex_text(u.data(), u.size());
+    s["lock"] = hex_text(pages_[2].data() + 2, 2);
+    s["otp"] = hex_text(pages_[3].data(), 4);
     json pages = json::object();
     for (std::size_t p = 4; p < kPages; ++p)
-        if (pages_[p] != Page{}) pages[std::to_string(p)] = chipfile::to_hex(pages_[p].data(), 4);
+        if (pages_[p] != Page{}) pages[std::to_string(p)] = hex_text(pages_[p].data(), 4);
     s["pages"] = pages;
     return s;
 }

@@ -41,8 +41,6 @@ class Ultralight : public ContactlessChip {
     // WRITE of one page, as the lock bits and the one-time-programmable rules allow.
     bool write(std::size_t page, const Page& data);
 
-    const Page& raw_page(std::size_t page) const { return pages_[page]; }
-
   private:
     enum class State { Off, Idle, Active, Halted };
     bool refuse();

@@ -50,9 +50,6 @@ class At24At45Module : public UnitModule {
         if (c.cm == '?') return at45(unit, c);
         return std::nullopt;
     }
-    void describe(const Unit& unit, json& state) const override {
-        describe_chip<At24, At45db041>(unit, state);
-    }
 };
 
 ModuleRegistrar<At24At45Module> registrar;

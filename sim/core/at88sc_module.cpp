@@ -204,9 +204,6 @@ class At88scModule : public UnitModule {
         if (c.cm == 'B') return at1608(unit, c);
         return std::nullopt;
     }
-    void describe(const Unit& unit, json& state) const override {
-        describe_chip<At88sc102, At88sc1604, At88sc1608>(unit, state);
-    }
 };
 
 ModuleRegistrar<At88scModule> registrar;

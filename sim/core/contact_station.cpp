@@ -1,5 +1,7 @@
 #include "contact_station.h"
 
+#include "../cards/memory_chip.h"
+
 namespace vsim {
 
 ContactChip* ContactStation::reachable_chip(Unit& unit, std::uint8_t& error) const {
@@ -72,9 +74,12 @@ void ContactStation::on_reset(Unit& unit) {
 }
 
 void ContactStation::describe(const Unit& unit, json& state) const {
-    (void)unit;
     state["contact_station"] = {
         {"powered", powered_}, {"voltage", std::string(1, voltage_)}, {"pcsc_open", pcsc_open_}};
+    // A memory chip at the station, with the session the unit's commands gave it.
+    if (const Card* card = unit.card_at(Pos::IC))
+        if (const auto* chip = dynamic_cast<const MemoryChip*>(card->contact.get()))
+            state["memory_card"] = {{"model", chip->model()}, {"session", chip->session()}};
 }
 
 namespace {

@@ -2,6 +2,26 @@
 
 namespace vsim {
 
+void Capture::add_bytes(const std::uint8_t* bytes, std::size_t n) {
+    if (n >= kBytes) {
+        bytes_.assign(bytes + (n - kBytes), bytes + n);
+        return;
+    }
+    bytes_.insert(bytes_.end(), bytes, bytes + n);
+    if (bytes_.size() > kBytes)
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(bytes_.size() - kBytes));
+}
+
+void Capture::add_frame(Bytes frame) {
+    frames_.push_back(std::move(frame));
+    if (frames_.size() > kFrames) frames_.pop_front();
+}
+
+void Capture::clear() {
+    bytes_.clear();
+    frames_.clear();
+}
+
 DeviceSide::DeviceSide(Unit& unit, FaultQueue& faults, Line& line)
     : unit_(unit), faults_(faults), line_(line) {
     address_changed();
@@ -32,7 +52,7 @@ void DeviceSide::settle_input() {
 }
 
 void DeviceSide::on_bytes(const std::uint8_t* bytes, std::size_t n, Clock::time_point now) {
-    received.insert(received.end(), bytes, bytes + n);
+    capture.add_bytes(bytes, n);
     // The host's transmitter, as a real line: its bytes arrive one character time apart.
     if (now > input_done_) input_done_ = now;
     input_done_ += char_time(unit_.config.baud) * static_cast<long>(n);
@@ -45,7 +65,7 @@ void DeviceSide::on_bytes(const std::uint8_t* bytes, std::size_t n, Clock::time_
     for (std::size_t i = 0; i < n; ++i) {
         switch (reader_.feed(bytes[i], now)) {
             case HostReader::Event::Frame:
-                frames.push_back(reader_.frame().raw);
+                capture.add_frame(reader_.frame().raw);
                 on_frame(reader_.frame());
                 break;
             case HostReader::Event::Enq:

@@ -1,6 +1,7 @@
 // The unit's side of the exchange: frames in, ACK, ENQ, reply out; EOT; faults on request.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,23 @@
 #include "unit.h"
 
 namespace vsim {
+
+// What the host sent, for tests that check frames byte for byte: the most recent bytes and
+// command frames, the oldest dropped beyond that, so a unit that runs for days keeps no more.
+class Capture {
+  public:
+    static constexpr std::size_t kBytes = 64 * 1024, kFrames = 4096;
+
+    void add_bytes(const std::uint8_t* bytes, std::size_t n);
+    void add_frame(Bytes frame);
+    Bytes bytes() const { return Bytes(bytes_.begin(), bytes_.end()); }
+    std::vector<Bytes> frames() const { return {frames_.begin(), frames_.end()}; }
+    void clear();
+
+  private:
+    std::deque<std::uint8_t> bytes_;
+    std::deque<Bytes> frames_;
+};
 
 class DeviceSide {
   public:
@@ -22,9 +40,7 @@ class DeviceSide {
     // Bytes the host sent, read at `now`.
     void on_bytes(const std::uint8_t* bytes, std::size_t n, Clock::time_point now);
 
-    // What the host sent, for tests that check frames byte for byte.
-    Bytes received;
-    std::vector<Bytes> frames;
+    Capture capture;
 
   private:
     void on_frame(const CommandFrame& f);

@@ -1,7 +1,8 @@
 #include "faults.h"
 
-#include <sstream>
 #include <vector>
+
+#include "../cards/hex.h"
 
 namespace vsim {
 namespace {
@@ -22,24 +23,15 @@ const Named kNames[] = {
     {"status", FaultKind::Status, 0x51},        {"data", FaultKind::Data, 0},
 };
 
-bool parse_hex(const std::string& s, std::vector<std::uint8_t>& out) {
-    if (s == "-") return true;  // no data at all
-    if (s.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        unsigned v = 0;
-        for (char c : s.substr(i, 2)) {
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= unsigned(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= unsigned(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= unsigned(c - 'A' + 10);
-            else
-                return false;
-        }
-        out.push_back(static_cast<std::uint8_t>(v));
+// Reply data in a fault: hex digits, or "-" for no data at all.
+bool parse_data(const std::string& s, std::vector<std::uint8_t>& out) {
+    if (s == "-") {
+        out.clear();
+        return true;
     }
+    auto bytes = parse_hex_bytes(s);
+    if (!bytes) return false;
+    out = std::move(*bytes);
     return true;
 }
 
@@ -64,11 +56,7 @@ std::string fault_name(FaultKind kind) {
     return "?";
 }
 
-std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
-    std::istringstream in(words);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
+std::optional<Fault> parse_fault(std::span<const std::string> w, std::string& error) {
     if (w.empty()) {
         error = "fault needs a kind";
         return std::nullopt;
@@ -84,7 +72,7 @@ std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
     std::size_t first = 1;
     if (f.kind == FaultKind::Data) {
         f.has_bytes = true;
-        if (w.size() < 2 || !parse_hex(w[1], f.bytes)) {
+        if (w.size() < 2 || !parse_data(w[1], f.bytes)) {
             error = "data needs the reply data as hex digits, or - for none";
             return std::nullopt;
         }
@@ -95,7 +83,7 @@ std::optional<Fault> parse_fault(const std::string& words, std::string& error) {
         if (s == "data" && i + 1 < w.size()) {
             // Any fault may also replace the reply data ("status 0x51 data 07").
             f.has_bytes = true;
-            if (!parse_hex(w[++i], f.bytes)) {
+            if (!parse_data(w[++i], f.bytes)) {
                 error = "data needs hex digits, or - for none";
                 return std::nullopt;
             }

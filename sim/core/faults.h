@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,9 @@ struct Fault {
 // A number in a control line: decimal, or hexadecimal with 0x (never octal).
 std::optional<long> parse_control_number(const std::string& word);
 
-// Parses "KIND [VALUE] [data HEX|-] [xN|always]"; "data HEX|-" alone replaces the reply data;
-// nullopt with `error` set when the words are off.
-std::optional<Fault> parse_fault(const std::string& words, std::string& error);
+// Parses the words "KIND [VALUE] [data HEX|-] [xN|always]"; "data HEX|-" alone replaces the
+// reply data; nullopt with `error` set when the words are off.
+std::optional<Fault> parse_fault(std::span<const std::string> words, std::string& error);
 std::string fault_name(FaultKind kind);
 
 // Faults waiting for the next commands; the first one applies to the next command frame.

@@ -61,17 +61,6 @@ Chip* chip_at_station(Unit& unit, std::uint8_t& error) {
     return model;
 }
 
-// The memory chip at the IC-card position, for the state report, when it is one of `Chips`.
-template <class... Chips>
-void describe_chip(const Unit& unit, json& state) {
-    Card* card = unit.card_at(Pos::IC);
-    if (!card || !card->contact) return;
-    const ContactChip* chip = card->contact.get();
-    if (!(dynamic_cast<const Chips*>(chip) || ...)) return;
-    const auto* m = static_cast<const MemoryChip*>(chip);
-    state["memory_card"] = {{"model", m->model()}, {"session", m->session()}};
-}
-
 inline Bytes tail(const Bytes& data, std::size_t from) {
     return Bytes(data.begin() + static_cast<long>(from), data.end());
 }

@@ -22,13 +22,9 @@ class SimSlots : public UnitModule {
     std::string control_help() const override;
     void for_each_card(const std::function<void(const std::shared_ptr<Card>&)>& f) const override;
 
-    // Slot index 0..9 (the wire's "0".."9").
-    std::size_t selected() const { return selected_; }
-    Card* card_in(std::size_t slot) const { return slots_[slot].get(); }
-
   private:
     std::array<std::shared_ptr<Card>, kSlots> slots_{};
-    std::size_t selected_ = 0;
+    std::size_t selected_ = 0;  // slot index 0..9 (the wire's "0".."9")
 };
 
 }  // namespace vsim

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "../cards/hex.h"
+
 #ifndef VSIM_FIXTURE_DIR
 #define VSIM_FIXTURE_DIR "sim/fixtures"
 #endif
@@ -137,19 +139,17 @@ void Simulator::run() {
 
 Bytes Simulator::received() {
     std::lock_guard lock(m_);
-    return device_ ? device_->received : Bytes{};
+    return device_ ? device_->capture.bytes() : Bytes{};
 }
 
 std::vector<Bytes> Simulator::frames() {
     std::lock_guard lock(m_);
-    return device_ ? device_->frames : std::vector<Bytes>{};
+    return device_ ? device_->capture.frames() : std::vector<Bytes>{};
 }
 
 void Simulator::clear_received() {
     std::lock_guard lock(m_);
-    if (!device_) return;
-    device_->received.clear();
-    device_->frames.clear();
+    if (device_) device_->capture.clear();
 }
 
 std::string Simulator::control_help() {
@@ -268,7 +268,7 @@ std::string Simulator::run_control(const std::vector<std::string>& w) {
             return "ok";
         }
         if (w[1] == "list") return faults_.describe();
-        auto fault = parse_fault(join(w, 1), why);
+        auto fault = parse_fault(std::span(w).subspan(1), why);
         if (!fault) return "error: " + why;
         faults_.push(*fault);
         return "ok";
@@ -309,13 +309,11 @@ std::string Simulator::run_control(const std::vector<std::string>& w) {
         device_->set_pacing(w[1] == "on");
         return "ok";
     }
-    if (verb == "machine-id" && n == 2 && w[1].size() == 14) {
-        for (std::size_t i = 0; i < 7; ++i) {
-            long byte = 0;
-            if (!to_number("0x" + w[1].substr(2 * i, 2), byte))
-                return "error: machine-id needs 14 hex digits";
-            unit_.config.machine_id[i] = static_cast<std::uint8_t>(byte);
-        }
+    if (verb == "machine-id" && n == 2) {
+        const auto id = parse_hex_bytes(w[1]);
+        if (!id || id->size() != unit_.config.machine_id.size())
+            return "error: machine-id needs 14 hex digits";
+        std::copy(id->begin(), id->end(), unit_.config.machine_id.begin());
         return "ok";
     }
     if (verb == "version" && n >= 3 && (w[1] == "reader" || w[1] == "dispenser")) {

@@ -54,7 +54,8 @@ class Simulator {
         return f(unit_);
     }
 
-    // Bytes and command frames the unit received, for byte-exact tests.
+    // Bytes and command frames the unit received (the most recent 64 KiB and 4096 frames), for
+    // byte-exact tests.
     Bytes received();
     std::vector<Bytes> frames();
     void clear_received();

@@ -106,9 +106,6 @@ class Sle44xxModule : public UnitModule {
         if (c.cm == 'D') return sle4428(unit, c);
         return std::nullopt;
     }
-    void describe(const Unit& unit, json& state) const override {
-        describe_chip<Sle4442, Sle4428>(unit, state);
-    }
 };
 
 ModuleRegistrar<Sle44xxModule> registrar;

@@ -15,7 +15,7 @@ constexpr std::uint16_t kBoxActive = 0x0E00;       // about 2.89 V
 constexpr std::uint16_t kBoxIdle = 0x0100;         // about 0.21 V
 
 bool has_stripe(const Card& c) {
-    return c.stripe || c.to_json().contains("stripe");
+    return static_cast<bool>(c.stripe);
 }
 
 // Where a card accepted under entry `mode` stops; nullopt: it goes on into the retrieve box.

@@ -1,15 +1,13 @@
 #include "unit_eeprom.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 
-#include "../cards/chip_file.h"
+#include "../cards/hex.h"
+#include "../cards/memory_chip.h"
 
 namespace vsim {
 namespace {
-
-constexpr std::size_t kRow = 16;
 
 bool to_address(const std::string& word, std::size_t& out) {
     try {
@@ -37,22 +35,14 @@ bool UnitEeprom::write(std::size_t address, const Bytes& data) {
     return true;
 }
 
-// The file holds the rows of 16 bytes that are not erased (all FF), by hexadecimal address.
+// The file holds the memory image: the rows that are not erased (all FF).
 bool UnitEeprom::save(const std::string& path, std::string& error) const {
-    json rows = json::object();
-    for (std::size_t at = 0; at < kSize; at += kRow) {
-        const auto begin = bytes_.begin() + static_cast<long>(at);
-        if (std::all_of(begin, begin + kRow, [](std::uint8_t b) { return b == 0xFF; })) continue;
-        char address[8];
-        std::snprintf(address, sizeof address, "%04zX", at);
-        rows[address] = chipfile::to_hex(bytes_.data() + at, kRow);
-    }
     std::ofstream out(path, std::ios::trunc);
     if (!out) {
         error = "cannot write " + path;
         return false;
     }
-    out << json{{"eeprom_size", kSize}, {"rows", rows}}.dump(2) << "\n";
+    out << json{{"eeprom_size", kSize}, {"rows", mem::save_image(bytes_, 0xFF)}}.dump(2) << "\n";
     return static_cast<bool>(out);
 }
 
@@ -64,15 +54,10 @@ bool UnitEeprom::load(const std::string& path, std::string& error) {
         return false;
     }
     Bytes next(kSize, 0xFF);
-    for (const auto& [key, value] : file["rows"].items()) {
-        std::size_t at = 0;
-        chipfile::ByteVec row;
-        if (!to_address(key, at) || !value.is_string() ||
-            !chipfile::parse_hex(value.get<std::string>(), row) || at + row.size() > kSize) {
-            error = path + ": row " + key + " is not within the EEPROM";
-            return false;
-        }
-        std::copy(row.begin(), row.end(), next.begin() + static_cast<long>(at));
+    std::string why;
+    if (!mem::load_image(file["rows"], "rows", next, why)) {
+        error = path + ": " + why;
+        return false;
     }
     bytes_ = std::move(next);
     return true;
@@ -93,13 +78,13 @@ bool UnitEeprom::control(Unit& unit, const std::vector<std::string>& w, std::str
     std::size_t address = 0, n = 0;
     if (w.size() == 4 && w[1] == "read" && to_address(w[2], address) && to_address(w[3], n)) {
         const auto bytes = read(address, n);
-        out = bytes ? "ok: " + chipfile::to_hex(*bytes) : "error: past the end of the EEPROM";
+        out = bytes ? "ok: " + hex_text(*bytes) : "error: past the end of the EEPROM";
     } else if (w.size() == 4 && w[1] == "write" && to_address(w[2], address)) {
-        chipfile::ByteVec bytes;
-        if (!chipfile::parse_hex(w[3], bytes))
+        const auto bytes = parse_hex_bytes(w[3]);
+        if (!bytes)
             out = "error: eeprom write ADDR HEX";
         else
-            out = write(address, bytes) ? "ok" : "error: past the end of the EEPROM";
+            out = write(address, *bytes) ? "ok" : "error: past the end of the EEPROM";
     } else if (w.size() == 3 && w[1] == "save") {
         out = save(w[2], why) ? "ok" : "error: " + why;
     } else if (w.size() == 3 && w[1] == "load") {
