@@ -16,17 +16,13 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "tools/common/unit_defaults.h"
 
 namespace {
 
 std::atomic<bool> g_stop{false};
 void on_signal(int) {
     g_stop = true;
-}
-
-std::string runtime_dir() {
-    const char* d = std::getenv("XDG_RUNTIME_DIR");
-    return d && *d ? d : "/tmp";
 }
 
 void usage() {
@@ -105,8 +101,8 @@ int listen_on(const std::string& path) {
 
 int main(int argc, char** argv) {
     vsim::Simulator::Options opt;
-    std::string link = runtime_dir() + "/vemo-sim.tty";
-    std::string socket_path = runtime_dir() + "/vemo-sim.sock";
+    std::string link = vemo::tools::announced_link_path();
+    std::string socket_path = vemo::tools::runtime_dir() + "/vemo-sim.sock";
     std::vector<std::string> setup;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {

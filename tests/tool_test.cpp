@@ -66,6 +66,20 @@ TEST(Tool, TourShowsTheUnitAndTheBankCard) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+TEST(Tool, LongEepromReadsComeInRowsTheUnitCanAnswer) {
+    // One EEPROM read answer holds at most 22 data bytes; 48 bytes are read a row at a time.
+    const ToolRun r = run_tool(
+        "--sim mifare eeprom write 0x10 00112233445566778899AABBCCDDEEFF0011223344 then "
+        "mifare eeprom read 0x10 48");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("  0010: 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  0020: 00 11 22 33 44 FF FF FF"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  0030: FF FF"), std::string::npos) << r.out;
+    EXPECT_EQ(run_tool("--sim mifare eeprom read 0xFFF8 16").status, 2);
+}
+
 TEST(Tool, ExplainsWhyAPortDoesNotOpen) {
     ToolRun r = run_tool("--port /dev/does-not-exist status");
     EXPECT_EQ(r.status, 3);

@@ -3,6 +3,8 @@
 // command runner's worker; the window turns the outcome into boxes and status texts.
 #pragma once
 
+#include "tools/common/unit_defaults.h"
+
 #include <QString>
 #include <functional>
 
@@ -33,7 +35,7 @@ struct ConnectOutcome {
 using ProbeProgress = std::function<void(unsigned speed, int address)>;
 
 // The speeds auto-detect tries, in order.
-inline constexpr unsigned kProbeSpeeds[5] = {9600, 19200, 38400, 57600, 115200};
+using vemo::tools::kProbeSpeeds;
 
 ConnectOutcome connect_unit(const PortChoice& choice, const ProbeProgress& progress);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "driver/api.h"
+#include "tools/common/unit_defaults.h"
 
 namespace vemo3 {
 namespace {
@@ -31,9 +32,7 @@ QStringList numbered(const QString& prefix) {
 }  // namespace
 
 QString virtual_unit_link() {
-    const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
-    return (dir.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(dir)) +
-           QStringLiteral("/vemo-sim.tty");
+    return QString::fromStdString(vemo::tools::announced_link_path());
 }
 
 QStringList existing_ports() {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell_texts.h"
+#include "tools/common/unit_defaults.h"
 
 namespace vemo3 {
 
@@ -26,8 +27,8 @@ PortSettingsDialog::PortSettingsDialog(Lang lang, int auto_detect, PortSource po
     port_->setMinimumContentsLength(28);
     port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     speed_ = new QComboBox;
-    for (const char* s : {"9600", "19200", "38400", "57600", "115200"})
-        speed_->addItem(QString::fromLatin1(s));
+    for (unsigned speed : vemo::tools::kProbeSpeeds)
+        speed_->addItem(QString::number(speed));
     device_ = new QComboBox;
     for (int i = 0; i < 8; ++i)
         device_->addItem(QString::number(device_number(i)));

@@ -125,32 +125,6 @@ class Vemo3Test : public QObject {
                vemo::tools::PortDiagnosis::Kind::Opens;
     }
     void english(bool on) { (on ? w->english_button() : w->chinese_button())->click(); }
-    // A new window with its own recording reporter, in place of the one the test used.
-    void fresh_window() {
-        w.reset();
-        rec.reset();
-        w = std::make_unique<MainWindow>();
-        rec = std::make_unique<Recorder>(*w);
-        w->install_reporter(rec.get());
-    }
-    void exitDuringConnectionClosesThePortAfterIt() {
-        QVERIFY(control(QStringLiteral("address none")));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QVERIFY(control(QStringLiteral("fault late 800")));
-        w->connect_with(PortChoice{QString::fromStdString(sim->port()), 9600, 0, 0, 0});
-        QVERIFY(w->busy());
-        w->exit_button()->click();
-        QVERIFY(w->isVisible());  // waits for the connection
-        QVERIFY(idle());
-        QTRY_VERIFY(!w->isVisible());
-        QCOMPARE(rec->boxes.size(), 1);  // the connection was still reported
-        QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
-        QVERIFY(rec->boxes[0].window_visible);
-        QVERIFY(w->connection().handle == nullptr);
-        QVERIFY(port_is_free());
-    }
-
   private slots:
     void init() {
         sim = std::make_unique<vsim::Simulator>();
@@ -341,11 +315,26 @@ class Vemo3Test : public QObject {
         QVERIFY(rec->boxes[0].window_visible);  // before the window closed
         QVERIFY(w->connection().handle == nullptr);
         QVERIFY(port_is_free());
+    }
 
-        // The connection procedure is a call too: the window closes once it has reported, and
-        // the port it opened is closed again.
-        fresh_window();
-        exitDuringConnectionClosesThePortAfterIt();
+    // The connection procedure is a call too: the window closes once it has reported, and the
+    // port it opened is closed again.
+    void exitDuringConnectionClosesThePortAfterIt() {
+        QVERIFY(control(QStringLiteral("address none")));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(control(QStringLiteral("fault late 800")));
+        w->connect_with(PortChoice{QString::fromStdString(sim->port()), 9600, 0, 0, 0});
+        QVERIFY(w->busy());
+        w->exit_button()->click();
+        QVERIFY(w->isVisible());  // waits for the connection
+        QVERIFY(idle());
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(rec->boxes.size(), 1);  // the connection was still reported
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+        QVERIFY(rec->boxes[0].window_visible);
+        QVERIFY(w->connection().handle == nullptr);
+        QVERIFY(port_is_free());
     }
 
     void closeReturnsToClosedState() {

@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "sim/core/simulator.h"
 #include "texts/status_text.h"
+#include "tools/common/unit_defaults.h"
 
 namespace vemo::cli {
 namespace {
@@ -24,7 +25,7 @@ const std::vector<std::pair<std::string, char>> kStopNames = {
     {"front", '0'}, {"front-clip", '1'}, {"rf", '2'},
     {"ic", '3'},    {"rear-clip", '4'},  {"retain", '5'}};
 
-const unsigned kProbeSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+using vemo::tools::kProbeSpeeds;
 
 std::string version_text(const unsigned char* data) {
     std::string s;

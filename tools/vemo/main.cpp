@@ -9,6 +9,7 @@
 #include "cli.h"
 #include "sim/core/simulator.h"
 #include "tools/common/port_diagnosis.h"
+#include "tools/common/unit_defaults.h"
 
 using namespace vemo::cli;
 
@@ -33,8 +34,7 @@ void usage(std::ostream& out) {
 }
 
 std::string announced_sim_port() {
-    const char* d = std::getenv("XDG_RUNTIME_DIR");
-    const std::string link = std::string(d && *d ? d : "/tmp") + "/vemo-sim.tty";
+    const std::string link = vemo::tools::announced_link_path();
     struct stat st {};
     return stat(link.c_str(), &st) == 0 ? link : std::string();
 }

@@ -1,5 +1,6 @@
 // Contactless type detection, Mifare One S50 / S70 (blocks, keys, value blocks, the unit's
 // EEPROM, a memory dump) and Mifare UltraLight.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -137,12 +138,22 @@ int eeprom(Context& c, const Family& f, const Args& a) {
     const unsigned char high = static_cast<unsigned char>(addr >> 8);
     const unsigned char low = static_cast<unsigned char>(addr & 0xFF);
     if (a[0] == "read" && a.size() == 3) {
-        const unsigned char len = byte_arg(a[2]);
-        std::vector<unsigned char> d(256, 0);
-        if (c.call("EEPROM read", [&](char* r) {
-                return f.eeprom_read(c.handle, c.use_addr, c.mac_addr, high, low, len, d.data(), r);
-            }))
-            return 1;
+        const unsigned len = byte_arg(a[2]);
+        if (addr + len > 0x10000) throw UsageError{"the range runs past EEPROM address FFFF"};
+        // The unit's answer to one EEPROM read holds at most 22 data bytes (21 with the address
+        // byte), so a longer range is read a row at a time.
+        constexpr unsigned kChunk = 16;
+        std::vector<unsigned char> d(len + kChunk, 0);
+        for (unsigned done = 0; done < len; done += kChunk) {
+            const unsigned at = addr + done;
+            const auto n = static_cast<unsigned char>(std::min(kChunk, len - done));
+            if (c.call("EEPROM read", [&](char* r) {
+                    return f.eeprom_read(
+                        c.handle, c.use_addr, c.mac_addr, static_cast<unsigned char>(at >> 8),
+                        static_cast<unsigned char>(at & 0xFF), n, d.data() + done, r);
+                }))
+                return 1;
+        }
         hex_dump(d.data(), len, addr);
         return 0;
     }
