@@ -59,9 +59,9 @@ int FINCARD_STDCALL counting_apdu(int, int send_len, const unsigned char* send, 
 }
 
 void BM_PacedCardNumberRead9600(benchmark::State& state) {
-    vsim::Simulator::Options o;
+    vemo::sim::Simulator::Options o;
     o.pace = true;
-    vsim::Simulator sim(o);
+    vemo::sim::Simulator sim(o);
     VemoHandle h = Vemo_CommOpenWithBaud(sim.port().c_str(), 9600);
     std::vector<char> record(VEMO_RECORD_MAX);
     if (!h || Vemo_EnterCard(h, 0, 0, '2', record.data()) != 0) {

@@ -16,15 +16,15 @@ namespace {
 
 struct Bench {
     explicit Bench(bool pace) {
-        vsim::Simulator::Options o;
+        vemo::sim::Simulator::Options o;
         o.pace = pace;
-        sim = std::make_unique<vsim::Simulator>(o);
+        sim = std::make_unique<vemo::sim::Simulator>(o);
         handle = Vemo_CommOpenWithBaud(sim->port().c_str(), 9600);
     }
     ~Bench() {
         if (handle) Vemo_CommClose(handle);
     }
-    std::unique_ptr<vsim::Simulator> sim;
+    std::unique_ptr<vemo::sim::Simulator> sim;
     VemoHandle handle = nullptr;
     std::vector<char> record = std::vector<char>(VEMO_RECORD_MAX);
 };

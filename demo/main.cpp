@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vemo-3"));
-    vemo3::MainWindow window;
+    vemo::demo::MainWindow window;
     window.show();
     return app.exec();
 }

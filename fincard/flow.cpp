@@ -9,7 +9,7 @@
 
 #include "api.h"
 
-namespace fincard {
+namespace vemo::fincard {
 namespace {
 
 // Pause after each application record: some cards need it between READ RECORDs.
@@ -104,7 +104,7 @@ int Flow::start(u8 transaction_type, const u8* amount) {
 
 int Flow::power_on() {
     close_open_transaction();  // a new power-on ends whatever the card had open
-    return fincard::power_on();
+    return vemo::fincard::power_on();
 }
 
 int Flow::exchange_following_61(const Bytes& command, Response& response) {
@@ -368,12 +368,12 @@ Bytes field55(const Flow& f, const Cryptogram& c) {
     return out;
 }
 
-}  // namespace fincard
+}  // namespace vemo::fincard
 
 extern "C" {
 
 FINCARD_API int FINCARD_STDCALL pboc_readiccardNum(int* CardNoLen, unsigned char* CardNo) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     if (CardNoLen == nullptr || CardNo == nullptr) return kBadArgument;
     Flow f;
     const int rc = f.start(0x60, nullptr);

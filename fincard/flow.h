@@ -5,7 +5,7 @@
 #include "tlv.h"
 #include "transport.h"
 
-namespace fincard {
+namespace vemo::fincard {
 
 // The payment system environment's name: 1PAY.SYS.DDF01.
 inline constexpr u8 kPaymentDirectory[] = {'1', 'P', 'A', 'Y', '.', 'S', 'Y',
@@ -102,4 +102,4 @@ int put_field55(const Bytes& bytes, u8* out, int* out_len);
 
 bool valid_amount(const u8* amount);
 
-}  // namespace fincard
+}  // namespace vemo::fincard

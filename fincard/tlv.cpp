@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace fincard {
+namespace vemo::fincard {
 namespace {
 
 u8 bcd(int v) {
@@ -202,4 +202,4 @@ bool parse_ber(const u8* data, int length, std::vector<Item>& items) {
     return true;
 }
 
-}  // namespace fincard
+}  // namespace vemo::fincard

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fincard {
+namespace vemo::fincard {
 
 using u8 = std::uint8_t;
 using Bytes = std::vector<u8>;
@@ -64,4 +64,4 @@ struct Item {
 // Walks data object by data object; false when an object runs past the end or is malformed.
 bool parse_ber(const u8* data, int length, std::vector<Item>& items);
 
-}  // namespace fincard
+}  // namespace vemo::fincard

@@ -11,7 +11,7 @@
 #include "api.h"
 #include "flow.h"
 
-namespace fincard {
+namespace vemo::fincard {
 namespace {
 
 bool valid_type(int transaction_type) {
@@ -295,7 +295,7 @@ int complete_transaction(Flow& f, const char* response_code, const IssuerAnswer&
 }
 
 }  // namespace
-}  // namespace fincard
+}  // namespace vemo::fincard
 
 extern "C" {
 
@@ -303,7 +303,7 @@ FINCARD_API int FINCARD_STDCALL pboc_get55data(int TransType, const unsigned cha
                                                unsigned char* PanSeq, unsigned char* CardNo,
                                                int* CardNoLen, unsigned char* Field55,
                                                int* Field55Len) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     if (!valid_type(TransType) || !valid_amount(Amount) || !PanSeq || !CardNo || !CardNoLen ||
         !Field55 || !Field55Len)
         return kBadArgument;
@@ -317,7 +317,7 @@ FINCARD_API int FINCARD_STDCALL pboc_get55data(int TransType, const unsigned cha
 
 FINCARD_API int FINCARD_STDCALL pboc_genarqc(int TransType, const unsigned char* Amount,
                                              unsigned char* Field55, int* Field55Len) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     if (!valid_type(TransType) || !valid_amount(Amount) || !Field55 || !Field55Len)
         return kBadArgument;
     Flow f;
@@ -330,7 +330,7 @@ FINCARD_API int FINCARD_STDCALL pboc_geticinformation(
     unsigned char* IdType, unsigned char* Expiry, unsigned char* PanSeq, unsigned char* CardNo,
     int* CardNoLen, unsigned char* Field55, int* Field55Len, unsigned char* Balance,
     unsigned char* BalanceLimit, unsigned char* SingleLimit) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     if (!valid_type(TransType) || !valid_amount(Amount) || !Name || !NameLen || !Track1 ||
         !Track1Len || !IdNumber || !IdNumberLen || !IdType || !Expiry || !PanSeq || !CardNo ||
         !CardNoLen || !Field55 || !Field55Len || !Balance || !BalanceLimit || !SingleLimit)
@@ -360,7 +360,7 @@ FINCARD_API int FINCARD_STDCALL pboc_geticinformation(
 }
 
 FINCARD_API int FINCARD_STDCALL pboc_electronicbalance(unsigned char* Balance) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     if (!Balance) return kBadArgument;
     Flow f;
     const int rc = f.start(0x31, nullptr);
@@ -369,7 +369,7 @@ FINCARD_API int FINCARD_STDCALL pboc_electronicbalance(unsigned char* Balance) {
 }
 
 FINCARD_API int FINCARD_STDCALL pboc_gettraderecord(char* TradeRecord) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     if (!TradeRecord) return kBadArgument;
     TradeRecord[0] = '\0';
     Flow f;
@@ -383,7 +383,7 @@ FINCARD_API int FINCARD_STDCALL pboc_gettraderecord(char* TradeRecord) {
 FINCARD_API int FINCARD_STDCALL pboc_arqcexeicscript(const char* AuthRespCode,
                                                      const char* IssuerData, unsigned char* Field55,
                                                      int* Field55Len) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     if (!AuthRespCode || !IssuerData || !Field55 || !Field55Len) return kBadArgument;
     if (std::strlen(AuthRespCode) != 2) return kBadArgument;
     IssuerAnswer answer;

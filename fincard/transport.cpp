@@ -8,7 +8,7 @@
 
 #include "api.h"
 
-namespace fincard {
+namespace vemo::fincard {
 namespace {
 
 constexpr char kVersion[] = "fincard v201905220944";
@@ -136,10 +136,10 @@ int power_off() {
     return result;
 }
 
-}  // namespace fincard
+}  // namespace vemo::fincard
 
 extern "C" FINCARD_API int FINCARD_STDCALL pboc_setcallback(const char* Name, void* Callback) {
-    using namespace fincard;
+    using namespace vemo::fincard;
     Callbacks& c = callbacks();
     if (Name && logging()) {
         log("pboc_setcallback", 0,

@@ -7,7 +7,7 @@
 
 #include "api.h"
 
-namespace fincard {
+namespace vemo::fincard {
 
 using u8 = std::uint8_t;
 
@@ -44,4 +44,4 @@ int exchange(const u8* send, int send_len, Response& response);
 int power_on();
 int power_off();
 
-}  // namespace fincard
+}  // namespace vemo::fincard

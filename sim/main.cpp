@@ -39,7 +39,7 @@ void usage() {
            "  --operator ID...  an operator stand-in that inserts these cards and takes them back\n"
            "  --quiet           print only the port\n"
            "Control lines (stdin or socket):\n"
-        << vsim::Simulator::control_help()
+        << vemo::sim::Simulator::control_help()
         << "quit | exit                    stop vemo-sim (stdin), end the connection (socket)\n";
 }
 
@@ -72,7 +72,7 @@ class ControlLines {
 };
 
 // Serves one control connection: a line in, the answer and a blank line out.
-void serve(vsim::Simulator& sim, int fd) {
+void serve(vemo::sim::Simulator& sim, int fd) {
     ControlLines lines;
     const auto answer = [&](const std::string& line) {
         const std::string text = sim.control(line) + "\n\n";
@@ -100,7 +100,7 @@ int listen_on(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    vsim::Simulator::Options opt;
+    vemo::sim::Simulator::Options opt;
     std::string link = vemo::tools::announced_link_path();
     std::string socket_path = vemo::tools::runtime_dir() + "/vemo-sim.sock";
     std::vector<std::string> setup;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    vsim::Simulator sim(opt);
+    vemo::sim::Simulator sim(opt);
     if (!sim.ok()) {
         std::cerr << "vemo-sim: " << sim.error() << "\n";
         return 1;

@@ -4,7 +4,7 @@
 #include "card_test_helpers.h"
 #include "sim/cards/apdu_engine.h"
 
-namespace vsim::apdu {
+namespace vemo::sim::apdu {
 namespace {
 
 using vemo::test::ascii;
@@ -290,4 +290,4 @@ TEST(EngineFile, BadSectionsAreRefusedWithAReason) {
 }
 
 }  // namespace
-}  // namespace vsim::apdu
+}  // namespace vemo::sim::apdu

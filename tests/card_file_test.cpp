@@ -38,9 +38,9 @@ json tag_file(const std::string& id) {
 // A model that trips over its own section the way a careless one would.
 struct CarelessModel {
     CarelessModel() {
-        vsim::register_contact_kind("test-careless", [](const json& s, std::string&) {
+        vemo::sim::register_contact_kind("test-careless", [](const json& s, std::string&) {
             (void)s.at("missing-field");
-            return std::unique_ptr<vsim::ContactChip>();
+            return std::unique_ptr<vemo::sim::ContactChip>();
         });
     }
 } careless_model;
@@ -55,7 +55,7 @@ TEST(CardFile, FlagsThatAreNotTrueOrFalseAreRefusedWithAReason) {
         json file = tag_file(std::string("bad-") + key);
         file["contactless"][key] = value;
         const std::string path = write_file(dir, std::string("bad-") + key, file);
-        vsim::CardLibrary library;
+        vemo::sim::CardLibrary library;
         std::string error;
         bool loaded = true;
         EXPECT_NO_THROW(loaded = library.load_file(path, error)) << key;
@@ -85,7 +85,7 @@ TEST(CardFile, ValuesOfTheWrongTypeNeverEscapeAsExceptions) {
     };
     for (const auto& [reason, file] : cases) {
         const std::string path = write_file(dir, file["id"].get<std::string>(), file);
-        vsim::CardLibrary library;
+        vemo::sim::CardLibrary library;
         std::string error;
         bool loaded = true;
         EXPECT_NO_THROW(loaded = library.load_file(path, error)) << path;
@@ -103,7 +103,7 @@ TEST(CardFile, OneBadFileInTheFolderLeavesTheOthersAndTheSimulatorRunning) {
     write_file(dir, "careless", {{"id", "careless"}, {"contact", {{"kind", "test-careless"}}}});
     write_file(dir, "good-tag", tag_file("good-tag"));
 
-    vsim::CardLibrary library;
+    vemo::sim::CardLibrary library;
     std::vector<std::string> errors;
     EXPECT_NO_THROW(errors = library.load_dir(dir));
     ASSERT_EQ(errors.size(), 2u);
@@ -112,10 +112,10 @@ TEST(CardFile, OneBadFileInTheFolderLeavesTheOthersAndTheSimulatorRunning) {
     EXPECT_NE(errors[1].find("careless"), std::string::npos) << errors[1];
     EXPECT_EQ(library.ids(), std::vector<std::string>{"good-tag"});
 
-    vsim::Simulator::Options options;
+    vemo::sim::Simulator::Options options;
     options.cards_dir = dir;
-    std::unique_ptr<vsim::Simulator> sim;
-    ASSERT_NO_THROW(sim = std::make_unique<vsim::Simulator>(options));
+    std::unique_ptr<vemo::sim::Simulator> sim;
+    ASSERT_NO_THROW(sim = std::make_unique<vemo::sim::Simulator>(options));
     ASSERT_TRUE(sim->ok()) << sim->error();
     EXPECT_NE(sim->error().find("\"afi_locked\" must be true or false"), std::string::npos)
         << sim->error();

@@ -15,7 +15,7 @@ namespace vemo::test {
 // "00 A4 04 00" or "00A40400" to bytes.  Strict: anything but pairs of hex digits (blanks
 // between them allowed) fails the test, so a mistyped expectation cannot pass unnoticed.
 inline Bytes hex(std::string_view text) {
-    auto b = vsim::parse_hex_bytes(std::string(text));
+    auto b = vemo::sim::parse_hex_bytes(std::string(text));
     EXPECT_TRUE(b) << "not hex: \"" << text << "\"";
     return b.value_or(Bytes{});
 }

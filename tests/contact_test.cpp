@@ -338,7 +338,7 @@ TEST_F(ContactTest, SamInSlotThree) {
     EXPECT_EQ(state()["sim_slots"]["selected"], "SIM4");
 
     // The control channel finds the SAM to save it.
-    const vsim::json file = saved("sam-psam");
+    const vemo::sim::json file = saved("sam-psam");
     EXPECT_EQ(file["id"], "sam-psam");
     EXPECT_EQ(file["contact"]["kind"], "cpu");
     EXPECT_EQ(file["contact"]["atr"], "3B 6A 00 00 80 53 41 4D 56 45 4D 4F 30 31");
@@ -402,7 +402,7 @@ TEST_F(ContactTest, LedsKeepTheirMode) {
 }
 
 TEST_F(ContactTest, AddressedFramesAndArgumentOrder) {
-    vsim::Simulator::Options addressed;
+    vemo::sim::Simulator::Options addressed;
     addressed.unit.address = 3;
     start(addressed);
     use_addr = 1;
@@ -431,9 +431,9 @@ TEST_F(ContactTest, AddressedFramesAndArgumentOrder) {
 
 TEST(CpuCardFile, AtrTellsTheProtocolAndIsChecked) {
     std::string error;
-    EXPECT_EQ(vsim::atr_protocol(kBankAtr, error), 0);
-    EXPECT_EQ(vsim::atr_protocol(kT1Atr, error), 1);
-    EXPECT_EQ(vsim::atr_protocol(hex("3B 00"), error), 0);
+    EXPECT_EQ(vemo::sim::atr_protocol(kBankAtr, error), 0);
+    EXPECT_EQ(vemo::sim::atr_protocol(kT1Atr, error), 1);
+    EXPECT_EQ(vemo::sim::atr_protocol(hex("3B 00"), error), 0);
     const std::pair<const char*, const char*> bad[] = {
         {"3B 89 81 31 FE 45 56 45 4D 4F 54 31 43 52 44 A4", "TCK"},
         {"3B 89 81 31 FE 45 56 45 4D 4F 54 31 43 52 44", "length"},  // no TCK
@@ -445,7 +445,7 @@ TEST(CpuCardFile, AtrTellsTheProtocolAndIsChecked) {
     };
     for (const auto& [atr, reason] : bad) {
         error.clear();
-        EXPECT_EQ(vsim::atr_protocol(hex(atr), error), std::nullopt) << atr;
+        EXPECT_EQ(vemo::sim::atr_protocol(hex(atr), error), std::nullopt) << atr;
         EXPECT_NE(error.find(reason), std::string::npos) << atr << ": " << error;
     }
     const std::pair<const char*, const char*> files[] = {
@@ -455,7 +455,7 @@ TEST(CpuCardFile, AtrTellsTheProtocolAndIsChecked) {
     };
     for (const auto& [section, reason] : files) {
         error.clear();
-        EXPECT_EQ(vsim::CpuChip::from_json(nlohmann::json::parse(section), error), nullptr);
+        EXPECT_EQ(vemo::sim::CpuChip::from_json(nlohmann::json::parse(section), error), nullptr);
         EXPECT_NE(error.find(reason), std::string::npos) << section << ": " << error;
     }
 }

@@ -7,7 +7,7 @@
 namespace vemo::test {
 namespace {
 
-using namespace vsim::crypto;
+using namespace vemo::sim::crypto;
 
 Block block(const std::string& text) {
     const Bytes b = hex(text);

@@ -40,7 +40,7 @@ class ExchangeTest : public SimTest {
         return Vemo_Reset(handle, use_addr, 2, '0', data + 4, record_buffer());
     }
     void use_address_two() {
-        vsim::Simulator::Options o;
+        vemo::sim::Simulator::Options o;
         o.unit.address = 2;
         start(o);
         use_addr = 1;

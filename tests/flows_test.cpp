@@ -288,11 +288,11 @@ TEST_F(FlowTest, CryptogramFromTheCardsKeyOverTheTransactionData) {
     const auto atc_at = std::search(f.begin(), f.end(), atc_tag.begin(), atc_tag.end());
     ASSERT_NE(atc_at, f.end());
     EXPECT_EQ(Bytes(atc_at + 3, atc_at + 5), hex("00 13"));
-    vsim::crypto::Key key{};
+    vemo::sim::crypto::Key key{};
     const Bytes k = hex("A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF");
     std::copy(k.begin(), k.end(), key.begin());
     const std::uint8_t cvr[4] = {0x03, 0xA0, 0x00, 0x00};
-    const auto ac = vsim::pboc::application_cryptogram(key, 0x13, data, cvr);
+    const auto ac = vemo::sim::pboc::application_cryptogram(key, 0x13, data, cvr);
     EXPECT_EQ(Bytes(f.begin() + 3, f.begin() + 11), Bytes(ac.begin(), ac.end()));
 
     // Another amount, another counter: another cryptogram.

@@ -62,7 +62,7 @@ TEST_F(Iso14443Test, CommandsThatDoNotFitTheFrameAreRefusedBeforeSending) {
     EXPECT_EQ(only_frame().size(), 600u);
 
     // With the address byte there is room for one byte less.
-    vsim::Simulator::Options addressed;
+    vemo::sim::Simulator::Options addressed;
     addressed.unit.address = 2;
     start(addressed);
     EXPECT_EQ(Vemo_TypeB_APDU(handle, 1, 2, '1', big.data(), 590, response, &len, r()), -201);

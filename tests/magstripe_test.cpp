@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 json card_file(const std::string& id) {
-    std::ifstream in(vsim::default_cards_dir() + "/" + id + ".json");
+    std::ifstream in(vemo::sim::default_cards_dir() + "/" + id + ".json");
     return json::parse(in);
 }
 
@@ -276,8 +276,8 @@ TEST_F(MagTest, StripeIsReadWhenTheCardPassesTheHead) {
 
 // ---- the recording itself -------------------------------------------------------------------
 
-using vsim::iso7811::Condition;
-using vsim::iso7811::Status;
+using vemo::sim::iso7811::Condition;
+using vemo::sim::iso7811::Status;
 
 TEST(Iso7811, EveryConditionDecodesToItsStatus) {
     struct Case {
@@ -306,10 +306,10 @@ TEST(Iso7811, EveryConditionDecodesToItsStatus) {
         {3, "0112=99", Condition::Lrc, Status::Lrc},
     };
     for (const Case& c : cases) {
-        const auto bits = vsim::iso7811::record(c.track, c.text, c.condition);
-        const auto d = vsim::iso7811::decode(c.track, bits);
+        const auto bits = vemo::sim::iso7811::record(c.track, c.text, c.condition);
+        const auto d = vemo::sim::iso7811::decode(c.track, bits);
         EXPECT_EQ(d.status, c.status) << "track " << c.track << " '" << c.text << "'";
-        const Bytes raw = vsim::iso7811::pack(bits);
+        const Bytes raw = vemo::sim::iso7811::pack(bits);
         const auto independent = decode_raw(c.track, raw.data(), raw.size());
         if (c.status == Status::Ok) {
             EXPECT_EQ(d.text, c.text);
@@ -323,7 +323,7 @@ TEST(Iso7811, EveryConditionDecodesToItsStatus) {
 TEST(Iso7811, BitsGoLeastSignificantFirstWithOddParity) {
     // Track 2 "1": SS ";" (0x0B: 1101 + parity 0), "1" (1000 + 0), ES "?" (1111 + 1),
     // LRC 0x0B ^ 0x01 ^ 0x0F = 0x05 (1010 + 1), after 24 clocking zeros.
-    const auto bits = vsim::iso7811::record(2, "1", Condition::Ok);
+    const auto bits = vemo::sim::iso7811::record(2, "1", Condition::Ok);
     std::string s;
     for (bool b : bits)
         s += b ? '1' : '0';
@@ -335,7 +335,7 @@ TEST(Iso7811, BitsGoLeastSignificantFirstWithOddParity) {
               "10101");
     EXPECT_EQ(s.find('1', 44), std::string::npos) << "only clocking zeros after the LRC";
     EXPECT_EQ(bits.size() % 8, 0u);
-    EXPECT_EQ(vsim::iso7811::pack({true, false, false, false, false, false, false, false, true}),
+    EXPECT_EQ(vemo::sim::iso7811::pack({true, false, false, false, false, false, false, false, true}),
               hex("01 01"));
 }
 
@@ -351,13 +351,13 @@ TEST(Iso7811, CardFilesAreCheckedForWhatATrackCanHold) {
     };
     for (const auto& [section, reason] : bad) {
         std::string error;
-        EXPECT_EQ(vsim::MagStripe::from_json(json::parse(section), error), nullptr) << section;
+        EXPECT_EQ(vemo::sim::MagStripe::from_json(json::parse(section), error), nullptr) << section;
         EXPECT_NE(error.find(reason), std::string::npos) << section << ": " << error;
     }
     std::string error;
     const json good = json::parse(
         R"({"track1": "A^B", "track2": {"text": "1=2", "condition": "lrc"}, "note": "x"})");
-    auto stripe = vsim::MagStripe::from_json(good, error);
+    auto stripe = vemo::sim::MagStripe::from_json(good, error);
     ASSERT_NE(stripe, nullptr) << error;
     EXPECT_EQ(stripe->save(), good);
 }

@@ -69,7 +69,7 @@ TEST_F(Sle4442, ThreeWrongPscsLockTheCardForGood) {
     EXPECT_EQ(read(0x20, 4), hex("56454D4F")) << "reading stays possible";
 
     // The lock is in the chip: saved, loaded again, still locked.
-    const vsim::json file = saved("sle4442");
+    const vemo::sim::json file = saved("sle4442");
     ASSERT_TRUE(file.is_object());
     EXPECT_EQ(file["contact"]["error_counter"], 0);
     const std::string path =
@@ -257,7 +257,7 @@ TEST_F(At1604, ZoneWriteRefusedUntilItsPasswordIsVerified) {
     ASSERT_EQ(verify('1', "1234"), 0);
     ASSERT_EQ(read(0x60, d), 0);
     EXPECT_EQ(d, hex("FF34"));
-    const vsim::json file = saved("at88sc1604");
+    const vemo::sim::json file = saved("at88sc1604");
     EXPECT_EQ(file["contact"]["memory"]["0060"], "FF34FFFFFFFFFFFFFFFFFFFFFFFFFFFF");
 }
 
@@ -356,13 +356,13 @@ TEST_F(At1608, AuthenticationWithTheStandInCipherOpensAuthenticatedZones) {
     EXPECT_EQ(Vemo_AT88SC1608VerifyAuth(handle, 0, 0, q0.data(), record_buffer()), kCannotExecute)
         << "every answer needs a new challenge";
 
-    const Bytes q1 = vsim::At88sc1608::stand_in(gc, ci, q0);
+    const Bytes q1 = vemo::sim::At88sc1608::stand_in(gc, ci, q0);
     ASSERT_EQ(Vemo_AT88SC1608InitAuth(handle, 0, 0, q0.data(), record_buffer()), 0);
     ASSERT_EQ(Vemo_AT88SC1608VerifyAuth(handle, 0, 0, q1.data(), record_buffer()), 0);
     EXPECT_EQ(write('2', 0, "00"), 0);
     Bytes after(8);
     ASSERT_EQ(read('8', 0x30, after), 0);
-    EXPECT_EQ(after, vsim::At88sc1608::stand_in(gc, ci, q1)) << "the cryptogram moves on";
+    EXPECT_EQ(after, vemo::sim::At88sc1608::stand_in(gc, ci, q1)) << "the cryptogram moves on";
     ASSERT_EQ(read('8', 0x28, aac), 0);
     EXPECT_EQ(aac, hex("FF"));
 }
@@ -425,7 +425,7 @@ TEST_F(MemoryCards, At45PageWrittenAndReadBack) {
     ASSERT_EQ(Vemo_AT45DB041Read(handle, 0, 0, 6, back.data(), record_buffer()), 0);
     EXPECT_EQ(back, Bytes(264, 0xFF)) << "the next page is untouched";
     EXPECT_EQ(Vemo_AT45DB041Read(handle, 0, 0, 2048, back.data(), record_buffer()), kBadData);
-    const vsim::json file = saved("at45db041");
+    const vemo::sim::json file = saved("at45db041");
     ASSERT_TRUE(file["contact"]["pages"].contains("5"));
     EXPECT_EQ(file["contact"]["pages"]["5"].get<std::string>().substr(0, 8), "00070E15");
 }

@@ -177,7 +177,7 @@ TEST_F(MemoryDriverTest, At45PageFramesAre273And274Bytes) {
     ASSERT_EQ(f.size(), 273u);
     EXPECT_EQ(Bytes(f.begin() + 1, f.begin() + 7), (Bytes{0x01, 0x0C, '?', '2', 0x01, 0x02}));
 
-    vsim::Simulator::Options addressed;
+    vemo::sim::Simulator::Options addressed;
     addressed.unit.address = 3;
     start(addressed);
     Vemo_AT45DB041Write(handle, 1, 3, 0x0102, page.data(), record_buffer());
@@ -216,7 +216,7 @@ TEST_F(MemoryDriverTest, At24And45ReportEveryReceiveFailureAsMinusOneButNotTheRe
 
 TEST_F(MemoryDriverTest, At24ReadCopiesOnlyTheLowByteOfLengthInBothAddressModes) {
     for (const bool addressed : {false, true}) {
-        vsim::Simulator::Options o;
+        vemo::sim::Simulator::Options o;
         if (addressed) o.unit.address = 0;
         start(o);
         card_at_ic("at24c64");

@@ -14,18 +14,18 @@ class MemoryCardTest : public SimTest {
     void card_at_ic(const std::string& id) {
         control("box empty");
         control("box add " + id);
-        const auto moved = sim->with_unit([](vsim::Unit& u) {
+        const auto moved = sim->with_unit([](vemo::sim::Unit& u) {
             if (u.card_in_channel()) u.retrieve_card();
-            return u.move_card(vsim::Pos::IC);
+            return u.move_card(vemo::sim::Pos::IC);
         });
         ASSERT_FALSE(moved.has_value());
     }
 
     // Moves the card out of the station and back: the chip loses its power and its session.
     void power_cycle() {
-        sim->with_unit([](vsim::Unit& u) {
-            u.move_card(vsim::Pos::Mag);
-            return u.move_card(vsim::Pos::IC);
+        sim->with_unit([](vemo::sim::Unit& u) {
+            u.move_card(vemo::sim::Pos::Mag);
+            return u.move_card(vemo::sim::Pos::IC);
         });
     }
 };

@@ -154,9 +154,9 @@ TEST_F(MifareTest, ValueBlockInitialisedIncrementedDecrementedAndReadBack) {
     Bytes block;
     ASSERT_EQ(read(1, 2, block), 0);
     block.resize(16);
-    vsim::MifareClassic::Block as_block{};
+    vemo::sim::MifareClassic::Block as_block{};
     std::copy(block.begin(), block.end(), as_block.begin());
-    EXPECT_EQ(vsim::MifareClassic::value_of(as_block), 705);
+    EXPECT_EQ(vemo::sim::MifareClassic::value_of(as_block), 705);
     // 705 = 0x02C1, little-endian, with its complement, its copy and block 6's address bytes.
     EXPECT_EQ(block, (Bytes{0xC1, 0x02, 0x00, 0x00, 0x3E, 0xFD, 0xFF, 0xFF, 0xC1, 0x02, 0x00, 0x00,
                             0x06, 0xF9, 0x06, 0xF9}));

@@ -149,7 +149,7 @@ TEST(PortOpen, DeviceThatRefusesItsSettingsIsClosedAgain) {
     // /dev/null opens but is no serial line: refused, and nothing stays open.
     EXPECT_EQ(Vemo_CommOpen("/dev/null"), nullptr);
     EXPECT_EQ(Vemo_CommOpen("/dev/does-not-exist"), nullptr);
-    vsim::Simulator sim;
+    vemo::sim::Simulator sim;
     ASSERT_TRUE(sim.ok());
     VemoHandle h = Vemo_CommOpen(sim.port().c_str());
     ASSERT_NE(h, nullptr);

@@ -28,11 +28,11 @@ class SimTest : public ::testing::Test {
     }
 
     // Replaces the unit with one made from `options` and opens the port at `baud`.
-    void start(vsim::Simulator::Options options, unsigned baud = 9600) {
+    void start(vemo::sim::Simulator::Options options, unsigned baud = 9600) {
         if (handle) Vemo_CommClose(handle);
         handle = nullptr;
         sim.reset();
-        sim = std::make_unique<vsim::Simulator>(std::move(options));
+        sim = std::make_unique<vemo::sim::Simulator>(std::move(options));
         ASSERT_TRUE(sim->ok()) << sim->error();
         handle = Vemo_CommOpenWithBaud(sim->port().c_str(), baud);
         ASSERT_NE(handle, nullptr);
@@ -59,14 +59,14 @@ class SimTest : public ::testing::Test {
 
     // Saves card `id` (in the channel or a slot) to a file of its own and returns the file's
     // content.
-    vsim::json saved(const std::string& id) {
+    vemo::sim::json saved(const std::string& id) {
         std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(test.begin(), test.end(), '/', '_');
         const std::string path = ::testing::TempDir() + "vemo-" + id + "-" + test + ".json";
         control("save " + id + " " + path);
         std::ifstream in(path);
         EXPECT_TRUE(in) << path;
-        const vsim::json file = vsim::json::parse(in, nullptr, false);
+        const vemo::sim::json file = vemo::sim::json::parse(in, nullptr, false);
         EXPECT_FALSE(file.is_discarded()) << path;
         return file;
     }
@@ -77,7 +77,7 @@ class SimTest : public ::testing::Test {
         return record.data();
     }
 
-    std::unique_ptr<vsim::Simulator> sim;
+    std::unique_ptr<vemo::sim::Simulator> sim;
     VemoHandle handle = nullptr;
     std::vector<char> record = std::vector<char>(VEMO_RECORD_MAX, '\0');
 };

@@ -85,7 +85,7 @@ TEST(Tool, ExplainsWhyAPortDoesNotOpen) {
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.out.find("no such device: /dev/does-not-exist"), std::string::npos) << r.out;
     // Held by this process, the port is refused to the tool's.
-    vsim::Simulator sim;
+    vemo::sim::Simulator sim;
     ASSERT_TRUE(sim.ok());
     VemoHandle h = Vemo_CommOpen(sim.port().c_str());
     ASSERT_NE(h, nullptr);

@@ -129,7 +129,7 @@ TEST_F(UnitTest, BlockedChannelAndCardsOfTheWrongLength) {
 }
 
 TEST_F(UnitTest, UnitWithAnAddressAnswersOnlyItsOwnFrames) {
-    vsim::Simulator::Options o;
+    vemo::sim::Simulator::Options o;
     o.unit.address = 2;
     start(o);
     unsigned char d[32] = {};
@@ -169,27 +169,27 @@ TEST_F(UnitTest, ControlLinesRefuseWhatIsWrong) {
 
 // A unit that runs for long keeps only the most recent of what the host sent.
 TEST(UnitCapture, KeepsTheMostRecentBytesAndFrames) {
-    vsim::Capture capture;
-    Bytes sent(vsim::Capture::kBytes + 1000);
+    vemo::sim::Capture capture;
+    Bytes sent(vemo::sim::Capture::kBytes + 1000);
     for (std::size_t i = 0; i < sent.size(); ++i)
         sent[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     for (std::size_t at = 0; at < sent.size(); at += 333)
         capture.add_bytes(sent.data() + at, std::min<std::size_t>(333, sent.size() - at));
-    EXPECT_EQ(capture.bytes(), Bytes(sent.end() - vsim::Capture::kBytes, sent.end()));
+    EXPECT_EQ(capture.bytes(), Bytes(sent.end() - vemo::sim::Capture::kBytes, sent.end()));
     capture.clear();
     capture.add_bytes(sent.data(), 10);
     capture.add_bytes(sent.data(), sent.size());  // more than it keeps, in one piece
-    EXPECT_EQ(capture.bytes(), Bytes(sent.end() - vsim::Capture::kBytes, sent.end()));
+    EXPECT_EQ(capture.bytes(), Bytes(sent.end() - vemo::sim::Capture::kBytes, sent.end()));
 
     auto frame = [](std::size_t i) {
         return Bytes{0x02, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
     };
-    for (std::size_t i = 0; i < vsim::Capture::kFrames + 10; ++i)
+    for (std::size_t i = 0; i < vemo::sim::Capture::kFrames + 10; ++i)
         capture.add_frame(frame(i));
     const auto frames = capture.frames();
-    ASSERT_EQ(frames.size(), vsim::Capture::kFrames);
+    ASSERT_EQ(frames.size(), vemo::sim::Capture::kFrames);
     EXPECT_EQ(frames.front(), frame(10));
-    EXPECT_EQ(frames.back(), frame(vsim::Capture::kFrames + 9));
+    EXPECT_EQ(frames.back(), frame(vemo::sim::Capture::kFrames + 9));
     capture.clear();
     EXPECT_TRUE(capture.bytes().empty());
     EXPECT_TRUE(capture.frames().empty());

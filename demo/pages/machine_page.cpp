@@ -14,7 +14,7 @@
 #include "texts/status_text.h"
 #include "ui/channel_diagram.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 namespace {
 
 using Data = std::array<std::uint8_t, 48>;
@@ -530,4 +530,4 @@ void MachinePage::set_led(const QAbstractButton* b) {
         kSetLedOk);
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -12,7 +12,7 @@ namespace vemo::ui {
 class ChannelDiagram;
 }
 
-namespace vemo3 {
+namespace vemo::demo {
 
 class MachinePage : public Page {
     Q_OBJECT
@@ -55,4 +55,4 @@ class MachinePage : public Page {
     vemo::ui::ChannelDiagram* diagram_ = nullptr;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

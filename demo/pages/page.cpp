@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 Page::Page(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {}
 
@@ -63,4 +63,4 @@ bool Page::send(const QAbstractButton* button, LibraryCall call, const Pair& suc
     return shell_.run_command(std::move(c));
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

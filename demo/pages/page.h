@@ -10,7 +10,7 @@
 
 #include "demo/shell/shell.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 
 class Page : public QWidget {
     Q_OBJECT
@@ -70,4 +70,4 @@ class Page : public QWidget {
     std::vector<Sending> sending_;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

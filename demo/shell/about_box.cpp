@@ -8,7 +8,7 @@
 
 #include "shell_texts.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(text::kAboutCaption));
@@ -28,4 +28,4 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     grid->addWidget(buttons, 2, 0, 1, 2);
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 class AboutBox : public QDialog {
     Q_OBJECT
@@ -11,4 +11,4 @@ class AboutBox : public QDialog {
     explicit AboutBox(QWidget* parent = nullptr);
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

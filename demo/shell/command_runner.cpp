@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 CommandRunner::CommandRunner(QObject* parent) : QObject(parent) {
     thread_.setObjectName(QStringLiteral("command runner"));
@@ -55,4 +55,4 @@ bool CommandRunner::wait_idle(int timeout_ms) {
     return !busy_;
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -6,7 +6,7 @@
 #include <QThread>
 #include <functional>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 class CommandRunner : public QObject {
     Q_OBJECT
@@ -33,4 +33,4 @@ class CommandRunner : public QObject {
     bool busy_ = false;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -5,7 +5,7 @@
 
 #include "shell_texts.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 namespace {
 
 ConnectOutcome open_failed(const QByteArray& port) {
@@ -99,4 +99,4 @@ QString open_failed_message(const vemo::tools::PortDiagnosis& diagnosis, Lang la
     return message;
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -11,7 +11,7 @@
 #include "port_settings.h"
 #include "tools/common/port_diagnosis.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 
 struct ConnectOutcome {
     enum class Kind {
@@ -47,4 +47,4 @@ QString open_failed_message(const vemo::tools::PortDiagnosis& diagnosis, Lang la
 // reset failed.
 bool read_version(const Link& link, QString& version);
 
-}  // namespace vemo3
+}  // namespace vemo::demo

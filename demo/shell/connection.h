@@ -6,7 +6,7 @@
 #include "driver/api.h"
 #include "texts/language.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 
 using vemo::texts::Lang;
 
@@ -34,4 +34,4 @@ inline int device_number(std::uint8_t address) {
     return 30 + address;
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

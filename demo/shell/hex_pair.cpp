@@ -1,6 +1,6 @@
 #include "hex_pair.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 namespace {
 
 int nibble(QChar c) {
@@ -26,4 +26,4 @@ std::uint8_t hex_pair_to_byte(QString& text) {
     return static_cast<std::uint8_t>(high << 4 | low);
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

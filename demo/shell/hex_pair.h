@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 // The byte of a text of up to two hexadecimal digits.  Empty gives 0; a single hexadecimal
 // digit is rewritten in place with a leading 0; the first two characters are made upper case
@@ -12,4 +12,4 @@ namespace vemo3 {
 // after the second are ignored.
 std::uint8_t hex_pair_to_byte(QString& text);
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -30,7 +30,7 @@ static void load_resources() {
     Q_INIT_RESOURCE(vemo3);
 }
 
-namespace vemo3 {
+namespace vemo::demo {
 
 // The window's own reporting: the status line, the record view and modal message boxes.
 class MainWindow::WindowReporter : public Reporter {
@@ -473,4 +473,4 @@ void MainWindow::show_about() {
     box.exec();
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -28,7 +28,7 @@ namespace vemo::ui {
 class StatusField;
 }
 
-namespace vemo3 {
+namespace vemo::demo {
 
 class MachinePage;
 class Page;
@@ -137,4 +137,4 @@ class MainWindow : public QMainWindow, public Shell {
     QAction* about_ = nullptr;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

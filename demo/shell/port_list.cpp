@@ -8,7 +8,7 @@
 #include "driver/api.h"
 #include "tools/common/unit_defaults.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 namespace {
 
 // /dev/PREFIXn entries in number order.
@@ -66,4 +66,4 @@ QStringList port_list(const PortSource& candidates, bool auto_detect) {
     return auto_detect ? ports_that_open(all) : all;
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 // Where a running vemo-sim announces its port: $XDG_RUNTIME_DIR/vemo-sim.tty, or
 // /tmp/vemo-sim.tty without XDG_RUNTIME_DIR.
@@ -22,4 +22,4 @@ QStringList ports_that_open(const QStringList& candidates);
 using PortSource = std::function<QStringList()>;
 QStringList port_list(const PortSource& candidates, bool auto_detect);
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -12,7 +12,7 @@
 #include "shell_texts.h"
 #include "tools/common/unit_defaults.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 
 using vemo::texts::Pair;
 
@@ -96,4 +96,4 @@ PortChoice PortSettingsDialog::choice() const {
     return c;
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -12,7 +12,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace vemo3 {
+namespace vemo::demo {
 
 // What the user chose.
 struct PortChoice {
@@ -59,4 +59,4 @@ class PortSettingsDialog : public QDialog {
     QCheckBox* auto_detect_ = nullptr;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 RecordView::RecordView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -55,4 +55,4 @@ bool RecordView::save_to(const QString& path, QString* error) const {
     return true;
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -4,7 +4,7 @@
 
 #include <QPlainTextEdit>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 class RecordView : public QPlainTextEdit {
     Q_OBJECT
@@ -24,4 +24,4 @@ class RecordView : public QPlainTextEdit {
     bool save_to(const QString& path, QString* error = nullptr) const;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

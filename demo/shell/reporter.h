@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace vemo3 {
+namespace vemo::demo {
 
 enum class BoxIcon { Error, Information, Warning };
 
@@ -19,4 +19,4 @@ class Reporter {
     virtual void box(BoxIcon icon, const QString& title, const QString& text) = 0;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

@@ -2,7 +2,7 @@
 
 #include "shell_texts.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 
 void Shell::error_box(const QString& text) {
     reporter().box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle), text);
@@ -22,4 +22,4 @@ void Shell::information_box_and_status(const QString& text) {
     reporter().status(text);
 }
 
-}  // namespace vemo3
+}  // namespace vemo::demo

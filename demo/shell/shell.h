@@ -9,7 +9,7 @@
 #include "reporter.h"
 #include "texts/language.h"
 
-namespace vemo3 {
+namespace vemo::demo {
 
 using vemo::texts::Pair;
 
@@ -52,4 +52,4 @@ class Shell {
     virtual void port_closed_by_page() = 0;
 };
 
-}  // namespace vemo3
+}  // namespace vemo::demo

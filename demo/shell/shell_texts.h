@@ -4,7 +4,7 @@
 
 #include "texts/language.h"
 
-namespace vemo3::text {
+namespace vemo::demo::text {
 
 using vemo::texts::Pair;
 
@@ -157,4 +157,4 @@ inline constexpr const char* kSaveTitle = "Save Cummnunication record";
 inline constexpr const char* kSaveFilter = "Text File(*.txt)";
 inline constexpr Pair kSaveFailed{"保存记录失败: %s", "Save record failed: %s"};
 
-}  // namespace vemo3::text
+}  // namespace vemo::demo::text

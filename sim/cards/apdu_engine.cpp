@@ -5,7 +5,7 @@
 
 #include "chip_file.h"
 
-namespace vsim::apdu {
+namespace vemo::sim::apdu {
 namespace {
 
 constexpr std::uint16_t kMfFid = 0x3F00;
@@ -604,4 +604,4 @@ Response Engine::get_response(const Command& cmd) {
     return r;
 }
 
-}  // namespace vsim::apdu
+}  // namespace vemo::sim::apdu

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace vsim::apdu {
+namespace vemo::sim::apdu {
 
 using json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
@@ -142,7 +142,7 @@ using ApplicationFactory =
 void register_application(const std::string& kind, ApplicationFactory factory);
 
 // Registers an application kind at program start:
-//   static vsim::apdu::ApplicationRegistrar registrar("kind", factory);
+//   static vemo::sim::apdu::ApplicationRegistrar registrar("kind", factory);
 struct ApplicationRegistrar {
     ApplicationRegistrar(const std::string& kind, ApplicationFactory factory) {
         register_application(kind, std::move(factory));
@@ -216,4 +216,4 @@ class Engine {
     std::mt19937 rng_;
 };
 
-}  // namespace vsim::apdu
+}  // namespace vemo::sim::apdu

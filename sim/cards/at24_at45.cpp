@@ -1,6 +1,6 @@
 #include "at24_at45.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 const At24::Type At24::kTypes[7] = {
     {"at24c01", 128, 8},   {"at24c02", 256, 8},   {"at24c04", 512, 16},  {"at24c08", 1024, 16},
@@ -9,13 +9,13 @@ const At24::Type At24::kTypes[7] = {
 
 std::unique_ptr<ContactChip> At24::from_json(int type, const json& s, std::string& error) {
     auto chip = std::make_unique<At24>(type);
-    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", chip->mem_, error))
         return nullptr;
     return chip;
 }
 
 json At24::save() const {
-    return {{"kind", kTypes[type_].kind}, {"memory", mem::save_image(mem_, 0xFF)}};
+    return {{"kind", kTypes[type_].kind}, {"memory", memory::save_image(mem_, 0xFF)}};
 }
 
 Result<Bytes> At24::read(std::size_t address, std::size_t length) const {
@@ -82,4 +82,4 @@ struct Register {
 } registrar;
 }  // namespace
 
-}  // namespace vsim
+}  // namespace vemo::sim

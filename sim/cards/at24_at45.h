@@ -15,7 +15,7 @@
 
 #include "memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class At24 : public MemoryChip {
   public:
@@ -64,4 +64,4 @@ class At45db041 : public MemoryChip {
     Bytes mem_ = Bytes(kPages * kPageSize, 0xFF);
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -2,19 +2,19 @@
 
 #include "chip_file.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc102>();
     Bytes& m = chip->mem_;
-    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", m, error)) return nullptr;
+    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", m, error)) return nullptr;
     struct Field {
         const char* key;
         std::size_t at, size;
     };
     for (const Field& f : {Field{"security_code", kCode, 2}, Field{"erase_key_1", kKey1, 6},
                            Field{"erase_key_2", kKey2, 4}}) {
-        if (!mem::load_code(s, f.key, f.size, m, f.at, error)) return nullptr;
+        if (!memory::load_code(s, f.key, f.size, m, f.at, error)) return nullptr;
     }
     if (!chipfile::flag(s, "personalised", chip->fused_, error)) return nullptr;
     if (!chipfile::flag(s, "ec2_enabled", chip->ec2_enabled_, error)) return nullptr;
@@ -23,7 +23,7 @@ std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& er
 
 json At88sc102::save() const {
     return {{"kind", "at88sc102"},
-            {"memory", mem::save_image(mem_, 0xFF)},
+            {"memory", memory::save_image(mem_, 0xFF)},
             {"security_code", hex_text(mem_.data() + kCode, 2, "")},
             {"erase_key_1", hex_text(mem_.data() + kKey1, 6, "")},
             {"erase_key_2", hex_text(mem_.data() + kKey2, 4, "")},
@@ -84,7 +84,7 @@ bool At88sc102::may_erase(Part p) const {
 }
 
 Result<Bytes> At88sc102::read(std::size_t address, std::size_t length) const {
-    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!memory::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(length);
     for (std::size_t i = 0; i < length; ++i) {
         const std::size_t a = address + i;
@@ -98,12 +98,12 @@ Result<Bytes> At88sc102::read(std::size_t address, std::size_t length) const {
 }
 
 Access At88sc102::write(std::size_t address, const Bytes& data) {
-    return mem::gated_write(mem_, address, data,
+    return memory::gated_write(mem_, address, data,
                             [this](std::size_t a) { return may_write(part_of(a)); });
 }
 
 Access At88sc102::erase(std::size_t address, std::size_t length) {
-    return mem::gated_erase(mem_, address, length,
+    return memory::gated_erase(mem_, address, length,
                             [this](std::size_t a) { return may_erase(part_of(a)); });
 }
 
@@ -118,14 +118,14 @@ Access At88sc102::erase_zone1(const Bytes& key) {
 int At88sc102::erasures_left() const {
     int n = 0;
     for (std::size_t i = kEc2; i < kTest; ++i)
-        n += mem::attempts_left(mem_[i], 8);
+        n += memory::attempts_left(mem_[i], 8);
     return n;
 }
 
 void At88sc102::burn_ec2() {
     for (std::size_t i = kEc2; i < kTest; ++i)
         if (mem_[i]) {
-            mem_[i] = mem::burn_attempt(mem_[i], 8);
+            mem_[i] = memory::burn_attempt(mem_[i], 8);
             return;
         }
 }
@@ -148,7 +148,7 @@ Access At88sc102::erase_zone2(bool counted, const Bytes& key) {
 Access At88sc102::verify(const Bytes& code) {
     if (code.size() != 2) return Access::OutOfRange;
     const Access a =
-        mem::present(mem_[kAttempts], 4, code[0] == mem_[kCode] && code[1] == mem_[kCode + 1]);
+        memory::present(mem_[kAttempts], 4, code[0] == mem_[kCode] && code[1] == mem_[kCode + 1]);
     code_ok_ = a == Access::Ok;
     return a;
 }
@@ -194,4 +194,4 @@ struct Register {
 } registrar;
 }  // namespace
 
-}  // namespace vsim
+}  // namespace vemo::sim

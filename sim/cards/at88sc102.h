@@ -33,7 +33,7 @@
 
 #include "memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class At88sc102 : public MemoryChip {
   public:
@@ -69,7 +69,7 @@ class At88sc102 : public MemoryChip {
     Access disable_ec2();
 
     bool level2() const { return fused_ || pseudo_; }
-    int attempts() const { return mem::attempts_left(mem_[kAttempts], 4); }
+    int attempts() const { return memory::attempts_left(mem_[kAttempts], 4); }
     int erasures_left() const;
 
   private:
@@ -101,4 +101,4 @@ class At88sc102 : public MemoryChip {
     bool code_ok_ = false;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -2,7 +2,7 @@
 
 #include "chip_file.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 constexpr std::size_t kMainCode = 0x0A, kMainCounter = 0x0C, kCpz = 0x0D, kZones = 0x15;
@@ -37,8 +37,8 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
     }
     chip->equal_ = layout == "equal";
     Bytes& m = chip->mem_;
-    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", m, error)) return nullptr;
-    if (!mem::load_code(s, "main_password", 2, m, kMainCode, error)) return nullptr;
+    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", m, error)) return nullptr;
+    if (!memory::load_code(s, "main_password", 2, m, kMainCode, error)) return nullptr;
     const std::pair<const char*, int> lists[] = {{"zone_passwords", 1}, {"erase_passwords", 2}};
     for (const auto& [key, first] : lists) {
         if (!s.contains(key)) continue;
@@ -48,7 +48,7 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
         }
         for (int z = 0; z < 4; ++z) {
             const std::string what = std::string("\"") + key + "\"[" + std::to_string(z) + "]";
-            if (!mem::put_code(s[key][static_cast<std::size_t>(z)], what, 2, m,
+            if (!memory::put_code(s[key][static_cast<std::size_t>(z)], what, 2, m,
                                chip->code_at(first + 2 * z), error))
                 return nullptr;
         }
@@ -65,7 +65,7 @@ json At88sc1604::save() const {
     }
     return {{"kind", "at88sc1604"},
             {"layout", equal_ ? "equal" : "unequal"},
-            {"memory", mem::save_image(mem_, 0xFF)},
+            {"memory", memory::save_image(mem_, 0xFF)},
             {"main_password", hex_text(mem_.data() + kMainCode, 2, "")},
             {"zone_passwords", zone},
             {"erase_passwords", erase},
@@ -103,7 +103,7 @@ std::size_t At88sc1604::counter_at(int index) const {
 
 int At88sc1604::attempts(int index) const {
     const std::size_t at = counter_at(index);
-    return at == kNone ? -1 : mem::attempts_left(mem_[at], 8);
+    return at == kNone ? -1 : memory::attempts_left(mem_[at], 8);
 }
 
 At88sc1604::Part At88sc1604::part_of(std::size_t a) const {
@@ -160,7 +160,7 @@ bool At88sc1604::may_erase(const Part& p) const {
 }
 
 Result<Bytes> At88sc1604::read(std::size_t address, std::size_t length) const {
-    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!memory::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(length);
     for (std::size_t i = 0; i < length; ++i) {
         const Part p = part_of(address + i);
@@ -173,12 +173,12 @@ Result<Bytes> At88sc1604::read(std::size_t address, std::size_t length) const {
 }
 
 Access At88sc1604::write(std::size_t address, const Bytes& data) {
-    return mem::gated_write(mem_, address, data,
+    return memory::gated_write(mem_, address, data,
                             [this](std::size_t a) { return may_write(part_of(a)); });
 }
 
 Access At88sc1604::erase(std::size_t address, std::size_t length) {
-    return mem::gated_erase(mem_, address, length,
+    return memory::gated_erase(mem_, address, length,
                             [this](std::size_t a) { return may_erase(part_of(a)); });
 }
 
@@ -187,7 +187,7 @@ Access At88sc1604::verify(int index, const Bytes& code) {
     const std::size_t at = code_at(index), counter = counter_at(index);
     const bool match = code[0] == mem_[at] && code[1] == mem_[at + 1];
     // A password without attempts counter can be tried without end.
-    const Access a = counter != kNone ? mem::present(mem_[counter], 8, match)
+    const Access a = counter != kNone ? memory::present(mem_[counter], 8, match)
                      : match          ? Access::Ok
                                       : Access::Failed;
     presented_[static_cast<std::size_t>(index)] = a == Access::Ok;
@@ -226,4 +226,4 @@ struct Register {
 } registrar;
 }  // namespace
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -37,7 +37,7 @@
 
 #include "memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class At88sc1604 : public MemoryChip {
   public:
@@ -98,4 +98,4 @@ class At88sc1604 : public MemoryChip {
     std::array<bool, 9> presented_{};  // by password index
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

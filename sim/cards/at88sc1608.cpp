@@ -1,6 +1,6 @@
 #include "at88sc1608.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 const char* const kFuseNames[] = {"fab", "cma", "per"};
@@ -32,14 +32,14 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
     auto chip = std::make_unique<At88sc1608>();
     Bytes& c = chip->config_;
     c[0] = 0x2C, c[1] = 0xAA, c[2] = 0x55, c[3] = 0xA0;
-    if (s.contains("config") && !mem::load_image(s["config"], "config", c, error)) return nullptr;
+    if (s.contains("config") && !memory::load_image(s["config"], "config", c, error)) return nullptr;
     if (s.contains("zones")) {
         if (!s["zones"].is_array() || s["zones"].size() > kZones) {
             error = "\"zones\" is a list of up to 8 memory images";
             return nullptr;
         }
         for (std::size_t z = 0; z < s["zones"].size(); ++z)
-            if (!mem::load_image(s["zones"][z], "zones[" + std::to_string(z) + "]", chip->zones_[z],
+            if (!memory::load_image(s["zones"][z], "zones[" + std::to_string(z) + "]", chip->zones_[z],
                                  error))
                 return nullptr;
     }
@@ -50,12 +50,12 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
             return nullptr;
         }
         for (int i = 0; i < 16; ++i)
-            if (!mem::load_code(p, password_name(i).c_str(), 3, c, pac_at(i) + 1, error))
+            if (!memory::load_code(p, password_name(i).c_str(), 3, c, pac_at(i) + 1, error))
                 return nullptr;
     }
     for (const auto& [key, at] : {std::pair<const char*, std::size_t>{"secret_seed", kGc},
                                   std::pair<const char*, std::size_t>{"cryptogram", kCi}}) {
-        if (!mem::load_code(s, key, 8, c, at, error)) return nullptr;
+        if (!memory::load_code(s, key, 8, c, at, error)) return nullptr;
     }
     if (s.contains("fuses")) {
         const json& f = s["fuses"];
@@ -85,11 +85,11 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
 json At88sc1608::save() const {
     json zones = json::array(), passwords = json::object();
     for (const Bytes& z : zones_)
-        zones.push_back(mem::save_image(z, 0xFF));
+        zones.push_back(memory::save_image(z, 0xFF));
     for (int i = 0; i < 16; ++i)
         passwords[password_name(i)] = hex_text(config_.data() + pac_at(i) + 1, 3, "");
     json out = {{"kind", "at88sc1608"},
-                {"config", mem::save_image(config_, 0xFF)},
+                {"config", memory::save_image(config_, 0xFF)},
                 {"zones", zones},
                 {"passwords", passwords},
                 {"secret_seed", hex_text(config_.data() + kGc, 8, "")},
@@ -111,7 +111,7 @@ json At88sc1608::session() const {
     return {{"active_password", active},
             {"secure_code", secure_code()},
             {"authenticated", authenticated_},
-            {"auth_attempts_left", mem::attempts_left(config_[kAac], 8)},
+            {"auth_attempts_left", memory::attempts_left(config_[kAac], 8)},
             {"fuses", {{"fab", fab_}, {"cma", cma_}, {"per", per_}}}};
 }
 
@@ -158,13 +158,13 @@ bool At88sc1608::config_hidden(std::size_t a) const {
 Result<Bytes> At88sc1608::read(int zone, std::size_t address, std::size_t length) const {
     if (zone < 0 || zone > 8) return {Access::OutOfRange, {}};
     if (zone == 8) {
-        if (!mem::fits(address, length, kConfigSize)) return {Access::OutOfRange, {}};
+        if (!memory::fits(address, length, kConfigSize)) return {Access::OutOfRange, {}};
         Bytes out(length);
         for (std::size_t i = 0; i < length; ++i)
             out[i] = config_hidden(address + i) ? 0x00 : config_[address + i];
         return {Access::Ok, out};
     }
-    if (!mem::fits(address, length, kZoneSize)) return {Access::OutOfRange, {}};
+    if (!memory::fits(address, length, kZoneSize)) return {Access::OutOfRange, {}};
     if (!may_read(zone)) return {Access::Denied, {}};
     const Bytes& z = zones_[static_cast<std::size_t>(zone)];
     return {Access::Ok, Bytes(z.begin() + static_cast<long>(address),
@@ -174,13 +174,13 @@ Result<Bytes> At88sc1608::read(int zone, std::size_t address, std::size_t length
 Access At88sc1608::write(int zone, std::size_t address, const Bytes& data) {
     if (zone < 0 || zone > 8) return Access::OutOfRange;
     if (zone == 8) {
-        if (!mem::fits(address, data.size(), kConfigSize)) return Access::OutOfRange;
+        if (!memory::fits(address, data.size(), kConfigSize)) return Access::OutOfRange;
         for (std::size_t i = 0; i < data.size(); ++i)
             if (!config_writable(address + i)) return Access::Denied;
         std::copy(data.begin(), data.end(), config_.begin() + static_cast<long>(address));
         return Access::Ok;
     }
-    if (!mem::fits(address, data.size(), kZoneSize)) return Access::OutOfRange;
+    if (!memory::fits(address, data.size(), kZoneSize)) return Access::OutOfRange;
     if (!may_write(zone)) return Access::Denied;
     Bytes& z = zones_[static_cast<std::size_t>(zone)];
     std::copy(data.begin(), data.end(), z.begin() + static_cast<long>(address));
@@ -190,7 +190,7 @@ Access At88sc1608::write(int zone, std::size_t address, const Bytes& data) {
 Access At88sc1608::verify(int index, const Bytes& password) {
     if (index < 0 || index > 15 || password.size() != 3) return Access::OutOfRange;
     active_.reset();
-    const Access a = mem::present(
+    const Access a = memory::present(
         config_[pac_at(index)], 8,
         std::equal(password.begin(), password.end(), config_.begin() + pac_at(index) + 1));
     if (a == Access::Ok) active_ = Active{index % 8, index >= 8};
@@ -236,7 +236,7 @@ Access At88sc1608::verify_auth(const Bytes& answer) {
     challenge_.reset();
     const Bytes gc(config_.begin() + kGc, config_.begin() + kPasswords);
     const Bytes ci = cryptogram();
-    const Access a = mem::present(config_[kAac], 8, answer == stand_in(gc, ci, challenge));
+    const Access a = memory::present(config_[kAac], 8, answer == stand_in(gc, ci, challenge));
     authenticated_ = a == Access::Ok;
     if (!authenticated_) return a;
     const Bytes next = stand_in(gc, ci, answer);
@@ -250,4 +250,4 @@ struct Register {
 } registrar;
 }  // namespace
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -43,7 +43,7 @@
 
 #include "memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class At88sc1608 : public MemoryChip {
   public:
@@ -99,4 +99,4 @@ class At88sc1608 : public MemoryChip {
     std::optional<Bytes> challenge_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 struct Registry {
@@ -206,4 +206,4 @@ bool save_card(const Card& card, const std::string& path, std::string& error) {
     return static_cast<bool>(out);
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vsim {
+namespace vemo::sim {
 
 using json = nlohmann::json;
 
@@ -112,4 +112,4 @@ class CardLibrary {
 // Writes `card` back to its file (or to `path` when given).
 bool save_card(const Card& card, const std::string& path, std::string& error);
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -17,7 +17,7 @@
 
 #include "hex.h"
 
-namespace vsim::chipfile {
+namespace vemo::sim::chipfile {
 
 using ByteVec = std::vector<std::uint8_t>;
 
@@ -128,4 +128,4 @@ inline nlohmann::json without(const nlohmann::json& section,
     return out;
 }
 
-}  // namespace vsim::chipfile
+}  // namespace vemo::sim::chipfile

@@ -2,7 +2,7 @@
 
 #include "chip_file.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 const std::pair<const char*, char> kVoltageNames[] = {{"1.8", '0'}, {"3.0", '1'}, {"5.0", '2'}};
@@ -148,4 +148,4 @@ struct Registration {
 } registration;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -18,7 +18,7 @@
 #include "apdu_engine.h"
 #include "card.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 // The protocol the ATR offers first (0 or 1); nullopt with `error` set for an ATR that is not
 // well formed (TS, interface bytes, historical bytes and check byte as ISO 7816-3 lays them out).
@@ -53,4 +53,4 @@ class CpuChip : public ContactChip {
     json other_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,6 +1,6 @@
 #include "des.h"
 
-namespace vsim::crypto {
+namespace vemo::sim::crypto {
 namespace {
 
 using u64 = std::uint64_t;
@@ -186,4 +186,4 @@ Key diversify(const Key& key, const Block& data) {
     return out;
 }
 
-}  // namespace vsim::crypto
+}  // namespace vemo::sim::crypto

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vsim::crypto {
+namespace vemo::sim::crypto {
 
 using Block = std::array<std::uint8_t, 8>;
 using Key = std::array<std::uint8_t, 16>;  // two-key triple DES: left half K1, right half K2
@@ -28,4 +28,4 @@ Key diversify(const Key& key, const Block& data);
 
 Block block_of(const std::uint8_t* bytes);
 
-}  // namespace vsim::crypto
+}  // namespace vemo::sim::crypto

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vsim {
+namespace vemo::sim {
 
 // The bytes of `text`: pairs of hex digits, blanks between them allowed; nullopt for anything
 // else (an odd digit count, a character that is not a hex digit).
@@ -55,4 +55,4 @@ inline std::string hex_text(const std::vector<std::uint8_t>& bytes, const char* 
     return hex_text(bytes.data(), bytes.size(), between);
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,6 +1,6 @@
 #include "id_card.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 std::unique_ptr<ProximityIdCard> ProximityIdCard::from_json(const json& s, std::string& error) {
     if (!s.contains("number") || !s["number"].is_number_unsigned() ||
@@ -22,4 +22,4 @@ struct Registration {
 } registration;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -10,7 +10,7 @@
 
 #include "card.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class ProximityIdCard : public ContactlessChip {
   public:
@@ -26,4 +26,4 @@ class ProximityIdCard : public ContactlessChip {
     std::uint32_t number_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -3,7 +3,7 @@
 #include "chip_file.h"
 #include "cpu_card.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 // Frame sizes by FSCI (ISO 14443-4); codes above 8 count as 256.
@@ -141,4 +141,4 @@ struct Registration {
 } registration;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -16,7 +16,7 @@
 #include "apdu_engine.h"
 #include "card.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class Iso14443Cpu : public ContactlessChip {
   public:
@@ -66,4 +66,4 @@ class Iso14443Cpu : public ContactlessChip {
     json other_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -3,7 +3,7 @@
 #include "chip_file.h"
 #include "memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 Iso15693Tag::Iso15693Tag(Uid uid, std::size_t blocks)
     : uid_(uid), blocks_(blocks, Block{}), locked_(blocks, false) {}
@@ -101,7 +101,7 @@ std::unique_ptr<Iso15693Tag> Iso15693Tag::from_json(const json& s, std::string& 
         return nullptr;
     for (const auto& [n, bytes] : data)
         std::copy(bytes.begin(), bytes.end(), tag->blocks_[n].begin());
-    if (!mem::load_addresses(s, "locked_blocks", tag->blocks_.size(), tag->locked_, error))
+    if (!memory::load_addresses(s, "locked_blocks", tag->blocks_.size(), tag->locked_, error))
         return nullptr;
     return tag;
 }
@@ -120,7 +120,7 @@ json Iso15693Tag::save() const {
     for (std::size_t n = 0; n < blocks_.size(); ++n)
         if (blocks_[n] != Block{}) data[std::to_string(n)] = hex_text(blocks_[n].data(), 4);
     s["data"] = data;
-    s["locked_blocks"] = mem::save_addresses(locked_);
+    s["locked_blocks"] = memory::save_addresses(locked_);
     return s;
 }
 
@@ -135,4 +135,4 @@ struct Registration {
 } registration;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

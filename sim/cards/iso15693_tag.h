@@ -15,7 +15,7 @@
 
 #include "card.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class Iso15693Tag : public ContactlessChip {
   public:
@@ -76,4 +76,4 @@ class Iso15693Tag : public ContactlessChip {
     bool selected_ = false;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,6 +1,6 @@
 #include "magstripe.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace iso7811 {
 namespace {
 
@@ -242,4 +242,4 @@ struct Registration {
 } registration;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -22,7 +22,7 @@
 
 #include "card.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace iso7811 {
 
 // The per-track status a read reports.
@@ -78,4 +78,4 @@ class MagStripe : public CardPart {
     json other_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

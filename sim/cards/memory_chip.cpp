@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace vsim::mem {
+namespace vemo::sim::memory {
 
 Access gated_write(Bytes& memory, std::size_t address, const Bytes& data,
                    const std::function<bool(std::size_t)>& allowed) {
@@ -141,4 +141,4 @@ json save_addresses(const std::vector<bool>& marks) {
     return list;
 }
 
-}  // namespace vsim::mem
+}  // namespace vemo::sim::memory

@@ -16,7 +16,7 @@
 #include "card.h"
 #include "chip_file.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -51,7 +51,7 @@ class MemoryChip : public ContactChip {
     virtual json session() const { return json::object(); }
 };
 
-namespace mem {
+namespace memory {
 
 // Attempt counters: the low `bits` bits of `counter`; every wrong presentation writes the
 // lowest remaining 1 to 0, a right one sets them all again.
@@ -93,5 +93,5 @@ bool load_addresses(const json& section, const char* key, std::size_t limit,
                     std::vector<bool>& marks, std::string& error);
 json save_addresses(const std::vector<bool>& marks);
 
-}  // namespace mem
-}  // namespace vsim
+}  // namespace memory
+}  // namespace vemo::sim

@@ -4,7 +4,7 @@
 
 #include "chip_file.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 // Data blocks: who may read, write, increment, decrement (transfer, restore), by condition.
@@ -290,4 +290,4 @@ struct Registration {
 } registration;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -19,7 +19,7 @@
 
 #include "card.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class MifareClassic : public ContactlessChip {
   public:
@@ -94,4 +94,4 @@ class MifareClassic : public ContactlessChip {
     bool auth_key_b_ = false;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -7,7 +7,7 @@
 #include "apdu_engine.h"
 #include "chip_file.h"
 
-namespace vsim::pboc {
+namespace vemo::sim::pboc {
 namespace {
 
 using apdu::Bytes;
@@ -402,4 +402,4 @@ crypto::Block application_cryptogram(const crypto::Key& ac_key, std::uint16_t at
     return crypto::retail_mac(session, message);
 }
 
-}  // namespace vsim::pboc
+}  // namespace vemo::sim::pboc

@@ -41,11 +41,11 @@
 
 #include "des.h"
 
-namespace vsim::pboc {
+namespace vemo::sim::pboc {
 
 // The application cryptogram as the card computes it (what an issuer checks an ARQC with).
 crypto::Block application_cryptogram(const crypto::Key& ac_key, std::uint16_t atc,
                                      const crypto::Bytes& generate_ac_data,
                                      const std::uint8_t (&cvr)[4]);
 
-}  // namespace vsim::pboc
+}  // namespace vemo::sim::pboc

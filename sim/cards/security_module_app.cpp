@@ -19,7 +19,7 @@
 #include "chip_file.h"
 #include "des.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 using apdu::Bytes;
@@ -100,4 +100,4 @@ class SecurityModuleApplication : public apdu::Application {
 apdu::ApplicationRegistrar registrar("security-module", SecurityModuleApplication::make);
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

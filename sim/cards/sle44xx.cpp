@@ -1,6 +1,6 @@
 #include "sle44xx.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 bool counter_field(const json& s, int most, std::uint8_t& counter, std::string& error) {
@@ -21,24 +21,24 @@ bool counter_field(const json& s, int most, std::uint8_t& counter, std::string& 
 std::unique_ptr<ContactChip> Sle4442::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<Sle4442>();
     chip->mem_[0] = 0xA2, chip->mem_[1] = 0x13, chip->mem_[2] = 0x10, chip->mem_[3] = 0x91;
-    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", chip->mem_, error))
         return nullptr;
     if (s.contains("protected")) {
-        if (!mem::load_addresses(s, "protected", kProtectable, chip->protected_, error))
+        if (!memory::load_addresses(s, "protected", kProtectable, chip->protected_, error))
             return nullptr;
     } else {
         for (std::size_t i = 0; i < 4; ++i)
             chip->protected_[i] = true;
     }
-    if (!mem::load_code(s, "psc", 3, chip->psc_, 0, error)) return nullptr;
+    if (!memory::load_code(s, "psc", 3, chip->psc_, 0, error)) return nullptr;
     if (!counter_field(s, 3, chip->counter_, error)) return nullptr;
     return chip;
 }
 
 json Sle4442::save() const {
     return {{"kind", "sle4442"},
-            {"memory", mem::save_image(mem_, 0xFF)},
-            {"protected", mem::save_addresses(protected_)},
+            {"memory", memory::save_image(mem_, 0xFF)},
+            {"protected", memory::save_addresses(protected_)},
             {"psc", hex_text(psc_, "")},
             {"error_counter", attempts()}};
 }
@@ -48,13 +48,13 @@ json Sle4442::session() const {
 }
 
 Result<Bytes> Sle4442::read(std::size_t address, std::size_t length) const {
-    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!memory::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     return {Access::Ok, Bytes(mem_.begin() + static_cast<long>(address),
                               mem_.begin() + static_cast<long>(address + length))};
 }
 
 Access Sle4442::write(std::size_t address, const Bytes& data) {
-    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!memory::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     // A protected byte can no longer change: such a write is refused as a whole.
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -73,7 +73,7 @@ Bytes Sle4442::protection() const {
 }
 
 Access Sle4442::protect(std::size_t address, const Bytes& data) {
-    if (!mem::fits(address, data.size(), kProtectable)) return Access::OutOfRange;
+    if (!memory::fits(address, data.size(), kProtectable)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i)
         if (mem_[address + i] != data[i]) return Access::Failed;
@@ -91,7 +91,7 @@ Access Sle4442::verify(const Bytes& psc) {
     verified_ = false;
     // A locked card says so whatever it is given.
     if (psc.size() != psc_.size()) return attempts() == 0 ? Access::Locked : Access::OutOfRange;
-    const Access a = mem::present(counter_, 3, psc == psc_);
+    const Access a = memory::present(counter_, 3, psc == psc_);
     verified_ = a == Access::Ok;
     return a;
 }
@@ -107,18 +107,18 @@ Access Sle4442::change_psc(const Bytes& psc) {
 
 std::unique_ptr<ContactChip> Sle4428::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<Sle4428>();
-    if (s.contains("memory") && !mem::load_image(s["memory"], "memory", chip->mem_, error))
+    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", chip->mem_, error))
         return nullptr;
-    if (!mem::load_addresses(s, "protected", kSize, chip->protected_, error)) return nullptr;
-    if (!mem::load_code(s, "psc", 2, chip->mem_, kPsc, error)) return nullptr;
+    if (!memory::load_addresses(s, "protected", kSize, chip->protected_, error)) return nullptr;
+    if (!memory::load_code(s, "psc", 2, chip->mem_, kPsc, error)) return nullptr;
     if (!counter_field(s, 8, chip->mem_[kCounter], error)) return nullptr;
     return chip;
 }
 
 json Sle4428::save() const {
     return {{"kind", "sle4428"},
-            {"memory", mem::save_image(mem_, 0xFF)},
-            {"protected", mem::save_addresses(protected_)},
+            {"memory", memory::save_image(mem_, 0xFF)},
+            {"protected", memory::save_addresses(protected_)},
             {"psc", hex_text(mem_.data() + kPsc, 2, "")},
             {"error_counter", attempts()}};
 }
@@ -128,7 +128,7 @@ json Sle4428::session() const {
 }
 
 Result<Bytes> Sle4428::read(std::size_t address, std::size_t length) const {
-    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!memory::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(mem_.begin() + static_cast<long>(address),
               mem_.begin() + static_cast<long>(address + length));
     if (!verified_)
@@ -138,7 +138,7 @@ Result<Bytes> Sle4428::read(std::size_t address, std::size_t length) const {
 }
 
 Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) const {
-    if (!mem::fits(address, length, kSize)) return {Access::OutOfRange, {}};
+    if (!memory::fits(address, length, kSize)) return {Access::OutOfRange, {}};
     Bytes out(length);
     for (std::size_t i = 0; i < length; ++i)
         out[i] = protected_[address + i] ? 0x00 : 0x01;
@@ -146,7 +146,7 @@ Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) 
 }
 
 Access Sle4428::write(std::size_t address, const Bytes& data) {
-    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!memory::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::size_t a = address + i;
@@ -159,7 +159,7 @@ Access Sle4428::write(std::size_t address, const Bytes& data) {
 }
 
 Access Sle4428::protect(std::size_t address, const Bytes& data) {
-    if (!mem::fits(address, data.size(), kSize)) return Access::OutOfRange;
+    if (!memory::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
     for (std::size_t i = 0; i < data.size(); ++i)
         if (mem_[address + i] != data[i]) return Access::Failed;
@@ -172,7 +172,7 @@ Access Sle4428::verify(const Bytes& psc) {
     verified_ = false;
     if (psc.size() != 2) return attempts() == 0 ? Access::Locked : Access::OutOfRange;
     const Access a =
-        mem::present(mem_[kCounter], 8, psc[0] == mem_[kPsc] && psc[1] == mem_[kPsc + 1]);
+        memory::present(mem_[kCounter], 8, psc[0] == mem_[kPsc] && psc[1] == mem_[kPsc + 1]);
     verified_ = a == Access::Ok;
     return a;
 }
@@ -195,4 +195,4 @@ struct Register {
 } registrar;
 }  // namespace
 
-}  // namespace vsim
+}  // namespace vemo::sim

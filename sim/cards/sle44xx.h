@@ -21,7 +21,7 @@
 
 #include "memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class Sle4442 : public MemoryChip {
   public:
@@ -49,7 +49,7 @@ class Sle4442 : public MemoryChip {
     Access verify(const Bytes& psc);
     Access change_psc(const Bytes& psc);
 
-    int attempts() const { return mem::attempts_left(counter_, 3); }
+    int attempts() const { return memory::attempts_left(counter_, 3); }
 
   private:
     Bytes mem_ = Bytes(kSize, 0xFF);
@@ -82,7 +82,7 @@ class Sle4428 : public MemoryChip {
     Access verify(const Bytes& psc);
     Access change_psc(const Bytes& psc);
 
-    int attempts() const { return mem::attempts_left(mem_[kCounter], 8); }
+    int attempts() const { return memory::attempts_left(mem_[kCounter], 8); }
 
   private:
     Bytes mem_ = Bytes(kSize, 0xFF);
@@ -90,4 +90,4 @@ class Sle4428 : public MemoryChip {
     bool verified_ = false;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -19,7 +19,7 @@
 #include "chip_file.h"
 #include "des.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 using apdu::Bytes;
@@ -109,4 +109,4 @@ class SocialSecurityApplication : public apdu::Application {
 apdu::ApplicationRegistrar registrar("social-security", SocialSecurityApplication::make);
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -2,7 +2,7 @@
 
 #include "chip_file.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 constexpr std::uint8_t kCascadeTag = 0x88;
@@ -127,4 +127,4 @@ struct Registration {
 } registration;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -13,7 +13,7 @@
 
 #include "card.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class Ultralight : public ContactlessChip {
   public:
@@ -50,4 +50,4 @@ class Ultralight : public ContactlessChip {
     State state_ = State::Off;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -3,33 +3,33 @@
 #include "../cards/at24_at45.h"
 #include "memory_cards.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 using namespace memcard;
 
 // Request: card type '0'..'6', length, address high, address low, then (writes) the bytes.
 Reply at24(Unit& unit, const Command& c) {
-    if (c.pm != '0' && c.pm != '1') return Reply::fail(err::kParameter);
+    if (c.pm != '0' && c.pm != '1') return Reply::fail(unit_error::kParameter);
     const Bytes& d = c.data;
     const bool write = c.pm == '1';
-    if (d.size() < 4 || d.size() != (write ? 4u + d[1] : 4u)) return Reply::fail(err::kData);
-    if (!digit_in(d[0], '0', '6')) return Reply::fail(err::kParameter);
+    if (d.size() < 4 || d.size() != (write ? 4u + d[1] : 4u)) return Reply::fail(unit_error::kData);
+    if (!digit_in(d[0], '0', '6')) return Reply::fail(unit_error::kParameter);
     std::uint8_t error = 0;
     At24* chip = chip_at_station<At24>(unit, error);
     if (!chip) return Reply::fail(error);
     // The unit drives the chip as the type it is told: another type does not answer that way.
-    if (chip->type() != d[0] - '0') return Reply::fail(err::kFailed);
+    if (chip->type() != d[0] - '0') return Reply::fail(unit_error::kFailed);
     const std::size_t address = std::size_t{d[2]} << 8 | d[3];
     if (write) return reply(chip->write(address, tail(d, 4)));
     return reply(chip->read(address, d[1]));
 }
 
 Reply at45(Unit& unit, const Command& c) {
-    if (c.pm < '0' || c.pm > '2') return Reply::fail(err::kParameter);
+    if (c.pm < '0' || c.pm > '2') return Reply::fail(unit_error::kParameter);
     const Bytes& d = c.data;
     const std::size_t expected = c.pm == '0' ? 0 : c.pm == '1' ? 2 : 2 + At45db041::kPageSize;
-    if (d.size() != expected) return Reply::fail(err::kData);
+    if (d.size() != expected) return Reply::fail(unit_error::kData);
     std::uint8_t error = 0;
     At45db041* chip = chip_at_station<At45db041>(unit, error);
     if (!chip) return Reply::fail(error);
@@ -55,4 +55,4 @@ class At24At45Module : public UnitModule {
 ModuleRegistrar<At24At45Module> registrar;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -5,7 +5,7 @@
 #include "../cards/at88sc1608.h"
 #include "memory_cards.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 using namespace memcard;
@@ -45,19 +45,19 @@ Reply at102(Unit& unit, const Command& c) {
             expected = d.size() >= 2 ? 2u + d[1] : 2;
             break;
         case '7':
-            if (d.empty()) return Reply::fail(err::kData);
-            if (!at102_code_size(d[0])) return Reply::fail(err::kParameter);
+            if (d.empty()) return Reply::fail(unit_error::kData);
+            if (!at102_code_size(d[0])) return Reply::fail(unit_error::kParameter);
             expected = 1 + at102_code_size(d[0]);
             break;
         case '8':
             expected = 1;
             break;
         default:
-            return Reply::fail(err::kParameter);
+            return Reply::fail(unit_error::kParameter);
     }
-    if (d.size() != expected) return Reply::fail(err::kData);
+    if (d.size() != expected) return Reply::fail(unit_error::kData);
     if ((c.pm == '5' && !digit_in(d[0], '0', '1')) || (c.pm == '8' && !digit_in(d[0], '0', '2')))
-        return Reply::fail(err::kParameter);
+        return Reply::fail(unit_error::kParameter);
     std::uint8_t error = 0;
     At88sc102* chip = chip_at_station<At88sc102>(unit, error);
     if (!chip) return Reply::fail(error);
@@ -108,12 +108,12 @@ Reply at1604(Unit& unit, const Command& c) {
             expected = 1;
             break;
         default:
-            return Reply::fail(err::kParameter);
+            return Reply::fail(unit_error::kParameter);
     }
-    if (d.size() != expected) return Reply::fail(err::kData);
+    if (d.size() != expected) return Reply::fail(unit_error::kData);
     if (((c.pm == '1' || c.pm == '5') && !digit_in(d[0], '0', '8')) ||
         (c.pm == '6' && !digit_in(d[0], '0', '2')))
-        return Reply::fail(err::kParameter);
+        return Reply::fail(unit_error::kParameter);
     std::uint8_t error = 0;
     At88sc1604* chip = chip_at_station<At88sc1604>(unit, error);
     if (!chip) return Reply::fail(error);
@@ -162,13 +162,13 @@ Reply at1608(Unit& unit, const Command& c) {
             expected = 8;
             break;
         default:
-            return Reply::fail(err::kParameter);
+            return Reply::fail(unit_error::kParameter);
     }
-    if (d.size() != expected) return Reply::fail(err::kData);
+    if (d.size() != expected) return Reply::fail(unit_error::kData);
     if (((c.pm == '1' || c.pm == '8') && !digit_in(d[0], 0x30, 0x3F)) ||
         ((c.pm == '2' || c.pm == '3') && !digit_in(d[0], '0', '8')))
-        return Reply::fail(err::kParameter);
-    if ((c.pm == '2' || c.pm == '3') && d[2] > 0x80) return Reply::fail(err::kData);
+        return Reply::fail(unit_error::kParameter);
+    if ((c.pm == '2' || c.pm == '3') && d[2] > 0x80) return Reply::fail(unit_error::kData);
     std::uint8_t error = 0;
     At88sc1608* chip = chip_at_station<At88sc1608>(unit, error);
     if (!chip) return Reply::fail(error);
@@ -209,4 +209,4 @@ class At88scModule : public UnitModule {
 ModuleRegistrar<At88scModule> registrar;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -2,16 +2,16 @@
 
 #include "../cards/memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 ContactChip* ContactStation::reachable_chip(Unit& unit, std::uint8_t& error) const {
     Card* card = unit.card_at(Pos::IC);
     if (!card || pcsc_open_) {
-        error = err::kCannotExecute;
+        error = unit_error::kCannotExecute;
         return nullptr;
     }
     if (!card->contact) {
-        error = err::kFailed;
+        error = unit_error::kFailed;
         return nullptr;
     }
     return card->contact.get();
@@ -33,27 +33,27 @@ std::optional<Reply> ContactStation::handle(Unit& unit, const Command& c) {
     if (c.cm == '4' && c.pm == '0') {
         // Detection: the chip's type code; a card without a chip reads as unrecognised.
         Card* card = unit.card_at(Pos::IC);
-        if (!card || pcsc_open_) return Reply::fail(err::kCannotExecute);
+        if (!card || pcsc_open_) return Reply::fail(unit_error::kCannotExecute);
         return Reply::ok({card->contact ? card->contact->type_code() : std::uint8_t{0xFF}});
     }
     if (c.cm == 'E') {
         if (c.pm == '1') {
-            if (pcsc_open_) return Reply::fail(err::kCannotExecute);
+            if (pcsc_open_) return Reply::fail(unit_error::kCannotExecute);
             power_off(unit);
             return Reply::ok();
         }
-        if (c.pm != '0') return Reply::fail(err::kParameter);
+        if (c.pm != '0') return Reply::fail(unit_error::kParameter);
         if (c.data.size() != 1 || c.data[0] < '0' || c.data[0] > '2')
-            return Reply::fail(err::kData);
+            return Reply::fail(unit_error::kData);
         std::uint8_t error = 0;
         ContactChip* chip = reachable_chip(unit, error);
         if (!chip) return Reply::fail(error);
-        if (!chip->supports_voltage(static_cast<char>(c.data[0]))) return Reply::fail(err::kFailed);
+        if (!chip->supports_voltage(static_cast<char>(c.data[0]))) return Reply::fail(unit_error::kFailed);
         power_on(unit, static_cast<char>(c.data[0]));
         return Reply::ok();
     }
     if (c.cm == 0x90) {
-        if (c.pm != '0' && c.pm != '1') return Reply::fail(err::kParameter);
+        if (c.pm != '0' && c.pm != '1') return Reply::fail(unit_error::kParameter);
         pcsc_open_ = c.pm == '0';
         return Reply::ok();
     }
@@ -86,4 +86,4 @@ namespace {
 ModuleRegistrar<ContactStation> registrar;
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

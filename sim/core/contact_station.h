@@ -4,7 +4,7 @@
 
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class ContactStation : public UnitModule {
   public:
@@ -31,4 +31,4 @@ class ContactStation : public UnitModule {
     bool pcsc_open_ = false;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

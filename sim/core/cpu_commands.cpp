@@ -1,6 +1,6 @@
 #include "cpu_commands.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 std::optional<char> activation_voltage(const Command& c) {
     if (c.pm == '0') return c.data.empty() ? std::optional<char>(kDefaultVoltage) : std::nullopt;
@@ -24,9 +24,9 @@ Reply activate_cpu(ContactChip* chip, char voltage, const CpuErrors& errors,
 Reply cpu_apdu(ContactChip* chip, const Command& c, const CpuErrors& errors) {
     const bool t1 = c.pm == '4';
     const std::uint8_t fails = t1 ? errors.t1_fails : errors.t0_fails;
-    if (c.data.size() < 2) return Reply::fail(err::kData);
+    if (c.data.size() < 2) return Reply::fail(unit_error::kData);
     const std::size_t n = std::size_t{c.data[0]} << 8 | c.data[1];
-    if (n != c.data.size() - 2) return Reply::fail(err::kData);
+    if (n != c.data.size() - 2) return Reply::fail(unit_error::kData);
     auto* cpu = dynamic_cast<CpuChip*>(chip);
     if (!cpu || !cpu->active()) return Reply::fail(fails);
     // A T=0 card does not answer the information-field size request that opens T=1; a T=1 card
@@ -42,4 +42,4 @@ Reply cpu_apdu(ContactChip* chip, const Command& c, const CpuErrors& errors) {
     return Reply::ok(std::move(data));
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -5,7 +5,7 @@
 #include "../cards/cpu_card.h"
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 // The unit's error codes for one interface.
 struct CpuErrors {
@@ -33,4 +33,4 @@ Reply activate_cpu(ContactChip* chip, char voltage, const CpuErrors& errors,
 // first, then the APDU; the reply data the response length the same way, then the response.
 Reply cpu_apdu(ContactChip* chip, const Command& cmd, const CpuErrors& errors);
 
-}  // namespace vsim
+}  // namespace vemo::sim

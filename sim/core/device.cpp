@@ -1,6 +1,6 @@
 #include "device.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 void Capture::add_bytes(const std::uint8_t* bytes, std::size_t n) {
     if (n >= kBytes) {
@@ -86,7 +86,7 @@ void DeviceSide::on_frame(const CommandFrame& f) {
     if (f.address && f.address != own_address()) return;  // for another unit on the line
     settle_input();
     if (!f.bcc_ok) {
-        send(handshake(ctl::NAK));
+        send(handshake(control_char::NAK));
         return;
     }
     const std::optional<Fault> fault = faults_.take();
@@ -102,7 +102,7 @@ void DeviceSide::on_frame(const CommandFrame& f) {
                             : unit_.handle(cmd);
     pending_ =
         Pending{encode(cmd, reply, fault), reply.status == 'P' ? reply.switch_baud : 0, fault};
-    send(handshake(ctl::ACK));
+    send(handshake(control_char::ACK));
 }
 
 Bytes DeviceSide::encode(const Command& c, const Reply& r, const std::optional<Fault>& f) const {
@@ -162,7 +162,7 @@ void DeviceSide::on_eot() {
     settle_input();
     const std::optional<Fault> fault = faults_.take();
     if (fault && fault->kind == FaultKind::Silence) return;
-    send(handshake(ctl::EOT));
+    send(handshake(control_char::EOT));
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

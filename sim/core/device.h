@@ -9,7 +9,7 @@
 #include "line.h"
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 // What the host sent, for tests that check frames byte for byte: the most recent bytes and
 // command frames, the oldest dropped beyond that, so a unit that runs for days keeps no more.
@@ -68,4 +68,4 @@ class DeviceSide {
     std::optional<Pending> pending_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -4,7 +4,7 @@
 
 #include "../cards/hex.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 struct Named {
@@ -130,4 +130,4 @@ std::string FaultQueue::describe() const {
     return out.empty() ? "none" : out;
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vsim {
+namespace vemo::sim {
 
 enum class FaultKind {
     Silence,       // no answer at all to the command frame
@@ -58,4 +58,4 @@ class FaultQueue {
     std::deque<Fault> faults_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,11 +1,11 @@
 // The unit's ISO 14443 CPU card commands, carried out on the card in the field.
 #include "rf_commands.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
-constexpr std::uint8_t kNoCard = err::kCannotExecute;  // none in the field, or not activated
-constexpr std::uint8_t kRefused = err::kFailed;
+constexpr std::uint8_t kNoCard = unit_error::kCannotExecute;  // none in the field, or not activated
+constexpr std::uint8_t kRefused = unit_error::kFailed;
 
 }  // namespace
 
@@ -13,30 +13,30 @@ Reply iso14443_command(Iso14443Cpu& chip, const Command& c) {
     const Bytes& d = c.data;
     switch (c.pm) {
         case '0': {
-            if (!d.empty()) return Reply::fail(err::kData);
+            if (!d.empty()) return Reply::fail(unit_error::kData);
             const auto answer = chip.activate();
             return answer ? Reply::ok(*answer) : Reply::fail(kNoCard);
         }
         case '1': {
-            if (!d.empty()) return Reply::fail(err::kData);
+            if (!d.empty()) return Reply::fail(unit_error::kData);
             const auto answer = chip.answer();
             return answer ? Reply::ok(*answer) : Reply::fail(kNoCard);
         }
         case '2':
-            if (d.size() != 2) return Reply::fail(err::kData);
+            if (d.size() != 2) return Reply::fail(unit_error::kData);
             if (!chip.active()) return Reply::fail(kNoCard);
             return chip.pps(d[0], d[1]) ? Reply::ok() : Reply::fail(kRefused);
         case '3': {
             // Link "1": the unit chains the command over as many frames as it takes; "0": it
             // must fit one frame of the card.
             if (d.size() < 3 || d.size() != 3u + (std::size_t{d[1]} << 8 | d[2]))
-                return Reply::fail(err::kData);
+                return Reply::fail(unit_error::kData);
             const std::uint8_t link = d[0];
             const Bytes command(d.begin() + 3, d.end());
-            if (link != '0' && link != '1') return Reply::fail(err::kData);
+            if (link != '0' && link != '1') return Reply::fail(unit_error::kData);
             if (!chip.active()) return Reply::fail(kNoCard);
             if (link == '0' && command.size() > chip.frame_capacity())
-                return Reply::fail(err::kData);
+                return Reply::fail(unit_error::kData);
             std::uint8_t pcb = 0;
             const auto response = chip.exchange(command, pcb);
             if (!response) return Reply::fail(kNoCard);
@@ -45,16 +45,16 @@ Reply iso14443_command(Iso14443Cpu& chip, const Command& c) {
             return Reply::ok(std::move(out));
         }
         case '4':
-            if (!d.empty()) return Reply::fail(err::kData);
+            if (!d.empty()) return Reply::fail(unit_error::kData);
             if (!chip.active()) return Reply::fail(kNoCard);
             chip.deselect();
             return Reply::ok();
         case '5':
-            if (!d.empty()) return Reply::fail(err::kData);
+            if (!d.empty()) return Reply::fail(unit_error::kData);
             chip.halt();
             return Reply::ok();
     }
-    return Reply::fail(err::kParameter);
+    return Reply::fail(unit_error::kParameter);
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,7 +1,7 @@
 // The unit's ISO 15693 commands ("H"), carried out on the tag in the field.
 #include "rf_commands.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 using Error = Iso15693Tag::Error;
@@ -9,7 +9,7 @@ using Error = Iso15693Tag::Error;
 constexpr std::uint8_t kSelectFlag = 0x10, kAddressFlag = 0x20, kOptionFlag = 0x40;
 // The unit's own codes for requests it cannot carry out.
 constexpr std::uint8_t kNotSupportedByUnit = 0x90, kBadFormat = 0x91, kOptionByUnit = 0x92;
-constexpr std::uint8_t kNoAnswer = err::kCannotExecute;
+constexpr std::uint8_t kNoAnswer = unit_error::kCannotExecute;
 
 Reply card_error(Error e) {
     return Reply{'N', {0x01, e}, 0};
@@ -115,4 +115,4 @@ Reply iso15693_command(Iso15693Tag& tag, const Command& c) {
     return Reply::fail(kNotSupportedByUnit);
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

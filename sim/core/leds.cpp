@@ -2,7 +2,7 @@
 // flashing ("2").  A reset leaves them as they are.
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 const char* mode_name(char mode) {
@@ -22,7 +22,7 @@ class Leds : public UnitModule {
     std::optional<Reply> handle(Unit& unit, const Command& c) override {
         (void)unit;
         if (c.cm != 'I' && c.cm != '6') return std::nullopt;
-        if (c.pm < '0' || c.pm > '2') return Reply::fail(err::kParameter);
+        if (c.pm < '0' || c.pm > '2') return Reply::fail(unit_error::kParameter);
         (c.cm == 'I' ? led1_ : led2_) = static_cast<char>(c.pm);
         return Reply::ok();
     }
@@ -40,4 +40,4 @@ class Leds : public UnitModule {
 ModuleRegistrar<Leds> registrar;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

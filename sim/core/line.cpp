@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 unsigned baud_of(speed_t s) {
@@ -172,4 +172,4 @@ void Line::write(const Bytes& bytes, unsigned pace_baud) {
     }
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -8,7 +8,7 @@
 
 #include "wire.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class Line {
   public:
@@ -48,4 +48,4 @@ inline std::chrono::nanoseconds char_time(unsigned baud) {
 // Sleeps until `t` on the monotonic clock, precisely.
 void sleep_until(Clock::time_point t);
 
-}  // namespace vsim
+}  // namespace vemo::sim

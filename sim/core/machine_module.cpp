@@ -2,7 +2,7 @@
 // machine identity and the retrieved-card counter.
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 Bytes text_bytes(const std::string& s) {
@@ -32,7 +32,7 @@ class MachineModule : public UnitModule {
             case 'F':
                 return speed(c.pm);
             case 0x91:
-                if (c.pm != '0') return Reply::fail(err::kParameter);
+                if (c.pm != '0') return Reply::fail(unit_error::kParameter);
                 return Reply::ok(Bytes(u.config.machine_id.begin(), u.config.machine_id.end()));
             case 0x93:
                 if (c.pm == '0') {
@@ -40,7 +40,7 @@ class MachineModule : public UnitModule {
                     return Reply::ok();
                 }
                 if (c.pm == '1') return Reply::ok({u.retrieved_count});
-                return Reply::fail(err::kParameter);
+                return Reply::fail(unit_error::kParameter);
         }
         return std::nullopt;
     }
@@ -49,8 +49,8 @@ class MachineModule : public UnitModule {
     // Modes: '0' eject to the gate, '1' into the retrieve box, '2' to the magnetic read position,
     // '3' to the IC-card position, '4' card stays.  Modes '2' and '3' answer with a version text.
     static Reply reset(Unit& u, std::uint8_t mode) {
-        if (mode < '0' || mode > '4') return Reply::fail(err::kParameter);
-        if (u.jammed) return Reply::fail(err::kBlocked);
+        if (mode < '0' || mode > '4') return Reply::fail(unit_error::kParameter);
+        if (u.jammed) return Reply::fail(unit_error::kBlocked);
         u.reset_state();
         std::optional<std::uint8_t> error;
         if (u.card_in_channel()) {
@@ -76,11 +76,11 @@ class MachineModule : public UnitModule {
             case '3':
                 return Reply::ok({u.entry_state()});
         }
-        return Reply::fail(err::kParameter);
+        return Reply::fail(unit_error::kParameter);
     }
 
     static Reply entry(Unit& u, std::uint8_t mode) {
-        if (mode < '0' || mode > '8') return Reply::fail(err::kParameter);
+        if (mode < '0' || mode > '8') return Reply::fail(unit_error::kParameter);
         if (mode == '7') u.shaking_entry = true;
         if (mode == '8') u.shaking_entry = false;
         u.entry_mode = mode == '8' ? '0' : static_cast<char>(mode);
@@ -102,21 +102,21 @@ class MachineModule : public UnitModule {
             case '7':
                 return outcome(u.return_to_card_box());
         }
-        return Reply::fail(err::kParameter);
+        return Reply::fail(unit_error::kParameter);
     }
 
     // '0' front non-clip, '1' front clip, '2' RF, '3' IC, '5' retain; the rear clip ('4') is not
     // a stop this unit supports.
     static Reply stop_position(Unit& u, std::uint8_t pm) {
         if (pm != '0' && pm != '1' && pm != '2' && pm != '3' && pm != '5')
-            return Reply::fail(err::kParameter);
+            return Reply::fail(unit_error::kParameter);
         u.stop_position = static_cast<char>(pm);
         return Reply::ok();
     }
 
     static Reply speed(std::uint8_t code) {
         static const unsigned kSpeeds[] = {9600, 19200, 38400};
-        if (code < '3' || code > '5') return Reply::fail(err::kParameter);
+        if (code < '3' || code > '5') return Reply::fail(unit_error::kParameter);
         Reply r = Reply::ok();
         r.switch_baud = kSpeeds[code - '3'];
         return r;
@@ -126,4 +126,4 @@ class MachineModule : public UnitModule {
 ModuleRegistrar<MachineModule> registrar;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

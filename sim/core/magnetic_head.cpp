@@ -9,7 +9,7 @@
 #include "../cards/magstripe.h"
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 using iso7811::Status;
@@ -31,7 +31,7 @@ class MagneticHead : public UnitModule {
             clear();
             return Reply::ok();
         }
-        if (c.pm < '0' || c.pm > '6') return Reply::fail(err::kParameter);
+        if (c.pm < '0' || c.pm > '6') return Reply::fail(unit_error::kParameter);
         const bool raw = c.cm == '8';
         Bytes header, fields;
         for (int t : selection(c.pm)) {
@@ -104,4 +104,4 @@ class MagneticHead : public UnitModule {
 ModuleRegistrar<MagneticHead> registrar;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

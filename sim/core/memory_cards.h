@@ -5,7 +5,7 @@
 #include "../cards/memory_chip.h"
 #include "contact_station.h"
 
-namespace vsim::memcard {
+namespace vemo::sim::memcard {
 
 // The unit's error codes for what the chip did: a request outside the chip's memory is wrong
 // data (0x02); what the access rights or a used-up counter forbid cannot be executed (0x03); a
@@ -15,14 +15,14 @@ inline Reply reply(Access access, Bytes data = {}) {
         case Access::Ok:
             return Reply::ok(std::move(data));
         case Access::OutOfRange:
-            return Reply::fail(err::kData);
+            return Reply::fail(unit_error::kData);
         case Access::Denied:
         case Access::Locked:
-            return Reply::fail(err::kCannotExecute);
+            return Reply::fail(unit_error::kCannotExecute);
         case Access::Failed:
             break;
     }
-    return Reply::fail(err::kFailed);
+    return Reply::fail(unit_error::kFailed);
 }
 
 template <class T>
@@ -38,14 +38,14 @@ template <class Chip>
 Chip* chip_at_station(Unit& unit, std::uint8_t& error) {
     ContactStation* station = unit.module<ContactStation>();
     if (!station) {
-        error = err::kCannotExecute;
+        error = unit_error::kCannotExecute;
         return nullptr;
     }
     ContactChip* chip = station->reachable_chip(unit, error);
     if (!chip) return nullptr;
     Chip* model = dynamic_cast<Chip*>(chip);
     if (!model) {
-        error = err::kFailed;
+        error = unit_error::kFailed;
         return nullptr;
     }
     if (!station->powered())
@@ -55,7 +55,7 @@ Chip* chip_at_station(Unit& unit, std::uint8_t& error) {
                 break;
             }
     if (!station->powered() || !chip->supports_voltage(station->voltage())) {
-        error = err::kFailed;
+        error = unit_error::kFailed;
         return nullptr;
     }
     return model;
@@ -69,4 +69,4 @@ inline bool digit_in(std::uint8_t v, char lo, char hi) {
     return v >= lo && v <= hi;
 }
 
-}  // namespace vsim::memcard
+}  // namespace vemo::sim::memcard

@@ -1,6 +1,6 @@
 #include "operator.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 std::optional<Clock::time_point> OperatorStandIn::tick(Unit& u, Clock::time_point now) {
     if (!enabled) {
@@ -46,4 +46,4 @@ json OperatorStandIn::describe() const {
             {"hand", cards}};
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -9,7 +9,7 @@
 
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class OperatorStandIn {
   public:
@@ -27,4 +27,4 @@ class OperatorStandIn {
     std::optional<Clock::time_point> take_due_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

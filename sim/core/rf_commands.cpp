@@ -4,7 +4,7 @@
 #include "../cards/id_card.h"
 #include "rf_field.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 class RfCardCommands : public UnitModule {
@@ -22,13 +22,13 @@ class RfCardCommands : public UnitModule {
             if (auto* tag = dynamic_cast<Iso15693Tag*>(chip)) return iso15693_command(*tag, c);
             if (auto* id = dynamic_cast<ProximityIdCard*>(chip)) return id_number(*id, c);
         }
-        return Reply::fail(err::kCannotExecute);
+        return Reply::fail(unit_error::kCannotExecute);
     }
 
   private:
     // The ID-number read: the card's number as four bytes, most significant first.
     static Reply id_number(const ProximityIdCard& card, const Command& c) {
-        if (c.pm != '0' || !c.data.empty()) return Reply::fail(err::kCannotExecute);
+        if (c.pm != '0' || !c.data.empty()) return Reply::fail(unit_error::kCannotExecute);
         const std::uint32_t n = card.number();
         return Reply::ok({static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
@@ -38,4 +38,4 @@ class RfCardCommands : public UnitModule {
 ModuleRegistrar<RfCardCommands> registrar;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -7,7 +7,7 @@
 #include "../cards/iso15693_tag.h"
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 // ISO 14443 CPU card commands ("G" for Type A, "H" for Type B): activate, answer, PPS, APDU
 // (Link byte, 2-byte length, command; the reply opens with the PCB of the card's I-block),
@@ -18,4 +18,4 @@ Reply iso14443_command(Iso14443Cpu& chip, const Command& cmd);
 // reply carrying 01 and the tag's ISO 15693 error code.
 Reply iso15693_command(Iso15693Tag& tag, const Command& cmd);
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,6 +1,6 @@
 #include "rf_field.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 ContactlessChip* RfField::chip_in_field(const Unit& unit) {
     if (!unit.card || !reaches(static_cast<int>(unit.pos))) return nullptr;
@@ -11,7 +11,7 @@ std::optional<Reply> RfField::handle(Unit& unit, const Command& c) {
     if (c.cm != '4' || c.pm != '1') return std::nullopt;
     ContactlessChip* chip = chip_in_field(unit);
     // A card without a contactless chip is as silent in the field as no card.
-    if (!chip) return Reply::fail(err::kCannotExecute);
+    if (!chip) return Reply::fail(unit_error::kCannotExecute);
     chip->detected();
     return Reply::ok({chip->type_code()});
 }
@@ -34,4 +34,4 @@ namespace {
 ModuleRegistrar<RfField> registrar;
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

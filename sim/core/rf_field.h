@@ -5,7 +5,7 @@
 
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class RfField : public UnitModule {
   public:
@@ -22,4 +22,4 @@ class RfField : public UnitModule {
     static ContactlessChip* chip_in_field(const Unit& unit);
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -2,7 +2,7 @@
 
 #include "cpu_commands.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 bool slot_number(const std::string& word, std::size_t& index) {
@@ -26,12 +26,12 @@ std::optional<Reply> SimSlots::handle(Unit& unit, const Command& c) {
     if (c.cm != ':') return std::nullopt;
     if (c.pm == '5') {
         if (c.data.size() != 1 || c.data[0] < '0' || c.data[0] >= '0' + kSlots)
-            return Reply::fail(err::kData);
+            return Reply::fail(unit_error::kData);
         selected_ = c.data[0] - '0';
         return Reply::ok();
     }
     if (c.pm != '0' && c.pm != '1' && c.pm != '2' && c.pm != '3' && c.pm != '4')
-        return Reply::fail(err::kParameter);
+        return Reply::fail(unit_error::kParameter);
     Card* card = slots_[selected_].get();
     if (!card) return Reply::fail(kSlotErrors.reset_fails);
     ContactChip* chip = card->contact.get();
@@ -39,7 +39,7 @@ std::optional<Reply> SimSlots::handle(Unit& unit, const Command& c) {
         case '0':
         case '2': {
             const auto voltage = activation_voltage(c);
-            if (!voltage) return Reply::fail(err::kData);
+            if (!voltage) return Reply::fail(unit_error::kData);
             return activate_cpu(chip, *voltage, kSlotErrors, [chip] { chip->power(true); });
         }
         case '1':
@@ -110,4 +110,4 @@ namespace {
 ModuleRegistrar<SimSlots> registrar;
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -7,7 +7,7 @@
 
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class SimSlots : public UnitModule {
   public:
@@ -27,4 +27,4 @@ class SimSlots : public UnitModule {
     std::size_t selected_ = 0;  // slot index 0..9 (the wire's "0".."9")
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

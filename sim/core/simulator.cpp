@@ -14,7 +14,7 @@
 #define VSIM_FIXTURE_DIR "sim/fixtures"
 #endif
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 std::vector<std::string> split(const std::string& line) {
@@ -341,4 +341,4 @@ std::string Simulator::run_control(const std::vector<std::string>& w) {
     return "error: unknown control '" + join(w, 0) + "' (try help)";
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -15,7 +15,7 @@
 #include "operator.h"
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 // Folder of the card files that come with the project.
 std::string default_cards_dir();
@@ -82,4 +82,4 @@ class Simulator {
     std::thread thread_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -2,7 +2,7 @@
 #include "../cards/sle44xx.h"
 #include "memory_cards.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 using namespace memcard;
@@ -44,9 +44,9 @@ bool well_formed_4428(std::uint8_t pm, const Bytes& d) {
 }
 
 Reply sle4442(Unit& unit, const Command& c) {
-    if (c.pm < '0' || c.pm > '7') return Reply::fail(err::kParameter);
+    if (c.pm < '0' || c.pm > '7') return Reply::fail(unit_error::kParameter);
     const Bytes& d = c.data;
-    if (!well_formed_4442(c.pm, d)) return Reply::fail(err::kData);
+    if (!well_formed_4442(c.pm, d)) return Reply::fail(unit_error::kData);
     std::uint8_t error = 0;
     Sle4442* chip = chip_at_station<Sle4442>(unit, error);
     if (!chip) return Reply::fail(error);
@@ -72,9 +72,9 @@ Reply sle4442(Unit& unit, const Command& c) {
 }
 
 Reply sle4428(Unit& unit, const Command& c) {
-    if (c.pm < '0' || c.pm > '6') return Reply::fail(err::kParameter);
+    if (c.pm < '0' || c.pm > '6') return Reply::fail(unit_error::kParameter);
     const Bytes& d = c.data;
-    if (!well_formed_4428(c.pm, d)) return Reply::fail(err::kData);
+    if (!well_formed_4428(c.pm, d)) return Reply::fail(unit_error::kData);
     std::uint8_t error = 0;
     Sle4428* chip = chip_at_station<Sle4428>(unit, error);
     if (!chip) return Reply::fail(error);
@@ -111,4 +111,4 @@ class Sle44xxModule : public UnitModule {
 ModuleRegistrar<Sle44xxModule> registrar;
 
 }  // namespace
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,6 +1,6 @@
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 std::vector<ModuleFactory>& factories() {
@@ -78,13 +78,13 @@ Unit::~Unit() = default;
 Reply Unit::handle(const Command& cmd) {
     for (auto& m : modules_)
         if (auto reply = m->handle(*this, cmd)) return *reply;
-    return Reply::fail(err::kUndefined);
+    return Reply::fail(unit_error::kUndefined);
 }
 
 std::optional<std::uint8_t> Unit::blocked_reason() const {
-    if (jammed) return err::kBlocked;
-    if (card && card->size == Card::Size::Long) return err::kLongCard;
-    if (card && card->size == Card::Size::Short) return err::kShortCard;
+    if (jammed) return unit_error::kBlocked;
+    if (card && card->size == Card::Size::Long) return unit_error::kLongCard;
+    if (card && card->size == Card::Size::Short) return unit_error::kShortCard;
     return std::nullopt;
 }
 
@@ -104,9 +104,9 @@ void Unit::remove_from_channel(int to) {
 }
 
 std::optional<std::uint8_t> Unit::move_card(Pos to) {
-    if (jammed) return err::kBlocked;
+    if (jammed) return unit_error::kBlocked;
     if (!card) {
-        if (card_box.empty()) return err::kCardBoxEmpty;
+        if (card_box.empty()) return unit_error::kCardBoxEmpty;
         auto next = card_box.front();
         card_box.pop_front();
         place(std::move(next), kBehindRear, to);
@@ -118,15 +118,15 @@ std::optional<std::uint8_t> Unit::move_card(Pos to) {
 }
 
 std::optional<std::uint8_t> Unit::eject() {
-    if (jammed) return err::kBlocked;
+    if (jammed) return unit_error::kBlocked;
     if (card) place(card, static_cast<int>(pos), Pos::Gate);
     return std::nullopt;
 }
 
 std::optional<std::uint8_t> Unit::retrieve_card() {
-    if (!card) return err::kCannotExecute;
+    if (!card) return unit_error::kCannotExecute;
     if (auto why = blocked_reason()) return why;
-    if (retrieve_box.size() >= config.retrieve_capacity) return err::kRetrieveBoxFull;
+    if (retrieve_box.size() >= config.retrieve_capacity) return unit_error::kRetrieveBoxFull;
     retrieve_box.push_back(card);
     ++retrieved_count;
     remove_from_channel(kBehindRear);
@@ -134,9 +134,9 @@ std::optional<std::uint8_t> Unit::retrieve_card() {
 }
 
 std::optional<std::uint8_t> Unit::return_to_card_box() {
-    if (!card) return err::kCannotExecute;
+    if (!card) return unit_error::kCannotExecute;
     if (auto why = blocked_reason()) return why;
-    if (card_box.size() >= config.card_box_capacity) return err::kCardBoxFull;
+    if (card_box.size() >= config.card_box_capacity) return unit_error::kCardBoxFull;
     card_box.push_front(card);
     remove_from_channel(kBehindRear);
     return std::nullopt;
@@ -299,9 +299,9 @@ std::string Unit::module_help() const {
     return out;
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim
 
-namespace vsim {
+namespace vemo::sim {
 
 void Unit::for_each_card(const std::function<void(const std::shared_ptr<Card>&)>& f) const {
     if (card) f(card);
@@ -313,4 +313,4 @@ void Unit::for_each_card(const std::function<void(const std::shared_ptr<Card>&)>
         m->for_each_card(f);
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -14,7 +14,7 @@
 #include "../cards/card.h"
 #include "wire.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 // Stops along the channel, front to rear.  The magnetic head sits at the magnetic read position;
 // the contact station at the IC-card position; the RF antenna reaches both (rf_field.h).
@@ -42,7 +42,7 @@ struct Reply {
 };
 
 // Error codes of the unit's negative replies.
-namespace err {
+namespace unit_error {
 inline constexpr std::uint8_t kUndefined = 0x00, kParameter = 0x01, kData = 0x02,
                               kCannotExecute = 0x03, kFailed = 0x04, kCardBoxEmpty = 0x05,
                               kRetrieveBoxFull = 0x06, kCardBoxFull = 0x07, kBlocked = 0x0A,
@@ -169,4 +169,4 @@ class Unit {
     std::vector<std::unique_ptr<UnitModule>> modules_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

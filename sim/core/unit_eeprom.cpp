@@ -6,7 +6,7 @@
 #include "../cards/hex.h"
 #include "../cards/memory_chip.h"
 
-namespace vsim {
+namespace vemo::sim {
 namespace {
 
 bool to_address(const std::string& word, std::size_t& out) {
@@ -42,7 +42,7 @@ bool UnitEeprom::save(const std::string& path, std::string& error) const {
         error = "cannot write " + path;
         return false;
     }
-    out << json{{"eeprom_size", kSize}, {"rows", mem::save_image(bytes_, 0xFF)}}.dump(2) << "\n";
+    out << json{{"eeprom_size", kSize}, {"rows", memory::save_image(bytes_, 0xFF)}}.dump(2) << "\n";
     return static_cast<bool>(out);
 }
 
@@ -55,7 +55,7 @@ bool UnitEeprom::load(const std::string& path, std::string& error) {
     }
     Bytes next(kSize, 0xFF);
     std::string why;
-    if (!mem::load_image(file["rows"], "rows", next, why)) {
+    if (!memory::load_image(file["rows"], "rows", next, why)) {
         error = path + ": " + why;
         return false;
     }
@@ -107,4 +107,4 @@ namespace {
 ModuleRegistrar<UnitEeprom> registrar;
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -7,7 +7,7 @@
 
 #include "unit.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 class UnitEeprom : public UnitModule {
   public:
@@ -35,4 +35,4 @@ class UnitEeprom : public UnitModule {
     Bytes bytes_;
 };
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -1,6 +1,6 @@
 #include "wire.h"
 
-namespace vsim {
+namespace vemo::sim {
 
 std::uint8_t xor_of(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t x = 0;
@@ -12,7 +12,7 @@ std::uint8_t xor_of(const std::uint8_t* bytes, std::size_t n) {
 Bytes encode_reply(std::optional<std::uint8_t> address, std::uint8_t status, std::uint8_t cm,
                    std::uint8_t pm, const Bytes& data) {
     const std::size_t text = 3 + data.size();
-    Bytes out{ctl::STX};
+    Bytes out{control_char::STX};
     if (address) out.push_back(*address);
     out.push_back(static_cast<std::uint8_t>(text >> 8));
     out.push_back(static_cast<std::uint8_t>(text));
@@ -20,7 +20,7 @@ Bytes encode_reply(std::optional<std::uint8_t> address, std::uint8_t status, std
     out.push_back(cm);
     out.push_back(pm);
     out.insert(out.end(), data.begin(), data.end());
-    out.push_back(ctl::ETX);
+    out.push_back(control_char::ETX);
     out.push_back(xor_of(out.data(), out.size()));
     return out;
 }
@@ -30,14 +30,14 @@ HostReader::Event HostReader::feed(std::uint8_t b, Clock::time_point now) {
     last_byte_ = now;
     switch (state_) {
         case State::Idle:
-            if (b == ctl::STX) {
+            if (b == control_char::STX) {
                 frame_ = CommandFrame{};
                 frame_.raw.push_back(b);
                 state_ = addressed_ ? State::Addr : State::LenHigh;
                 return Event::None;
             }
-            if (b == ctl::EOT || b == ctl::ENQ) {
-                const Event e = b == ctl::EOT ? Event::Eot : Event::Enq;
+            if (b == control_char::EOT || b == control_char::ENQ) {
+                const Event e = b == control_char::EOT ? Event::Eot : Event::Enq;
                 handshake_address_.reset();
                 if (!addressed_) return e;
                 pending_handshake_ = e;
@@ -93,4 +93,4 @@ HostReader::Event HostReader::feed(std::uint8_t b, Clock::time_point now) {
     return Event::Noise;
 }
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-namespace vsim {
+namespace vemo::sim {
 
 using Clock = std::chrono::steady_clock;
 
-namespace ctl {
+namespace control_char {
 inline constexpr std::uint8_t STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06,
                               NAK = 0x15;
 }
@@ -66,4 +66,4 @@ Bytes encode_reply(std::optional<std::uint8_t> address, std::uint8_t status, std
                    std::uint8_t pm, const Bytes& data);
 std::uint8_t xor_of(const std::uint8_t* bytes, std::size_t n);
 
-}  // namespace vsim
+}  // namespace vemo::sim

@@ -27,7 +27,7 @@
 #include "tools/common/port_diagnosis.h"
 #include "ui/channel_diagram.h"
 
-using namespace vemo3;
+using namespace vemo::demo;
 
 namespace {
 
@@ -77,7 +77,7 @@ class Vemo3Test : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<vsim::Simulator> sim;
+    std::unique_ptr<vemo::sim::Simulator> sim;
     std::unique_ptr<MainWindow> w;
     std::unique_ptr<Recorder> rec;
 
@@ -115,7 +115,7 @@ class Vemo3Test : public QObject {
         return idle();
     }
     // The frames the unit took since the last call.
-    std::vector<vsim::Bytes> take_frames() {
+    std::vector<vemo::sim::Bytes> take_frames() {
         auto f = sim->frames();
         sim->clear_received();
         return f;
@@ -127,7 +127,7 @@ class Vemo3Test : public QObject {
     void english(bool on) { (on ? w->english_button() : w->chinese_button())->click(); }
   private slots:
     void init() {
-        sim = std::make_unique<vsim::Simulator>();
+        sim = std::make_unique<vemo::sim::Simulator>();
         QVERIFY2(sim->ok(), sim->error().c_str());
         w = std::make_unique<MainWindow>();
         rec = std::make_unique<Recorder>(*w);
@@ -172,7 +172,7 @@ class Vemo3Test : public QObject {
         QCOMPARE(w->port_value()->text(), port);
         QCOMPARE(w->version_value()->text(),
                  QString::fromStdString(
-                     sim->with_unit([](vsim::Unit& u) { return u.config.dispenser_version; })));
+                     sim->with_unit([](vemo::sim::Unit& u) { return u.config.dispenser_version; })));
         QCOMPARE(rec->boxes.size(), 1);
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
         QCOMPARE(rec->boxes[0].title, QStringLiteral("Information"));
@@ -273,8 +273,8 @@ class Vemo3Test : public QObject {
 
     void openFailedMessageNamesTheGroup() {
         using K = vemo::tools::PortDiagnosis::Kind;
-        const QString en = u(vemo3::text::kOpenFailed.en);
-        const QString zh = u(vemo3::text::kOpenFailed.zh);
+        const QString en = u(vemo::demo::text::kOpenFailed.en);
+        const QString zh = u(vemo::demo::text::kOpenFailed.zh);
         struct Case {
             K kind;
             const char* group;
@@ -704,7 +704,7 @@ class Vemo3Test : public QObject {
         QCOMPARE(frames[0][4], std::uint8_t{'5'});
         QCOMPARE(w->status_text(),
                  QStringLiteral("\"set stop Position\" command executed successfully"));
-        QCOMPARE(sim->with_unit([](vsim::Unit& u) { return u.stop_position; }), '5');
+        QCOMPARE(sim->with_unit([](vemo::sim::Unit& u) { return u.stop_position; }), '5');
     }
 
     void setSpeedSendsCodeAndClosesPort() {
@@ -736,7 +736,7 @@ class Vemo3Test : public QObject {
             QCOMPARE(rec->boxes.last().text,
                      u("设置通讯波特率成功\r\n\r\n请以相应的波特率重新打开串口"));
             speed = c.unit_speed;
-            QCOMPARE(sim->with_unit([](vsim::Unit& u) { return u.config.baud; }), speed);
+            QCOMPARE(sim->with_unit([](vemo::sim::Unit& u) { return u.config.baud; }), speed);
         }
         page()->speeds()->setCurrentIndex(-1);
         page()->set_speed(button("1045"));
@@ -747,8 +747,8 @@ class Vemo3Test : public QObject {
         QVERIFY(connect_plain(1, 0));
         sim->clear_received();
         QVERIFY(click("1017"));
-        const vsim::Bytes line = sim->received();
-        const vsim::Bytes unaddressed = {0x02, 0x00, 0x02, '0', '2', 0x03, 0x01};
+        const vemo::sim::Bytes line = sim->received();
+        const vemo::sim::Bytes unaddressed = {0x02, 0x00, 0x02, '0', '2', 0x03, 0x01};
         QVERIFY(std::search(line.begin(), line.end(), unaddressed.begin(), unaddressed.end()) !=
                 line.end());
         // The first reset is addressed; the second goes without address, which this unit
@@ -827,7 +827,7 @@ class Vemo3Test : public QObject {
         QCOMPARE(d->card_state(), vemo::ui::ChannelDiagram::CardState::NoCard);
         QVERIFY(click("1009"));  // feed to the magnetic read position
         QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vsim::Unit& u) { return u.card_in_channel(); }),
+        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }),
                                  5000);
         QVERIFY(click("1013"));  // to the IC position
         QVERIFY(click("1043"));
@@ -848,7 +848,7 @@ class Vemo3Test : public QObject {
         QCOMPARE(rec->boxes.last().text, u("命令执行失败, 错误代码: 0x03, 错误信息: 命令不能执行"));
         QVERIFY(click("1009"));
         QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vsim::Unit& u) { return u.card_in_channel(); }),
+        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }),
                                  5000);
         QVERIFY(click("1013"));
         QVERIFY(click("1023"));
@@ -954,7 +954,7 @@ class Vemo3Test : public QObject {
         english(true);
         QVERIFY(click("1009"));
         QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vsim::Unit& u) { return u.card_in_channel(); }),
+        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }),
                                  5000);
         QVERIFY(click("1043"));
         QVERIFY(click("1008"));

@@ -9,7 +9,7 @@
 
 #include "driver/api.h"
 
-namespace vsim {
+namespace vemo::sim {
 class Simulator;
 }
 
@@ -30,7 +30,7 @@ class Context {
     bool trace = false;
     std::string port;
     unsigned baud = 9600;
-    vsim::Simulator* sim = nullptr;  // the embedded unit with --sim
+    vemo::sim::Simulator* sim = nullptr;  // the embedded unit with --sim
 
     // Runs one library call with a fresh record; prints the record with --trace and the coded
     // message on stderr when the result is not 0 (`message` gives it for families with codes of

@@ -40,7 +40,7 @@ std::string announced_sim_port() {
 }
 
 // The unit a new user meets with --sim: a card box and a person at the gate with cards.
-void stock_embedded_unit(vsim::Simulator& sim) {
+void stock_embedded_unit(vemo::sim::Simulator& sim) {
     for (const char* line : {"box fill 20 white-card", "operator on 200 300"})
         sim.control(line);
     // Cards that the fixtures of this build do not have are simply left out of the hand.
@@ -94,15 +94,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<vsim::Simulator> sim;
+    std::unique_ptr<vemo::sim::Simulator> sim;
     if (use_sim) {
-        vsim::Simulator::Options opt;
+        vemo::sim::Simulator::Options opt;
         opt.unit.baud = sim_baud > 0 ? static_cast<unsigned>(sim_baud) : ctx.baud;
         if (sim_addr >= 0)
             opt.unit.address = static_cast<std::uint8_t>(sim_addr);
         else if (sim_addr == -2 && addr_given)
             opt.unit.address = ctx.mac_addr;
-        sim = std::make_unique<vsim::Simulator>(opt);
+        sim = std::make_unique<vemo::sim::Simulator>(opt);
         if (!sim->ok()) {
             std::cerr << "vemo: cannot start the virtual unit: " << sim->error() << "\n";
             return 3;

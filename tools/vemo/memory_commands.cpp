@@ -584,7 +584,7 @@ Ops at1608_ops() {
               if (c.call("AT88SC1608 read cryptogram",
                          [&](char* r) { return Vemo_AT88SC1608Read(TARGET, '8', 0x30, 8, ci, r); }))
                   return 1;
-              const Bytes q1 = vsim::At88sc1608::stand_in(gc, Bytes(ci, ci + 8), q0);
+              const Bytes q1 = vemo::sim::At88sc1608::stand_in(gc, Bytes(ci, ci + 8), q0);
               std::cout << "cryptogram Ci " << hex(ci, 8, "") << ", answer Q1 "
                         << hex(q1.data(), 8, "") << "\n";
               if (c.call("AT88SC1608 init authentication",
