@@ -335,8 +335,9 @@ TEST(Iso7811, BitsGoLeastSignificantFirstWithOddParity) {
               "10101");
     EXPECT_EQ(s.find('1', 44), std::string::npos) << "only clocking zeros after the LRC";
     EXPECT_EQ(bits.size() % 8, 0u);
-    EXPECT_EQ(vemo::sim::iso7811::pack({true, false, false, false, false, false, false, false, true}),
-              hex("01 01"));
+    EXPECT_EQ(
+        vemo::sim::iso7811::pack({true, false, false, false, false, false, false, false, true}),
+        hex("01 01"));
 }
 
 TEST(Iso7811, CardFilesAreCheckedForWhatATrackCanHold) {

@@ -7,7 +7,8 @@ namespace vemo::sim {
 std::unique_ptr<ContactChip> At88sc102::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc102>();
     Bytes& m = chip->mem_;
-    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", m, error)) return nullptr;
+    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", m, error))
+        return nullptr;
     struct Field {
         const char* key;
         std::size_t at, size;
@@ -99,12 +100,12 @@ Result<Bytes> At88sc102::read(std::size_t address, std::size_t length) const {
 
 Access At88sc102::write(std::size_t address, const Bytes& data) {
     return memory::gated_write(mem_, address, data,
-                            [this](std::size_t a) { return may_write(part_of(a)); });
+                               [this](std::size_t a) { return may_write(part_of(a)); });
 }
 
 Access At88sc102::erase(std::size_t address, std::size_t length) {
     return memory::gated_erase(mem_, address, length,
-                            [this](std::size_t a) { return may_erase(part_of(a)); });
+                               [this](std::size_t a) { return may_erase(part_of(a)); });
 }
 
 Access At88sc102::erase_zone1(const Bytes& key) {

@@ -37,7 +37,8 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
     }
     chip->equal_ = layout == "equal";
     Bytes& m = chip->mem_;
-    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", m, error)) return nullptr;
+    if (s.contains("memory") && !memory::load_image(s["memory"], "memory", m, error))
+        return nullptr;
     if (!memory::load_code(s, "main_password", 2, m, kMainCode, error)) return nullptr;
     const std::pair<const char*, int> lists[] = {{"zone_passwords", 1}, {"erase_passwords", 2}};
     for (const auto& [key, first] : lists) {
@@ -49,7 +50,7 @@ std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& e
         for (int z = 0; z < 4; ++z) {
             const std::string what = std::string("\"") + key + "\"[" + std::to_string(z) + "]";
             if (!memory::put_code(s[key][static_cast<std::size_t>(z)], what, 2, m,
-                               chip->code_at(first + 2 * z), error))
+                                  chip->code_at(first + 2 * z), error))
                 return nullptr;
         }
     }
@@ -174,12 +175,12 @@ Result<Bytes> At88sc1604::read(std::size_t address, std::size_t length) const {
 
 Access At88sc1604::write(std::size_t address, const Bytes& data) {
     return memory::gated_write(mem_, address, data,
-                            [this](std::size_t a) { return may_write(part_of(a)); });
+                               [this](std::size_t a) { return may_write(part_of(a)); });
 }
 
 Access At88sc1604::erase(std::size_t address, std::size_t length) {
     return memory::gated_erase(mem_, address, length,
-                            [this](std::size_t a) { return may_erase(part_of(a)); });
+                               [this](std::size_t a) { return may_erase(part_of(a)); });
 }
 
 Access At88sc1604::verify(int index, const Bytes& code) {

@@ -32,15 +32,16 @@ std::unique_ptr<ContactChip> At88sc1608::from_json(const json& s, std::string& e
     auto chip = std::make_unique<At88sc1608>();
     Bytes& c = chip->config_;
     c[0] = 0x2C, c[1] = 0xAA, c[2] = 0x55, c[3] = 0xA0;
-    if (s.contains("config") && !memory::load_image(s["config"], "config", c, error)) return nullptr;
+    if (s.contains("config") && !memory::load_image(s["config"], "config", c, error))
+        return nullptr;
     if (s.contains("zones")) {
         if (!s["zones"].is_array() || s["zones"].size() > kZones) {
             error = "\"zones\" is a list of up to 8 memory images";
             return nullptr;
         }
         for (std::size_t z = 0; z < s["zones"].size(); ++z)
-            if (!memory::load_image(s["zones"][z], "zones[" + std::to_string(z) + "]", chip->zones_[z],
-                                 error))
+            if (!memory::load_image(s["zones"][z], "zones[" + std::to_string(z) + "]",
+                                    chip->zones_[z], error))
                 return nullptr;
     }
     if (s.contains("passwords")) {

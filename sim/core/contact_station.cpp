@@ -48,7 +48,8 @@ std::optional<Reply> ContactStation::handle(Unit& unit, const Command& c) {
         std::uint8_t error = 0;
         ContactChip* chip = reachable_chip(unit, error);
         if (!chip) return Reply::fail(error);
-        if (!chip->supports_voltage(static_cast<char>(c.data[0]))) return Reply::fail(unit_error::kFailed);
+        if (!chip->supports_voltage(static_cast<char>(c.data[0])))
+            return Reply::fail(unit_error::kFailed);
         power_on(unit, static_cast<char>(c.data[0]));
         return Reply::ok();
     }

@@ -96,7 +96,8 @@ class MifareModule : public UnitModule {
                 MifareClassic::Block b{};
                 std::copy(d.begin() + 1, d.end(), b.begin());
                 // Initialising a value block writes it, once its format has been checked.
-                if (c.pm == '5' && !MifareClassic::value_of(b)) return Reply::fail(unit_error::kData);
+                if (c.pm == '5' && !MifareClassic::value_of(b))
+                    return Reply::fail(unit_error::kData);
                 return outcome(chip->write(d[0], b));
             }
             case '6':
@@ -127,8 +128,9 @@ class MifareModule : public UnitModule {
         }
         if (c.pm == ':') {
             if (d.size() < 3 || d.size() != 3u + d[2]) return Reply::fail(unit_error::kData);
-            return memory->write(address, Bytes(d.begin() + 3, d.end())) ? Reply::ok()
-                                                                         : Reply::fail(unit_error::kData);
+            return memory->write(address, Bytes(d.begin() + 3, d.end()))
+                       ? Reply::ok()
+                       : Reply::fail(unit_error::kData);
         }
         // Import: the key at `address` authenticates the sector and key type named last.
         if (d.size() != 2) return Reply::fail(unit_error::kData);
@@ -159,14 +161,16 @@ class MifareModule : public UnitModule {
                 return Reply::ok(Bytes(uid.begin(), uid.end()));
             }
             case '2': {
-                if (d.size() != 1 || d[0] >= Ultralight::kPages) return Reply::fail(unit_error::kData);
+                if (d.size() != 1 || d[0] >= Ultralight::kPages)
+                    return Reply::fail(unit_error::kData);
                 if (!chip->selected()) return Reply::fail(kNoCard);
                 std::array<std::uint8_t, 16> out{};
                 if (!chip->read(d[0], out)) return Reply::fail(kRefused);
                 return Reply::ok(Bytes(out.begin(), out.end()));
             }
             case '3': {
-                if (d.size() != 17 || d[0] >= Ultralight::kPages) return Reply::fail(unit_error::kData);
+                if (d.size() != 17 || d[0] >= Ultralight::kPages)
+                    return Reply::fail(unit_error::kData);
                 if (!chip->selected()) return Reply::fail(kNoCard);
                 // The 16-byte compatibility write: the first 4 bytes go into the page.
                 const Ultralight::Page page{d[1], d[2], d[3], d[4]};

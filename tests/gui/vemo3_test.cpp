@@ -171,8 +171,8 @@ class Vemo3Test : public QObject {
 
         QCOMPARE(w->port_value()->text(), port);
         QCOMPARE(w->version_value()->text(),
-                 QString::fromStdString(
-                     sim->with_unit([](vemo::sim::Unit& u) { return u.config.dispenser_version; })));
+                 QString::fromStdString(sim->with_unit(
+                     [](vemo::sim::Unit& u) { return u.config.dispenser_version; })));
         QCOMPARE(rec->boxes.size(), 1);
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
         QCOMPARE(rec->boxes[0].title, QStringLiteral("Information"));
@@ -827,8 +827,8 @@ class Vemo3Test : public QObject {
         QCOMPARE(d->card_state(), vemo::ui::ChannelDiagram::CardState::NoCard);
         QVERIFY(click("1009"));  // feed to the magnetic read position
         QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }), 5000);
         QVERIFY(click("1013"));  // to the IC position
         QVERIFY(click("1043"));
         QCOMPARE(d->card_state(), vemo::ui::ChannelDiagram::CardState::AtStop);
@@ -848,8 +848,8 @@ class Vemo3Test : public QObject {
         QCOMPARE(rec->boxes.last().text, u("命令执行失败, 错误代码: 0x03, 错误信息: 命令不能执行"));
         QVERIFY(click("1009"));
         QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }), 5000);
         QVERIFY(click("1013"));
         QVERIFY(click("1023"));
         QVERIFY2(rec->boxes.last().text.startsWith(u("IC卡型号值 = 0x")),
@@ -954,8 +954,8 @@ class Vemo3Test : public QObject {
         english(true);
         QVERIFY(click("1009"));
         QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }), 5000);
         QVERIFY(click("1043"));
         QVERIFY(click("1008"));
         QVERIFY(w->grab().save(dir + QStringLiteral("/main-en.png")));

@@ -94,7 +94,8 @@ unsigned char selector(const std::string& word, const std::string& allowed,
 }
 
 std::optional<long> parse_number(const std::string& word) {
-    return vemo::sim::parse_control_number(word);  // the same words as the virtual unit's control lines
+    return vemo::sim::parse_control_number(
+        word);  // the same words as the virtual unit's control lines
 }
 
 long number(const std::string& word, long lo, long hi, const char* what) {
