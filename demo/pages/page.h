@@ -23,8 +23,15 @@ class Page : public QWidget {
     // While the runner is busy, every sending control is disabled.
     void set_busy(bool busy);
 
+    // A page with a worker of its own (an endurance test) asks it to stop; true while it still
+    // runs, and work_finished() follows when it has ended.
+    virtual bool stop_work() { return false; }
+
     // How a control is shown.
     enum class Shown { Visible, Hidden, Disabled, HiddenDisabled };
+
+  signals:
+    void work_finished();
 
   protected:
     virtual void language_changed(Lang lang) { (void)lang; }

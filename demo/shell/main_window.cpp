@@ -18,6 +18,8 @@
 
 #include "about_box.h"
 #include "demo/pages/machine_page.h"
+#include "demo/pages/magnetic_page.h"
+#include "demo/pages/movement_test_page.h"
 #include "demo/pages/page.h"
 #include "record_view.h"
 #include "shell_texts.h"
@@ -123,10 +125,17 @@ MainWindow::MainWindow(QWidget* parent)
     tabs_ = new QTabWidget;
     machine_page_ = new MachinePage(*this);
     pages_.push_back(machine_page_);
-    for (int i = 1; i < 6; ++i)
+    pages_.push_back(new MagneticPage(*this));
+    for (int i = 2; i < 5; ++i)
         pages_.push_back(new Page(*this));
-    for (Page* p : pages_)
+    pages_.push_back(new MovementTestPage(*this));
+    for (Page* p : pages_) {
         tabs_->addTab(p, QString());
+        // An exit asked for while a page's test ran happens once the test has ended.
+        connect(p, &Page::work_finished, this, [this] {
+            if (exit_pending_) close();
+        });
+    }
 
     record_label_ = new QLabel;
     record_ = new RecordView;
@@ -394,8 +403,12 @@ void MainWindow::port_closed_by_page() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (runner_.busy()) {
-        // The call on the line ends within its own time limits; the window closes then.
+    bool working = false;
+    for (Page* p : pages_)
+        working = p->stop_work() || working;
+    if (runner_.busy() || working) {
+        // The call on the line ends within its own time limits, a test at its next check; the
+        // window closes then.
         exit_pending_ = true;
         event->ignore();
         return;

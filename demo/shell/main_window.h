@@ -45,6 +45,7 @@ class MainWindow : public QMainWindow, public Shell {
     Reporter& reporter() override { return *reporter_; }
     bool run_command(Command command) override;
     bool busy() const override { return runner_.busy(); }
+    CommandLock& command_lock() override { return runner_.lock(); }
     void port_closed_by_page() override;
 
     // The window's own reporting (status line, record view, modal boxes); `reporter` replaces it

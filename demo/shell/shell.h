@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "connection.h"
+#include "procedures/command_lock.h"
 #include "reporter.h"
 #include "texts/language.h"
 
@@ -47,6 +48,8 @@ class Shell {
     // Runs `command` through the pattern; false (and nothing sent) while another call runs.
     virtual bool run_command(Command command) = 0;
     virtual bool busy() const = 0;
+    // The lock every library call holds, shared by the runner and the endurance tests' workers.
+    virtual CommandLock& command_lock() = 0;
     // A page closed the port itself (after the unit changed its speed): the shell takes the
     // closed state.
     virtual void port_closed_by_page() = 0;
