@@ -55,6 +55,12 @@ std::string StepCounts::rate_text() const {
     return b;
 }
 
+double MoveCounts::settled_rate(int option) const {
+    StepCounts s = steps[static_cast<std::size_t>(option)];
+    if (on_the_line == option) --s.sends;
+    return s.rate();
+}
+
 MoveTestSettings::MoveTestSettings() {
     options[static_cast<int>(MoveOption::Magnetic)] = true;
     options[static_cast<int>(MoveOption::Holding)] = true;
@@ -203,12 +209,14 @@ struct MoveTest::Run {
             std::lock_guard l(test.m_);
             s = &test.counts_.steps[static_cast<int>(o)];
             ++s->sends;
+            test.counts_.on_the_line = static_cast<int>(o);
         }
         report.progress();
         const int rc = f();
-        if (rc == 0) {
+        {
             std::lock_guard l(test.m_);
-            ++s->successes;
+            if (rc == 0) ++s->successes;
+            test.counts_.on_the_line = -1;
         }
         report.progress();
         return rc;

@@ -42,6 +42,10 @@ struct MoveCounts {
     long unknown = 0;  // "Unknown Count": nothing counts it
     long cycles = 0;   // cycles begun by the current test
     long set_count = 0;
+    int on_the_line = -1;  // the option whose counted command is being sent, -1 none
+
+    // The success rate of `option` over the commands that have come back.
+    double settled_rate(int option) const;
 };
 
 struct MoveTestSettings {

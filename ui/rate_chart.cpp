@@ -13,7 +13,7 @@ RateChart::RateChart(const std::vector<QColor>& colours, QWidget* parent)
     : QChartView(parent), points_(colours.size()) {
     auto* chart = new QChart;
     chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setAlignment(Qt::AlignBottom);
     x_axis_ = new QValueAxis;
     y_axis_ = new QValueAxis;
     x_axis_->setLabelFormat(QStringLiteral("%d"));

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <array>
 #include <memory>
@@ -166,7 +167,7 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     for (int t = 0; t < 3; ++t) {
         displays_[t] = named(new QPlainTextEdit, kDisplayIds[t]);
         displays_[t]->setFont(display_font);
-        displays_[t]->setFixedHeight(QFontMetrics(display_font).lineSpacing() * 3 + 12);
+        displays_[t]->setFixedHeight(QFontMetrics(display_font).lineSpacing() * 2 + 12);
         mg->addWidget(label(kTrackNames[t]), t, 0);
         mg->addWidget(displays_[t], t, 1, 1, 4);
     }
@@ -220,8 +221,9 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     entry_modes->addButton(no_detect_);
     no_detect_->setChecked(true);
     interval_ = named(new QLineEdit(QStringLiteral("100")), "1019");
-    interval_->setMaxLength(3);
-    interval_->setValidator(new QIntValidator(0, 999, interval_));
+    // Three digits can be typed; the fixed 1000 of other computers is set, not typed.
+    interval_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), interval_));
     record_box_ = named(texted(new QCheckBox(tr_(kRecordComm)), kRecordComm), "1397");
     start_ = named(texted(new QPushButton(tr_(kStart)), kStart), "1081");
     stop_ = named(texted(new QPushButton(tr_(kStop)), kStop), "1082");
@@ -231,30 +233,31 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     connect(stop_, &QPushButton::clicked, this, &MagneticPage::stop_test);
     connect(clear_, &QPushButton::clicked, this, &MagneticPage::clear_count);
     connect(export_, &QPushButton::clicked, this, &MagneticPage::export_results);
-    int row = 0;
-    tg->addWidget(label(kTestWay), row, 0);
-    tg->addWidget(modes_, row++, 1, 1, 3);
-    tg->addWidget(label(kSetCount), row, 0);
-    tg->addWidget(set_count_, row, 1);
-    tg->addWidget(label(kTestedCount), row, 2);
-    tg->addWidget(tested_count_, row++, 3);
-    tg->addWidget(label(kTestTrack), row, 0);
-    tg->addWidget(test_tracks_, row, 1);
-    tg->addWidget(label(kInterval), row, 2);
+    tg->addWidget(label(kTestWay), 0, 0);
+    tg->addWidget(modes_, 0, 1, 1, 2);
+    tg->addWidget(label(kTestTrack), 0, 3);
+    tg->addWidget(test_tracks_, 0, 4, 1, 2);
+    tg->addWidget(label(kSetCount), 1, 0);
+    tg->addWidget(set_count_, 1, 1);
+    tg->addWidget(label(kTestedCount), 1, 2);
+    tg->addWidget(tested_count_, 1, 3);
+    tg->addWidget(label(kInterval), 1, 4);
     auto* interval_row = new QHBoxLayout;
     interval_row->addWidget(interval_);
     interval_row->addWidget(label(kMs));
-    tg->addLayout(interval_row, row++, 3);
-    tg->addWidget(test_ascii_, row, 0);
-    tg->addWidget(test_binary_, row, 1);
-    tg->addWidget(detect_, row, 2);
-    tg->addWidget(no_detect_, row++, 3);
-    tg->addWidget(record_box_, row++, 0, 1, 4);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {start_, stop_, clear_, export_})
-        buttons->addWidget(b);
-    tg->addLayout(buttons, row++, 0, 1, 4);
-    tg->setRowStretch(row, 1);
+    tg->addLayout(interval_row, 1, 5);
+    tg->addWidget(test_ascii_, 2, 0, 1, 2);
+    tg->addWidget(test_binary_, 2, 2);
+    tg->addWidget(detect_, 2, 3, 1, 2);
+    tg->addWidget(no_detect_, 2, 5);
+    tg->addWidget(record_box_, 3, 0, 1, 3);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(start_, 0, 0);
+    buttons->addWidget(stop_, 0, 1);
+    buttons->addWidget(clear_, 1, 0);
+    buttons->addWidget(export_, 1, 1);
+    tg->addLayout(buttons, 4, 0, 1, 6);
+    tg->setRowStretch(5, 1);
 
     // What the worker reads, kept up to date as the operator changes it.
     auto interval_now = [this] { test_.settings.interval_ms = interval_->text().toInt(); };
@@ -282,30 +285,26 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
                                            {"1053", "1054", "1055"}, {"1154", "1155", "1156"},
                                            {"1157", "1158", "1159"}, {"1160", "1161", "1162"},
                                            {"1163", "1164", "1165"}, {"1166", "1167", "1168"}};
-    for (int t = 0; t < 3; ++t) {
-        auto* head = coloured(tr_(kTrackNames[t]), kTrackColours[t]);
-        texted(head, kTrackNames[t]);
-        cg->addWidget(head, 0, 1 + t, Qt::AlignRight);
-    }
     for (int c = 0; c < 8; ++c) {
         auto* caption = texted(coloured(tr_(kCounterNames[c]), QColor(0, 0, 0)), kCounterNames[c]);
-        cg->addWidget(caption, 1 + c, 0);
-        for (int t = 0; t < 3; ++t) {
+        cg->addWidget(caption, 0, 1 + c, Qt::AlignRight);
+    }
+    for (int t = 0; t < 3; ++t) {
+        auto* head = texted(coloured(tr_(kTrackNames[t]), kTrackColours[t]), kTrackNames[t]);
+        cg->addWidget(head, 1 + t, 0);
+        for (int c = 0; c < 8; ++c) {
             const bool rate = c == 2;
             counters_[t][c] = named(coloured(rate ? QStringLiteral("0.00") : QStringLiteral("0"),
                                              rate ? kRateColour : kTrackColours[t]),
                                     kIds[c][t]);
             counters_[t][c]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            counters_[t][c]->setMinimumWidth(
-                QFontMetrics(counter_font()).horizontalAdvance(QStringLiteral("100.00 %")));
-            cg->addWidget(counters_[t][c], 1 + c, 1 + t);
+            cg->addWidget(counters_[t][c], 1 + t, 1 + c);
         }
     }
     read_times_ = new QLabel;
-    cg->addWidget(read_times_, 9, 0, 1, 4);
-    cg->setColumnStretch(1, 1);
-    cg->setColumnStretch(2, 1);
-    cg->setColumnStretch(3, 1);
+    cg->addWidget(read_times_, 4, 0, 1, 9);
+    for (int c = 1; c <= 8; ++c)
+        cg->setColumnStretch(c, 1);
 
     chart_ = new vemo::ui::RateChart({kTrackColours[0], kTrackColours[1], kTrackColours[2]});
     chart_->setObjectName(QStringLiteral("chart"));
@@ -314,11 +313,11 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     grid->addWidget(manual, 0, 0);
     grid->addWidget(moves, 0, 1);
     grid->addWidget(tests, 1, 0);
-    grid->addWidget(counts, 1, 1);
-    grid->addWidget(chart_, 2, 0, 1, 2);
+    grid->addWidget(chart_, 1, 1);
+    grid->addWidget(counts, 2, 0, 1, 2);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(1, 1);
 
     language_changed(shell.lang());
     show_counts();

@@ -33,6 +33,15 @@ constexpr Pair kOptions[kMoveOptions] = {
     {"移动卡片到回收箱中", "Move to Retrieve Bin"},
 };
 constexpr Pair kCountsGroup{"测试统计", "Test Counters"};
+// The counters' rows: the steps by their short names.
+constexpr Pair kStepNames[kMoveOptions] = {
+    {"读磁卡位置", "Magcard Pos"},
+    {"IC卡位置", "IC card Pos"},
+    {"读卡号", "Card Number"},
+    {"前端夹卡位置", "Holding Pos"},
+    {"前端不夹卡位置", "Nonholding Pos"},
+    {"回收箱", "Retrieve Bin"},
+};
 constexpr Pair kSend{"发送命令", "Send Cmd"};
 constexpr Pair kSuccess{"命令成功", "Sus Cmd"};
 constexpr Pair kRate{"成功率", "Sus Rate"};
@@ -198,15 +207,16 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     auto* controls = new QWidget;
     auto* cl = new QGridLayout(controls);
     cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(label(kSetCount), 0, 0);
-    cl->addWidget(set_count_, 0, 1);
-    cl->addWidget(label(kInterval), 1, 0);
-    cl->addWidget(interval_, 1, 1);
-    cl->addWidget(label(kMs), 1, 2);
-    cl->addWidget(start_, 2, 0);
-    cl->addWidget(stop_, 2, 1, 1, 2);
-    cl->addWidget(clear_, 3, 0);
-    cl->addWidget(export_, 3, 1, 1, 2);
+    cl->addWidget(label(kSetCount), 0, 0, 1, 2);
+    cl->addWidget(set_count_, 1, 0, 1, 2);
+    cl->addWidget(label(kInterval), 2, 0, 1, 2);
+    cl->addWidget(interval_, 3, 0);
+    cl->addWidget(label(kMs), 3, 1);
+    cl->addWidget(start_, 4, 0, 1, 2);
+    cl->addWidget(stop_, 5, 0, 1, 2);
+    cl->addWidget(clear_, 6, 0, 1, 2);
+    cl->addWidget(export_, 7, 0, 1, 2);
+    cl->setRowStretch(8, 1);
 
     // The counters.
     auto* counts = texted(new QGroupBox(tr_(kCountsGroup)), kCountsGroup);
@@ -215,7 +225,7 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     for (int c = 0; c < 5; ++c)
         cg->addWidget(label(heads[c]), 0, 1 + c, Qt::AlignRight);
     for (int i = 0; i < kMoveOptions; ++i) {
-        auto* caption = texted(coloured(tr_(kOptions[i]), kStepColours[i]), kOptions[i]);
+        auto* caption = texted(coloured(tr_(kStepNames[i]), kStepColours[i]), kStepNames[i]);
         cg->addWidget(caption, 1 + i, 0);
         for (int c = 0; c < 5; ++c) {
             auto* v = coloured(c == 2 ? QStringLiteral("0.00 %") : QStringLiteral("0"),
@@ -246,12 +256,17 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     auto* wl = new QVBoxLayout(where);
     wl->setContentsMargins(0, 0, 0, 0);
     wl->addWidget(named(label(kPositionLabel), "1456"));
-    position_ = named(coloured(QString(), QColor(255, 0, 0)), "1457");
+    position_ = named(new QLabel, "1457");
+    QPalette red = position_->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    position_->setPalette(red);
     position_->setMinimumHeight(QFontMetrics(position_->font()).lineSpacing() * 3);
     position_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     wl->addWidget(position_);
     diagram_ = new vemo::ui::ChannelDiagram;
     wl->addWidget(diagram_);
+    // The chart takes what room there is; the drawing keeps to its smallest size.
+    where->setMaximumWidth(diagram_->sizeHint().width() - 40);
 
     // The retrieve count, hidden as it is in the unit's own program.
     retrieve_group_ = texted(new QGroupBox(tr_(kRetrieveGroup)), kRetrieveGroup);
@@ -292,19 +307,17 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
         std::vector<QColor>(std::begin(kStepColours), std::end(kStepColours)));
     chart_->setObjectName(QStringLiteral("chart"));
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(options);
-    left->addWidget(controls);
-    left->addStretch();
-    auto* grid = new QGridLayout(this);
-    grid->addLayout(left, 0, 0, 2, 1);
-    grid->addWidget(counts, 0, 1);
-    grid->addWidget(where, 0, 2);
-    grid->addWidget(chart_, 1, 1, 1, 2);
-    grid->addWidget(retrieve_group_, 2, 0, 1, 3);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 2);
-    grid->setRowStretch(1, 1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(options);
+    top->addWidget(counts, 1);
+    top->addWidget(controls);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(chart_, 1);
+    bottom->addWidget(where);
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addLayout(bottom, 1);
+    page->addWidget(retrieve_group_);
 
     language_changed(shell.lang());
 }
@@ -325,7 +338,7 @@ bool MovementTestPage::stop_work() {
 
 void MovementTestPage::language_changed(Lang lang) {
     QStringList names;
-    for (const Pair& p : kOptions)
+    for (const Pair& p : kStepNames)
         names << QString::fromUtf8(p.in(lang));
     chart_->set_texts(tr_(kChartTitle), tr_(kChartX), tr_(kChartY), names);
     vemo::ui::ChannelDiagram::Labels l;
@@ -388,7 +401,7 @@ void MovementTestPage::show_counts() {
         charted_cycles_ = c.cycles;
         for (int i = 0; i < kMoveOptions; ++i)
             if (c.steps[i].sends > 0)
-                chart_->add(i, static_cast<double>(c.cycles), c.steps[i].rate());
+                chart_->add(i, static_cast<double>(c.cycles), c.settled_rate(i));
     }
 }
 
