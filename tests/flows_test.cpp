@@ -409,7 +409,7 @@ TEST_F(FlowTest, PaymentApplicationRefusesWhatATerminalMustNotSend) {
     EXPECT_EQ(t0("80 AE 80 00 02 00 00"), hex("69 85"));
     EXPECT_EQ(t0("80 A8 00 00 0A 83 08 00 00 00 00 00 00 00 01"), hex("67 00"));
     EXPECT_EQ(t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56"),
-              hex("80 0E 7C 00 08 01 02 00 10 01 01 01 18 01 01 00 90 00"));
+              hex("80 0E 18 00 08 01 02 00 10 01 01 01 18 01 01 00 90 00"));
     EXPECT_EQ(t0("80 AE 80 00 02 00 00"), hex("67 00")) << "CDOL1 asks for 52 bytes";
     Bytes gen = hex("80 AE 40 00 34");
     gen.resize(5 + 52, 0x00);
@@ -427,9 +427,50 @@ TEST_F(FlowTest, PaymentApplicationRefusesWhatATerminalMustNotSend) {
                              record_buffer()),
               0);
     EXPECT_EQ(Bytes(r, r + n), hex("69 85"));
+    EXPECT_EQ(t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56"), hex("69 85"))
+        << "the processing options are given once per selection";
     EXPECT_EQ(t0("80 CA 9F 79 00"), hex("9F 79 06 00 00 00 01 23 45 90 00"));
     EXPECT_EQ(t0("80 CA 9F 4F 00").size(), 3u + 25 + 2);
     EXPECT_EQ(t0("80 CA 9F 99 00"), hex("6A 88"));
+}
+
+TEST_F(FlowTest, SecondCryptogramFollowsTheAuthorisationResponseCode) {
+    feed_card('2', "bank-debit");
+    activate();
+    // The TC asked for in the second GENERATE AC, with the response code CDOL2 begins with.
+    const auto cid_of_second = [&](const std::string& code) {
+        t0("00 A4 04 00 08 A0 00 00 03 33 01 01 01");
+        t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56");
+        Bytes gen = hex("80 AE 80 00 34");
+        gen.resize(5 + 52, 0x00);
+        unsigned char r[300];
+        int n = 0;
+        EXPECT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
+                                 record_buffer()),
+                  0);
+        gen = hex("80 AE 40 00 15");
+        gen.insert(gen.end(), code.begin(), code.end());
+        gen.resize(5 + 21, 0x00);
+        EXPECT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
+                                 record_buffer()),
+                  0);
+        EXPECT_EQ(n, 34) << code;
+        return n == 34 ? int{r[2]} : -1;
+    };
+    EXPECT_EQ(cid_of_second("00"), 0x40) << "approved: TC";
+    EXPECT_EQ(cid_of_second("11"), 0x40);
+    EXPECT_EQ(cid_of_second("05"), 0x00) << "declined: AAC";
+    EXPECT_EQ(cid_of_second("51"), 0x00);
+    EXPECT_EQ(cid_of_second("Z3"), 0x00) << "not approved by the issuer";
+
+    // Through the payment engine: a declined answer gives an AAC in field 55.
+    ASSERT_EQ(read_number(), 0);
+    const unsigned char amount[6] = {0, 0, 0, 0, 0x01, 0x00};
+    unsigned char field55[FINCARD_FIELD55_MAX];
+    int len = 0;
+    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
+    ASSERT_EQ(pboc_arqcexeicscript("05", "910A00112233445566778899", field55, &len), 0);
+    EXPECT_EQ(Bytes(field55 + 11, field55 + 15), hex("9F 27 01 00")) << "an AAC";
 }
 
 }  // namespace
