@@ -12,8 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-const Bytes kDebitTrack2 = hex("62 22 58 01 23 45 67 89 01 2D 30 12 22 01 23 45 67 89");
-const Bytes kCreditTrack2 = hex("62 58 09 12 34 56 78 90 D2 81 22 01 00 00 00 0F");
+const Bytes kDebitTrack2 = hex("62 22 58 01 23 45 67 89 01 7D 30 12 22 01 23 45 67 89");
+const Bytes kCreditTrack2 = hex("62 58 09 12 34 56 78 94 D2 81 22 01 00 00 00 0F");
 
 // The APDU a contact-station command frame carries (Cm "9", Pm "3"); empty for other frames.
 Bytes apdu_of(const Bytes& frame) {
@@ -160,7 +160,7 @@ TEST_F(FlowTest, CardThatOffersEveryAnswerWithGetResponse) {
 TEST_F(FlowTest, ApplicationFoundByTheFirstRetry) {
     feed_card('2', "bank-aid-retry");
     ASSERT_EQ(read_number(), 0);
-    EXPECT_EQ(card_number(), hex("62 22 58 09 87 65 43 21 00 0D 29 06 22 01 00 00 00 0F"));
+    EXPECT_EQ(card_number(), hex("62 22 58 09 87 65 43 21 00 9D 29 06 22 01 00 00 00 0F"));
     const auto sent = apdus(take_frames());
     ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(sent[3], hex("00 A4 04 00 08 A0 00 00 03 33 01 01 01"));
@@ -182,7 +182,7 @@ TEST_F(FlowTest, StepExportsOnTheDebitCard) {
     int digits = -7;
     EXPECT_EQ(Vemo_ReadRecordFile(handle, 0, 0, &digits, pan.get()), 0);
     EXPECT_EQ(digits, 19);
-    EXPECT_EQ(pan.first(10), hex("62 22 58 01 23 45 67 89 01 2D"));
+    EXPECT_EQ(pan.first(10), hex("62 22 58 01 23 45 67 89 01 7D"));
     EXPECT_TRUE(pan.untouched_from(10));
     const std::vector<Bytes> expected = {
         hex("00 A4 04 00 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31"),

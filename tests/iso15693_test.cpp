@@ -192,7 +192,8 @@ TEST(Iso15693Option, ReadsGiveEachBlocksSecurityStatusWritesAndLocksAnswerAsWith
     };
     const Bytes p = {'P'};
     // Read: security status, then the block, for each block; the count of blocks last.
-    EXPECT_EQ(run('1', {0x42, 2, 2}), cat({p, {0x00, 1, 2, 3, 4, 0x01, 0xDE, 0xAD, 0xBE, 0xEF, 2}}));
+    EXPECT_EQ(run('1', {0x42, 2, 2}),
+              cat({p, {0x00, 1, 2, 3, 4, 0x01, 0xDE, 0xAD, 0xBE, 0xEF, 2}}));
     EXPECT_EQ(run('1', {0x02, 2, 2}), cat({p, {1, 2, 3, 4, 0xDE, 0xAD, 0xBE, 0xEF, 2}}));
     EXPECT_EQ(run('1', cat({{0x62}, kUid, {3, 1}})), cat({p, {0x01, 0xDE, 0xAD, 0xBE, 0xEF, 1}}));
     EXPECT_EQ(run('1', {0x42, 8, 1}), (Bytes{'N', 0x01, 0x10})) << "no block 8";

@@ -137,9 +137,9 @@ TEST_F(MemoryCards, Sle4428PscCounterProtectionAndWritesAboveTheFirstPage) {
     EXPECT_EQ(Bytes(s, s + 2), hex("0AFF")) << "the counter moves only with presentations";
 
     // 0x2FE holds 0A (no match with 0B), 0x2FF 0B, 0x300 0C (no match with 0D).
-    ASSERT_EQ(Vemo_SLE4428WriteProtectBit(handle, 0, 0, 0x2FE, 3, hex("0B0B0D").data(),
-                                          record_buffer()),
-              0);
+    ASSERT_EQ(
+        Vemo_SLE4428WriteProtectBit(handle, 0, 0, 0x2FE, 3, hex("0B0B0D").data(), record_buffer()),
+        0);
     unsigned char bits[4];
     ASSERT_EQ(Vemo_SLE4428ReadProtectBit(handle, 0, 0, 0x2FD, 4, bits, record_buffer()), 0);
     EXPECT_EQ(Bytes(bits, bits + 4), hex("01010001"));
@@ -407,12 +407,15 @@ TEST_F(At1608, WritesAreOnePageWriteWrappingWithinTheSixteenBytePage) {
     ASSERT_EQ(write('0', 0x1E, "01020304"), 0);
     Bytes d(20);
     ASSERT_EQ(read('0', 0x0E, d), 0);
-    EXPECT_EQ(d, hex("FFFF" "0304FFFFFFFFFFFFFFFFFFFFFFFF0102" "FFFF"));
+    EXPECT_EQ(d, hex("FFFF"
+                     "0304FFFFFFFFFFFFFFFFFFFFFFFF0102"
+                     "FFFF"));
     // More than a page: the bytes past the sixteenth overwrite the first ones.
     ASSERT_EQ(write('0', 0x40, "000102030405060708090A0B0C0D0E0F1011"), 0);
     Bytes page(18);
     ASSERT_EQ(read('0', 0x40, page), 0);
-    EXPECT_EQ(page, hex("101102030405060708090A0B0C0D0E0F" "FFFF"));
+    EXPECT_EQ(page, hex("101102030405060708090A0B0C0D0E0F"
+                        "FFFF"));
 
     // The configuration zone too; a page whose wrapped bytes reach a fixed one writes nothing.
     ASSERT_EQ(verify(0x3F, "7C1E64"), 0);
@@ -422,7 +425,10 @@ TEST_F(At1608, WritesAreOnePageWriteWrappingWithinTheSixteenBytePage) {
     EXPECT_EQ(config, hex("AABB"));
     Bytes before(16);
     ASSERT_EQ(read('8', 0x10, before), 0);
-    EXPECT_EQ(write('8', 0x18, "FFFFFFFFFFFFFFFF" "0000"), kCannotExecute)
+    EXPECT_EQ(write('8', 0x18,
+                    "FFFFFFFFFFFFFFFF"
+                    "0000"),
+              kCannotExecute)
         << "the two wrapped bytes land on 0x10..0x11, fixed by CMA";
     Bytes after(16);
     ASSERT_EQ(read('8', 0x10, after), 0);

@@ -298,8 +298,9 @@ TEST_F(MifareTest, InconsistentAccessBitsAreWrittenAndBlockTheSectorForGood) {
     // For good: saved and loaded again, the sector stays blocked.
     const vemo::sim::json file = saved("mifare-s50");
     EXPECT_TRUE(file["contactless"]["blocks"].contains("23")) << file.dump();
-    const std::string path = ::testing::TempDir() +
-                             "vemo-mifare-s50-InconsistentAccessBitsAreWrittenAndBlockTheSectorForGood.json";
+    const std::string path =
+        ::testing::TempDir() +
+        "vemo-mifare-s50-InconsistentAccessBitsAreWrittenAndBlockTheSectorForGood.json";
     start({});
     control("load " + path);
     field("mifare-s50");

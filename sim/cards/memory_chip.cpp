@@ -30,8 +30,7 @@ void protect_matching(const Bytes& memory, std::vector<bool>& marks, std::size_t
         if (memory[address + i] == data[i]) marks[address + i] = true;
 }
 
-std::vector<std::size_t> page_addresses(std::size_t address, std::size_t count,
-                                        std::size_t page) {
+std::vector<std::size_t> page_addresses(std::size_t address, std::size_t count, std::size_t page) {
     const std::size_t base = address - address % page;
     std::vector<std::size_t> out(count);
     for (std::size_t i = 0; i < count; ++i)

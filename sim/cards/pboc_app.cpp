@@ -184,8 +184,9 @@ class PbocApplication : public apdu::Application {
             !hex_field(s, "log_format", from_to(2, 252), Need::Optional, app->log_format_, error))
             return nullptr;
         if (app->aip_[0] & kUnsupportedAip) {
-            error = "\"aip\" advertises what the application does not do: offline data "
-                    "authentication (SDA, DDA, CDA) or issuer authentication";
+            error =
+                "\"aip\" advertises what the application does not do: offline data "
+                "authentication (SDA, DDA, CDA) or issuer authentication";
             return nullptr;
         }
         if (app->afl_.size() % 4) {
