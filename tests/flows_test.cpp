@@ -1,10 +1,13 @@
 // The driver's payment-card flows against the virtual cards' payment applications: the step
 // exports, the card-number read through fincard with the driver's callbacks (contact station and
 // RF field), the transaction flows fincard runs on those callbacks, and the ID-card number.
+#include <unistd.h>
 #include <cstdio>
+#include <fstream>
 
 #include "card_test_helpers.h"
 #include "fincard/api.h"
+#include "sim/cards/card.h"
 #include "sim/cards/pboc_app.h"
 
 namespace vemo::test {
@@ -471,6 +474,30 @@ TEST_F(FlowTest, SecondCryptogramFollowsTheAuthorisationResponseCode) {
     ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
     ASSERT_EQ(pboc_arqcexeicscript("05", "910A00112233445566778899", field55, &len), 0);
     EXPECT_EQ(Bytes(field55 + 11, field55 + 15), hex("9F 27 01 00")) << "an AAC";
+}
+
+TEST(PaymentCardFile, TheAipMayAdvertiseOnlyWhatTheApplicationDoes) {
+    std::ifstream in(std::string(VEMO_FIXTURE_DIR) + "/bank-debit.json");
+    json card = json::parse(in);
+    const std::string path =
+        ::testing::TempDir() + "vemo-aip-" + std::to_string(getpid()) + ".json";
+    // Cardholder verification and terminal risk management need nothing of the card; SDA, DDA,
+    // issuer authentication and CDA need commands the application does not have.
+    const std::pair<const char*, bool> cases[] = {
+        {"18 00", true},  {"08 00", true},  {"7C 00", false},
+        {"58 00", false}, {"1C 00", false}, {"19 00", false},
+    };
+    for (const auto& [aip, loads] : cases) {
+        card["contact"]["applet"]["mf"]["dfs"][1]["application"]["aip"] = aip;
+        std::ofstream(path, std::ios::trunc) << card.dump();
+        vemo::sim::CardLibrary library;
+        std::string error;
+        EXPECT_EQ(library.load_file(path, error), loads) << aip << ": " << error;
+        if (!loads) {
+            EXPECT_NE(error.find("\"aip\" advertises"), std::string::npos) << error;
+        }
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace
