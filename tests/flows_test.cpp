@@ -48,8 +48,8 @@ class FlowTest : public CardTest {
     }
     Bytes card_number() const { return number.first(static_cast<std::size_t>(number_len)); }
     // A T=0 APDU at the station; its response.
-    Bytes t0(const std::string& command) {
-        const Bytes c = hex(command);
+    Bytes t0(const std::string& command) { return t0(hex(command)); }
+    Bytes t0(const Bytes& c) {
         unsigned char r[300];
         int n = 0;
         EXPECT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(c.size()), c.data(), r, &n,
@@ -60,6 +60,18 @@ class FlowTest : public CardTest {
     void activate() {
         unsigned char type = 0, atr[254], len = 0;
         ASSERT_EQ(Vemo_CpuCardActivate(handle, 0, 0, &type, atr, &len, record_buffer()), 0);
+    }
+    // An online transaction through the payment engine: the ARQC, then the issuer's answer with
+    // `response_code`; the final cryptogram's CID from field 55 (-1 when a step fails).
+    int online_transaction(std::uint8_t amount_low, const char* response_code) {
+        const unsigned char amount[6] = {0, 0, 0, 0, 0x12, amount_low};
+        unsigned char field55[FINCARD_FIELD55_MAX];
+        int len = 0;
+        if (pboc_genarqc(0x00, amount, field55, &len) != 0 ||
+            pboc_arqcexeicscript(response_code, "910A00112233445566778899", field55, &len) != 0)
+            return -1;
+        EXPECT_EQ(Bytes(field55 + 11, field55 + 14), hex("9F 27 01"));
+        return field55[14];
     }
     json debit_application(const json& file) {
         return file["contact"]["applet"]["mf"]["dfs"][1]["application"];
@@ -317,12 +329,7 @@ TEST_F(FlowTest, CompletedTransactionGoesToTheLog) {
     EXPECT_NE(before.find("W020VEMO TEST SHOP      X00500016"), std::string::npos) << before;
 
     // An ARQC, the issuer's approval, the card's TC: a new newest entry.
-    const unsigned char amount[6] = {0, 0, 0, 0, 0x12, 0x34};
-    unsigned char field55[FINCARD_FIELD55_MAX];
-    int len = 0;
-    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
-    ASSERT_EQ(pboc_arqcexeicscript("00", "910A00112233445566778899", field55, &len), 0);
-    EXPECT_EQ(Bytes(field55 + 11, field55 + 15), hex("9F 27 01 40")) << "a TC";
+    EXPECT_EQ(online_transaction(0x34, "00"), 0x40) << "a TC";
     ASSERT_EQ(pboc_gettraderecord(text), 0);
     const std::string after = text;
     ASSERT_EQ(after.size(), 5u + 3 * 107) << after;
@@ -416,20 +423,13 @@ TEST_F(FlowTest, PaymentApplicationRefusesWhatATerminalMustNotSend) {
     EXPECT_EQ(t0("80 AE 80 00 02 00 00"), hex("67 00")) << "CDOL1 asks for 52 bytes";
     Bytes gen = hex("80 AE 40 00 34");
     gen.resize(5 + 52, 0x00);
-    unsigned char r[300];
-    int n = 0;
-    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
-                             record_buffer()),
-              0);
-    ASSERT_EQ(n, 34);
-    EXPECT_EQ(r[2], 0x80) << "asked for a TC, the online-only card gives an ARQC";
+    const Bytes first = t0(gen);
+    ASSERT_EQ(first.size(), 34u);
+    EXPECT_EQ(first[2], 0x80) << "asked for a TC, the online-only card gives an ARQC";
     // The second GENERATE AC may not ask for another ARQC; its data follow CDOL2 (21 bytes).
     gen = hex("80 AE 80 00 15");
     gen.resize(5 + 21, 0x00);
-    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
-                             record_buffer()),
-              0);
-    EXPECT_EQ(Bytes(r, r + n), hex("69 85"));
+    EXPECT_EQ(t0(gen), hex("69 85"));
     EXPECT_EQ(t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56"), hex("69 85"))
         << "the processing options are given once per selection";
     EXPECT_EQ(t0("80 CA 9F 79 00"), hex("9F 79 06 00 00 00 01 23 45 90 00"));
@@ -446,19 +446,13 @@ TEST_F(FlowTest, SecondCryptogramFollowsTheAuthorisationResponseCode) {
         t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56");
         Bytes gen = hex("80 AE 80 00 34");
         gen.resize(5 + 52, 0x00);
-        unsigned char r[300];
-        int n = 0;
-        EXPECT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
-                                 record_buffer()),
-                  0);
+        EXPECT_EQ(t0(gen).size(), 34u) << "the ARQC";
         gen = hex("80 AE 40 00 15");
         gen.insert(gen.end(), code.begin(), code.end());
         gen.resize(5 + 21, 0x00);
-        EXPECT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
-                                 record_buffer()),
-                  0);
-        EXPECT_EQ(n, 34) << code;
-        return n == 34 ? int{r[2]} : -1;
+        const Bytes second = t0(gen);
+        EXPECT_EQ(second.size(), 34u) << code;
+        return second.size() == 34 ? int{second[2]} : -1;
     };
     EXPECT_EQ(cid_of_second("00"), 0x40) << "approved: TC";
     EXPECT_EQ(cid_of_second("11"), 0x40);
@@ -468,12 +462,7 @@ TEST_F(FlowTest, SecondCryptogramFollowsTheAuthorisationResponseCode) {
 
     // Through the payment engine: a declined answer gives an AAC in field 55.
     ASSERT_EQ(read_number(), 0);
-    const unsigned char amount[6] = {0, 0, 0, 0, 0x01, 0x00};
-    unsigned char field55[FINCARD_FIELD55_MAX];
-    int len = 0;
-    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
-    ASSERT_EQ(pboc_arqcexeicscript("05", "910A00112233445566778899", field55, &len), 0);
-    EXPECT_EQ(Bytes(field55 + 11, field55 + 15), hex("9F 27 01 00")) << "an AAC";
+    EXPECT_EQ(online_transaction(0x00, "05"), 0x00) << "an AAC";
 }
 
 TEST(PaymentCardFile, TheAipMayAdvertiseOnlyWhatTheApplicationDoes) {
