@@ -45,6 +45,7 @@ class MachinePageTest : public GuiFixture {
             QCOMPARE(rec->boxes[0].title, QStringLiteral("Error"));
             QCOMPARE(rec->boxes[0].text, u(c.text));
             QCOMPARE(w->status_text(), u(c.text));
+            QCOMPARE(rec->boxes[0].status_then, u(c.text));  // already while the box is up
             QCOMPARE(rec->records.size(), 1);  // the record is appended on failure too
         }
     }

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -110,6 +111,7 @@ class ShellTest : public GuiFixture {
         QVERIFY(rec->boxes[0].text.startsWith(first + u("\r\n\r\n[1]确认机器电源为DC 24V")));
         QVERIFY(rec->boxes[0].text.endsWith(u("[5]或者勾选上\"使用自动检测功能\", 检测机器\r\n")));
         QCOMPARE(w->status_text(), first);
+        QCOMPARE(rec->boxes[0].status_then, first);  // written before the box opened
         QVERIFY(w->connection().handle == nullptr);
         QVERIFY(port_is_free());
         QCOMPARE(w->port_value()->text(), u("关闭"));
@@ -529,11 +531,145 @@ class ShellTest : public GuiFixture {
         QCOMPARE(w->about_action()->text(), QStringLiteral("About vemo-3 Demo(&A)..."));
     }
 
+    // ---- Window size and layout -----------------------------------------------------------
+
+    // Every tab page, in both languages, at the screen sizes the program is made for and at its
+    // minimum size: no caption of the page or the window is cut (the pages scroll instead), and
+    // the tab bar shows all tabs without scrolling from 1280 px on.  Each page is written to the
+    // artifacts folder: page-<tab>-<language>.png at 1280 x 720, page-<tab>-<language>-<size>.png
+    // at the other sizes.
+    void everyPageFitsAt1280x720AndTheOtherSizes() {
+        const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        {
+            // The check sees a squeezed caption.
+            QWidget squeezed;
+            auto* b = new QPushButton(QStringLiteral("Initial and Get Version"), &squeezed);
+            b->setGeometry(0, 0, 40, b->sizeHint().height());
+            squeezed.show();
+            QCOMPARE(cut_captions(&squeezed).size(), 1);
+        }
+        QCOMPARE(w->size(), QSize(1280, 720));  // the default
+        QVERIFY(w->minimumSize().width() <= 1024 && w->minimumSize().height() <= 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTabWidget* tabs = w->tabs();
+        struct Size {
+            QSize size;
+            bool tabs_fit;
+            bool main;  // the size of the plain screenshot names
+        } sizes[] = {{{1280, 720}, true, true},
+                     {{1366, 768}, true, false},
+                     {w->minimumSize(), false, false}};
+        for (const Size& size : sizes) {
+            w->resize(size.size);
+            for (bool en : {false, true}) {
+                english(en);
+                QTRY_COMPARE(w->size(), size.size);
+                const QString lang = en ? QStringLiteral("en") : QStringLiteral("zh");
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    QTest::qWait(0);
+                    const QString where = QStringLiteral("%1x%2 %3 tab %4: ")
+                                              .arg(size.size.width())
+                                              .arg(size.size.height())
+                                              .arg(lang)
+                                              .arg(i);
+                    const QStringList cut = cut_captions(w.get());
+                    QVERIFY2(cut.isEmpty(), qPrintable(where + cut.join(QStringLiteral("; "))));
+                    if (size.tabs_fit) {
+                        QTabBar* bar = tabs->tabBar();
+                        QVERIFY2(bar->tabRect(tabs->count() - 1).right() < bar->width() &&
+                                     bar->tabRect(0).left() >= 0,
+                                 qPrintable(where + QStringLiteral("the tab bar scrolls")));
+                    }
+                    const QString name = size.main ? QStringLiteral("/page-%1-%2.png")
+                                                   : QStringLiteral("/page-%1-%2-%3x%4.png");
+                    QVERIFY(w->grab().save(
+                        dir +
+                        name.arg(i).arg(lang).arg(size.size.width()).arg(size.size.height())));
+                }
+            }
+        }
+    }
+
+    // A text too long for the status line wraps to a second line and ends with "…"; the tool
+    // tip and the recorded status keep all of it.
+    void longStatusWrapsAndElides() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        vemo::ui::StatusLine* line = w->status_line();
+        const QFontMetrics fm(line->font());
+        const int width = line->contentsRect().width();
+        struct Case {
+            QString text;
+            int lines;
+            bool elided;
+        } cases[] = {
+            {u("串口关闭"), 1, false},
+            {QStringLiteral("Serial Port: /dev/ttyUSB0, BaudRate: 9600\r\n\r\nMachine "
+                            "initialized successfully! ")
+                 .repeated(2),
+             2, false},
+            {u("命令执行失败, 错误代码: -107, 错误信息: 串口的流程最后一包数据超时").repeated(8), 2,
+             true},
+            {QStringLiteral("x").repeated(1000), 2, true},  // no place to break
+        };
+        for (const Case& c : cases) {
+            rec->status(c.text);
+            const QStringList shown = line->text().split(QLatin1Char('\n'));
+            QCOMPARE(shown.size(), c.lines);
+            for (const QString& l : shown)
+                QVERIFY2(fm.horizontalAdvance(l) <= width, qPrintable(l));
+            QCOMPARE(shown.last().endsWith(u("…")), c.elided);
+            QString tip = c.text;
+            tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QCOMPARE(line->toolTip(), tip);
+            QCOMPARE(w->status_text(), c.text);
+            QCOMPARE(rec->statuses.last(), c.text);
+            QVERIFY(line->height() >= 2 * fm.lineSpacing());
+        }
+        // A narrower window lays the text out again.
+        const QString before = line->text();
+        w->resize(w->minimumSize());
+        QTRY_VERIFY(line->text() != before);
+        for (const QString& l : line->text().split(QLatin1Char('\n')))
+            QVERIFY(fm.horizontalAdvance(l) <= line->contentsRect().width());
+    }
+
+    // The busy cursor is over the program while a call runs, and gone before its box opens.
+    void busyCursorWhileACallRuns() {
+        QVERIFY(connect_plain());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(control(QStringLiteral("fault late 300")));
+        button("1043")->click();
+        QVERIFY(w->busy());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(rec->boxes.size(), 1);
+        QVERIFY(!rec->boxes[0].busy_cursor);
+        // A failing call too, and the connection procedure.
+        QVERIFY(control(QStringLiteral("fault negative 3")));
+        button("1043")->click();
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
+        QVERIFY(!rec->boxes.last().busy_cursor);
+        w->close_port();
+        w->connect_with(PortChoice{QString::fromStdString(sim->port()), 9600, 0, 0, 0});
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
     // The main window in each language and the machine page with a card, as files to look at.
     void screenshots() {
         const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
         QVERIFY(QDir().mkpath(dir));
-        w->resize(1360, 860);
+        w->resize(1366, 768);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(w->grab().save(dir + QStringLiteral("/main-zh.png")));
