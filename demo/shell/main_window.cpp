@@ -294,7 +294,7 @@ std::optional<PortChoice> MainWindow::ask_port_settings() {
     const auto keep_tick = [this, &dialog] {
         state_.auto_detect = dialog.auto_detect_box()->isChecked() ? 1 : 0;
     };
-    if (!dialog.ports_found()) {
+    if (dialog.cancelled_for_no_port()) {
         keep_tick();
         return std::nullopt;
     }

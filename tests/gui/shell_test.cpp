@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -319,14 +320,51 @@ class ShellTest : public GuiFixture {
         QCOMPARE(d.choice().auto_detect, 1);
         QVERIFY(rec->boxes.isEmpty());
 
-        // No port at all: the box, and the dialog is cancelled.
+        // No port at all with auto-detect: the box, and the dialog is cancelled.
         PortSettingsDialog none(
             Lang::English, 1, [=] { return QStringList{missing}; }, *rec);
         QVERIFY(!none.ports_found());
+        QVERIFY(none.cancelled_for_no_port());
         QCOMPARE(rec->boxes.size(), 1);
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
         QVERIFY(rec->boxes[0].text.startsWith(
             QStringLiteral("In current PC\r\n\r\nnot detected serial port\r\n\r\n[1]")));
+    }
+
+    // No port found without auto-detect: the box, then the dialog stays open for a path to be
+    // typed, and the typed path connects.
+    void settingsDialogWithoutPortsTakesATypedPath() {
+        QVERIFY(control(QStringLiteral("address none")));
+        const QString port = QString::fromStdString(sim->port());
+        w->set_port_source([] { return QStringList{}; });
+        english(true);
+        bool inspected = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            auto* d = w->findChild<PortSettingsDialog*>();
+            if (!d) {
+                if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+                return;
+            }
+            inspected = true;
+            QVERIFY(d->isVisible());
+            QVERIFY(!d->ports_found());
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+            QVERIFY(rec->boxes[0].text.startsWith(
+                QStringLiteral("In current PC\r\n\r\nnot detected serial port")));
+            QVERIFY(d->port_box()->isEditable());
+            QVERIFY(d->port_box()->currentText().isEmpty());
+            QVERIFY(!d->ok_button()->isEnabled());
+            QTest::keyClicks(d->port_box()->lineEdit(), port);
+            QVERIFY(d->ok_button()->isEnabled());
+            d->ok_button()->click();
+        });
+        w->open_port();
+        QVERIFY(inspected);
+        QVERIFY(idle());
+        QVERIFY(w->connection().handle != nullptr);
+        QCOMPARE(w->port_value()->text(), port);
+        QCOMPARE(rec->boxes.last().icon, BoxIcon::Information);
     }
 
     void virtualUnitLinkIsListedFirst() {
