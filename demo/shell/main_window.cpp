@@ -434,6 +434,7 @@ void MainWindow::choose_device_number(int index) {
 void MainWindow::set_language(bool english) {
     state_.english = english ? 1 : 0;
     const Lang lang = state_.lang();
+    qt_translation_.apply(lang);
     auto t = [lang](const Pair& p) { return QString::fromUtf8(p.in(lang)); };
     setWindowTitle(t(text::kCaption));
     help_menu_->setTitle(t(text::kHelpMenu));

@@ -13,6 +13,7 @@
 #include "connect.h"
 #include "port_list.h"
 #include "port_settings.h"
+#include "qt_translation.h"
 #include "shell.h"
 
 class QAction;
@@ -110,6 +111,7 @@ class MainWindow : public QMainWindow, public Shell {
     QString format(const Pair& p, const QString& port, int speed = 0, int device = 0) const;
 
     ConnectionState state_;
+    QtTranslation qt_translation_;
     CommandRunner runner_;
     std::unique_ptr<Reporter> window_reporter_;
     Reporter* reporter_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -453,6 +454,32 @@ class ShellTest : public GuiFixture {
         // Messages follow the flag at the moment they are shown.
         QVERIFY(click("1022"));
         QCOMPARE(w->status_text(), u("查进卡状态, 命令执行成功"));
+    }
+
+    // The window's own message boxes have Qt's buttons in the chosen language, from the start.
+    void messageBoxButtonsFollowTheLanguage() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList seen;
+        const auto ok_text_of_a_box = [&] {
+            QTimer::singleShot(0, w.get(), [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                seen << (box && box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->text()
+                                                             : QStringLiteral("no box"));
+                if (box) box->accept();
+            });
+            w->window_reporter().box(BoxIcon::Error, QStringLiteral("Error"),
+                                     QStringLiteral("text"));
+        };
+        ok_text_of_a_box();
+        english(true);
+        ok_text_of_a_box();
+        english(false);
+        ok_text_of_a_box();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0], u("确定"));
+        QVERIFY2(seen[1].remove(QLatin1Char('&')) == QStringLiteral("OK"), qPrintable(seen[1]));
+        QCOMPARE(seen[2], u("确定"));
     }
 
     // ---- Record -------------------------------------------------------------------------
