@@ -694,6 +694,9 @@ class ShellTest : public GuiFixture {
             QCOMPARE(rec->statuses.last(), c.text);
             QVERIFY(line->height() >= 2 * fm.lineSpacing());
         }
+        rec->status(cases[2].text);
+        QVERIFY(QDir().mkpath(QStringLiteral(VEMO3_ARTIFACT_DIR)));
+        QVERIFY(w->grab().save(QStringLiteral(VEMO3_ARTIFACT_DIR "/status-elided.png")));
         // A narrower window lays the text out again.
         const QString before = line->text();
         w->resize(w->minimumSize());
