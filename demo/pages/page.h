@@ -4,7 +4,8 @@
 //
 // A page lays its controls out on body() (`new QGridLayout(body())`), never on the page itself:
 // the body sits in a frameless scroll area, so where the window is too small for the page the
-// page scrolls instead of squeezing its captions.
+// page scrolls instead of squeezing its captions.  The GUI tests walk every tab page at the
+// window's sizes in both languages and fail on any caption that does not fit.
 #pragma once
 
 #include <QPushButton>
