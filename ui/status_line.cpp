@@ -14,7 +14,7 @@ constexpr int kLines = 2;
 StatusLine::StatusLine(const QColor& colour, QWidget* parent) : StatusField(colour, parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);  // the lines are broken here, so that the last one can be elided
-    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 

@@ -323,6 +323,9 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         static_cast<QVBoxLayout*>(g->layout())->addStretch();
 
     auto* grid = new QGridLayout(body());
+    // The tab pane has its own margin; with these the page fits 1280 x 720 without scrolling.
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(2);
     grid->addWidget(resets, 0, 0);
     grid->addWidget(stop, 1, 0);
     grid->addWidget(feed, 0, 1);

@@ -76,6 +76,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     auto* central = new QWidget;
     auto* main = new QVBoxLayout(central);
+    // Narrow margins leave the height to the pages at 720 px.
+    main->setContentsMargins(6, 4, 6, 4);
+    main->setSpacing(4);
 
     // Connection controls, language, device number.
     open_ = new vemo::ui::IconButton(QIcon(QStringLiteral(":/icons/open.png")));
@@ -160,14 +163,15 @@ MainWindow::MainWindow(QWidget* parent)
     status_value_ = new vemo::ui::StatusLine(kValueColour);
     port_value_->setMinimumWidth(160);
     version_value_->setMinimumWidth(160);
+    // All fields on the first line: a status text that wraps goes on below its caption's line.
     auto* status = new QHBoxLayout;
-    status->addWidget(port_label_);
-    status->addWidget(port_value_);
+    status->addWidget(port_label_, 0, Qt::AlignTop);
+    status->addWidget(port_value_, 0, Qt::AlignTop);
     status->addSpacing(16);
-    status->addWidget(version_label_);
-    status->addWidget(version_value_);
+    status->addWidget(version_label_, 0, Qt::AlignTop);
+    status->addWidget(version_value_, 0, Qt::AlignTop);
     status->addSpacing(16);
-    status->addWidget(status_label_);
+    status->addWidget(status_label_, 0, Qt::AlignTop);
     status->addWidget(status_value_, 1);
     main->addLayout(status);
 
