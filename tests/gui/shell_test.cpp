@@ -95,6 +95,7 @@ class ShellTest : public GuiFixture {
               "           38400 bps\r\n\r\ndetect machine connection failed")
                 .arg(port)));
         QCOMPARE(w->status_text(), QStringLiteral("Detect machine connection failed"));
+        QCOMPARE(rec->boxes[0].status_then, w->status_text());
         QStringList probes = rec->statuses.filter(QStringLiteral("now detecting machine"));
         QCOMPARE(probes.size(), 5);
         QCOMPARE(probes[4],
