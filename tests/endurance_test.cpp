@@ -138,7 +138,10 @@ TEST_P(ReadModes, RunsToItsTargetAndLeavesEntryDisabledAndTheCardOut) {
         EXPECT_EQ(c.tracks[t].reads, 4) << "track " << t + 1;
     EXPECT_EQ(c.tracks[0].errors(), 0);
     EXPECT_EQ(c.tracks[2].blank, 4);  // the bank card has no track 3
-    EXPECT_EQ(report.last_tracks[1].en, "6222580123456789012=3012220123456789");
+    std::ifstream card(vemo::sim::default_cards_dir() + "/bank-debit.json");
+    const auto stripe = vemo::sim::json::parse(card)["stripe"]["track2"];
+    EXPECT_EQ(report.last_tracks[1].en,
+              stripe.is_string() ? stripe.get<std::string>() : stripe["text"].get<std::string>());
     EXPECT_FALSE(test.running());
     EXPECT_EQ(entry_mode(), '0');
     const std::string where = channel_card();

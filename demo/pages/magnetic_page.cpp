@@ -309,7 +309,7 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     chart_ = new vemo::ui::RateChart({kTrackColours[0], kTrackColours[1], kTrackColours[2]});
     chart_->setObjectName(QStringLiteral("chart"));
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(body());
     grid->addWidget(manual, 0, 0);
     grid->addWidget(moves, 0, 1);
     grid->addWidget(tests, 1, 0);

@@ -314,7 +314,7 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(chart_, 1);
     bottom->addWidget(where);
-    auto* page = new QVBoxLayout(this);
+    auto* page = new QVBoxLayout(body());
     page->addLayout(top);
     page->addLayout(bottom, 1);
     page->addWidget(retrieve_group_);
