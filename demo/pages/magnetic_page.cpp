@@ -60,11 +60,12 @@ constexpr Pair kCounterNames[8] = {
     {"SS错误:", "SS Error:"},     {"ES错误:", "ES Error:"},      {"P错误:", "P Error:"},
     {"LRC错误:", "LRC Error:"},   {"空白轨道:", "Blank:"},
 };
-constexpr Pair kReadTimes{"读卡命令耗时: 中位数 %.2f ms, 95%% %.2f ms (%llu 次)",
-                          "Read command time: median %.2f ms, 95th percentile %.2f ms (%llu)"};
+constexpr Pair kReadTimes{
+    "读卡命令耗时: 中位数 %.2f ms, 95%% %.2f ms (%llu 次)",
+    "Read command time: median %.2f ms, 95th percentile %.2f ms (%llu reads)"};
 constexpr Pair kChartTitle{"各轨错误率", "Error rate per track"};
 constexpr Pair kChartX{"读卡次数", "Reads"};
-constexpr Pair kChartY{"错误率 %", "Error rate %"};
+constexpr Pair kChartY{"%", "%"};
 constexpr Pair kExportTitle{"导出测试结果", "Export results"};
 constexpr Pair kExportFailed{"导出测试结果失败: %s", "Export results failed: %s"};
 constexpr const char* kCreateThreadFailed = "Create Thread failed!";
@@ -167,7 +168,7 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     for (int t = 0; t < 3; ++t) {
         displays_[t] = named(new QPlainTextEdit, kDisplayIds[t]);
         displays_[t]->setFont(display_font);
-        displays_[t]->setFixedHeight(QFontMetrics(display_font).lineSpacing() * 2 + 12);
+        displays_[t]->setFixedHeight(QFontMetrics(display_font).lineSpacing() * 2 + 8);
         mg->addWidget(label(kTrackNames[t]), t, 0);
         mg->addWidget(displays_[t], t, 1, 1, 4);
     }
@@ -305,11 +306,16 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     cg->addWidget(read_times_, 4, 0, 1, 9);
     for (int c = 1; c <= 8; ++c)
         cg->setColumnStretch(c, 1);
+    cg->setVerticalSpacing(1);
+    mg->setVerticalSpacing(3);
+    tg->setVerticalSpacing(3);
 
     chart_ = new vemo::ui::RateChart({kTrackColours[0], kTrackColours[1], kTrackColours[2]});
     chart_->setObjectName(QStringLiteral("chart"));
 
     auto* grid = new QGridLayout(body());
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(2);
     grid->addWidget(manual, 0, 0);
     grid->addWidget(moves, 0, 1);
     grid->addWidget(tests, 1, 0);

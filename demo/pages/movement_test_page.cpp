@@ -17,7 +17,6 @@
 #include "procedures/test_texts.h"
 #include "test_worker.h"
 #include "texts/status_text.h"
-#include "ui/channel_diagram.h"
 #include "ui/rate_chart.h"
 
 namespace vemo::demo {
@@ -64,19 +63,10 @@ constexpr Pair kReadRetrieve{"读回收卡数", "Read Retrieve Count"};
 constexpr Pair kClearRetrieve{"清除回收卡数", "Clear Retrieve Count"};
 constexpr Pair kChartTitle{"各步骤成功率", "Success rate per step"};
 constexpr Pair kChartX{"循环次数", "Cycles"};
-constexpr Pair kChartY{"成功率 %", "Success rate %"};
+constexpr Pair kChartY{"%", "%"};
 constexpr Pair kExportTitle{"导出测试结果", "Export results"};
 constexpr Pair kExportFailed{"导出测试结果失败: %s", "Export results failed: %s"};
 constexpr const char* kCreateThreadFailed = "Create Thread Failed!";
-
-// The channel drawing's labels, as on the machine page.
-constexpr Pair kDiagramStops[5] = {
-    {"前端不夹卡位", "Front non-clip"},
-    {"前端夹卡位", "Front clip"},
-    {"读磁卡位", "Magcard"},
-    {"IC卡位", "IC card"},
-    {"后端夹卡位", "Rear clip"},
-};
 
 const char* const kOptionIds[kMoveOptions] = {"1335", "1336", "1337", "1338", "1339", "1340"};
 const char* const kCounterIds[kMoveOptions][3] = {
@@ -251,7 +241,7 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     others->addStretch();
     cg->addLayout(others, 8, 0, 1, 6);
 
-    // The position report, in red, and the channel drawn with the card where it was found.
+    // The position report, in red.
     auto* where = new QWidget;
     auto* wl = new QVBoxLayout(where);
     wl->setContentsMargins(0, 0, 0, 0);
@@ -263,10 +253,7 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     position_->setMinimumHeight(QFontMetrics(position_->font()).lineSpacing() * 3);
     position_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     wl->addWidget(position_);
-    diagram_ = new vemo::ui::ChannelDiagram;
-    wl->addWidget(diagram_);
-    // The chart takes what room there is; the drawing keeps to its smallest size.
-    where->setMaximumWidth(diagram_->sizeHint().width() - 40);
+    wl->addStretch();
 
     // The retrieve count, hidden as it is in the unit's own program.
     retrieve_group_ = texted(new QGroupBox(tr_(kRetrieveGroup)), kRetrieveGroup);
@@ -315,6 +302,8 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     bottom->addWidget(chart_, 1);
     bottom->addWidget(where);
     auto* page = new QVBoxLayout(body());
+    page->setContentsMargins(4, 4, 4, 4);
+    page->setSpacing(2);
     page->addLayout(top);
     page->addLayout(bottom, 1);
     page->addWidget(retrieve_group_);
@@ -341,24 +330,6 @@ void MovementTestPage::language_changed(Lang lang) {
     for (const Pair& p : kStepNames)
         names << QString::fromUtf8(p.in(lang));
     chart_->set_texts(tr_(kChartTitle), tr_(kChartX), tr_(kChartY), names);
-    vemo::ui::ChannelDiagram::Labels l;
-    for (int i = 0; i < 5; ++i)
-        l.stops[i] = QString::fromUtf8(kDiagramStops[i].in(lang));
-    auto t = [lang](const Pair& p) { return QString::fromUtf8(p.in(lang)); };
-    l.head = t({"磁头", "Magnetic head"});
-    l.ic_station = t({"IC卡触点", "IC contacts"});
-    l.antenna = t({"射频天线", "RF antenna"});
-    l.card_box = t({"发卡箱", "Card box"});
-    l.retrieve_box = t({"回收箱", "Retrieve box"});
-    l.has_card = t({"有卡", "Has card"});
-    l.no_card = t({"无卡", "No card"});
-    l.card_prefix = t({"卡片位置: ", "Card: "});
-    l.not_queried = t({"未查询", "not queried"});
-    l.no_card_in_channel = t({"通道无卡", "No card in the channel"});
-    l.undefined_position = t({"卡不在标准位置", "Card at an undefined position"});
-    l.long_card = t({"不标准卡片【长卡】", "Long card"});
-    l.short_card = t({"不标准卡片【短卡】", "Short card"});
-    diagram_->set_labels(l);
     show_position();
     show_counts();
 }
@@ -376,7 +347,6 @@ void MovementTestPage::show_position() {
                 QString::fromUtf8(vemo::texts::card_position_text(position_bytes_, shell_.lang()));
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             position_->setText(text.trimmed());
-            diagram_->set_channel_status(position_bytes_[0]);
             return;
         }
     }

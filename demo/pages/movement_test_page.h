@@ -14,9 +14,8 @@ class QLabel;
 class QLineEdit;
 
 namespace vemo::ui {
-class ChannelDiagram;
 class RateChart;
-}  // namespace vemo::ui
+}
 
 namespace vemo::demo {
 
@@ -71,7 +70,6 @@ class MovementTestPage : public Page {
     QPushButton* export_ = nullptr;
     QGroupBox* retrieve_group_ = nullptr;
     QLabel* retrieve_count_ = nullptr;
-    vemo::ui::ChannelDiagram* diagram_ = nullptr;
     vemo::ui::RateChart* chart_ = nullptr;
     long charted_cycles_ = 0;
     // The last position shown: its bytes, or none yet / a failed query.
