@@ -210,6 +210,11 @@ MainWindow::~MainWindow() {
     // Pages must not hear from a runner that outlives them.
     disconnect(&runner_, nullptr, this, nullptr);
     show_busy_cursor(false);
+    // A page's test worker takes the runner's command lock: the pages go before the runner.
+    for (Page* p : pages_)
+        delete p;
+    pages_.clear();
+    machine_page_ = nullptr;
 }
 
 QLabel* MainWindow::port_value() const {

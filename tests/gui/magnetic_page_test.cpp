@@ -94,8 +94,7 @@ class MagneticPageTest : public EnduranceFixture {
         QVERIFY(idle());
         QCOMPARE(w->status_text(), u("\"Read Magcard\"  command executed successfully"));
         QCOMPARE(mag()->track_display(1)->toPlainText(), stripe_text("bank-debit", 2));
-        // The manual read's own text for a blank track 2 of a three-track read has two blanks;
-        // track 3 of this card is blank.
+        // Track 3 of this card is blank.
         QCOMPARE(mag()->track_display(2)->toPlainText(), u("Code Info: 0x65, Blank Track"));
         in<QRadioButton>(mag(), "1026")->setChecked(true);
         in<QComboBox>(mag(), "1136")->setCurrentIndex(1);  // track 2 alone

@@ -162,6 +162,21 @@ class MovementTestPageTest : public EnduranceFixture {
                  vemo::sim::Pos::FrontHold);
     }
 
+    // A window destroyed without closing (as at the end of a program that quits) ends its tests
+    // first; the tests' worker never outlives the lock it shares with the command runner.
+    void destroyingTheWindowDuringATest() {
+        QVERIFY(connect_with_operator());
+        QVERIFY(control("box fill 5 white-card"));
+        in<QLineEdit>(move(), "1021")->setText(QStringLiteral("0"));
+        in(move(), "1003")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(move()->test().counts().cycles >= 3, 10000);
+        w.reset();
+        rec.reset();
+        const std::size_t frames = sim->frames().size();
+        QTest::qWait(100);
+        QCOMPARE(sim->frames().size(), frames);  // nothing is sent any more
+    }
+
     void screenshots() {
         QVERIFY(connect_with_operator());
         QVERIFY(control("box fill 20 bank-debit"));
