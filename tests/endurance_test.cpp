@@ -221,12 +221,13 @@ TEST_F(EnduranceTestTest, DispensingFromAnEmptyBoxWaitsForCardsOrStop) {
 TEST_F(EnduranceTestTest, ClearCountDuringATestLetsItRunUntilStopped) {
     control("box fill 3 bank-debit");
     ReadTest test(lock);
-    test.settings.interval_ms = 0;
+    // Pauses long enough that the count is cleared well before the target is reached.
+    test.settings.interval_ms = 20;
     ReadReport report;
     test.begin(ReadMode::DispenseContinuous, 5);
     auto run = std::async(std::launch::async, [&] { return test.run(link(), report); });
     auto wait_counted = [&](long n) {
-        for (int i = 0; i < 1000 && test.counts().counted < n; ++i)
+        for (int i = 0; i < 5000 && test.counts().counted < n; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return test.counts().counted >= n;
     };
@@ -234,6 +235,7 @@ TEST_F(EnduranceTestTest, ClearCountDuringATestLetsItRunUntilStopped) {
     test.clear_counts();
     EXPECT_EQ(test.counts().target, 0);
     EXPECT_LE(test.counts().counted, 1);
+    test.settings.interval_ms = 0;
     ASSERT_TRUE(wait_counted(8));  // past the old target
     EXPECT_TRUE(test.running());
     test.stop();

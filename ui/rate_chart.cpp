@@ -29,7 +29,10 @@ RateChart::RateChart(const std::vector<QColor>& colours, QWidget* parent)
         s->setVisible(false);
         series_.push_back(s);
     }
+    // The view made a chart of its own, whose ownership setChart() gives up rather than ends.
+    QChart* made = this->chart();
     setChart(chart);
+    delete made;
     setRenderHint(QPainter::Antialiasing);
     redraw_timer_.setSingleShot(true);
     connect(&redraw_timer_, &QTimer::timeout, this, &RateChart::redraw);
