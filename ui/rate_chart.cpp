@@ -49,6 +49,10 @@ void RateChart::set_texts(const QString& title, const QString& x_title, const QS
         series_[i]->setName(curve_names[static_cast<qsizetype>(i)]);
 }
 
+void RateChart::set_legend_alignment(Qt::Alignment alignment) {
+    chart()->legend()->setAlignment(alignment);
+}
+
 void RateChart::add(int curve, double x, double y) {
     QList<QPointF>& p = points_.at(static_cast<std::size_t>(curve));
     p.append({x, y});
@@ -73,7 +77,7 @@ void RateChart::clear() {
 
 void RateChart::redraw() {
     dirty_ = false;
-    double max_x = 1, max_y = 0;
+    double max_x = 10, max_y = 0;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         series_[i]->replace(points_[i]);
         series_[i]->setVisible(!points_[i].isEmpty());

@@ -25,6 +25,8 @@ class RateChart : public QChartView {
 
     void set_texts(const QString& title, const QString& x_title, const QString& y_title,
                    const QStringList& curve_names);
+    // Where the legend goes: at the bottom (the default) or on the right.
+    void set_legend_alignment(Qt::Alignment alignment);
     // Adds the point (x, y) to curve `curve`; drawn at the next redraw.
     void add(int curve, double x, double y);
     void clear();

@@ -234,6 +234,12 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     connect(stop_, &QPushButton::clicked, this, &MagneticPage::stop_test);
     connect(clear_, &QPushButton::clicked, this, &MagneticPage::clear_count);
     connect(export_, &QPushButton::clicked, this, &MagneticPage::export_results);
+    // The lists and numbers keep room for their longest contents when the page is squeezed.
+    for (QComboBox* c : {modes_, test_tracks_, manual_tracks_})
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int digits = QFontMetrics(set_count_->font()).horizontalAdvance(QStringLiteral("999999"));
+    for (QLineEdit* e : {set_count_, tested_count_, interval_})
+        e->setMinimumWidth(digits + 12);
     tg->addWidget(label(kTestWay), 0, 0);
     tg->addWidget(modes_, 0, 1, 1, 2);
     tg->addWidget(label(kTestTrack), 0, 3);
@@ -312,6 +318,7 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
 
     chart_ = new vemo::ui::RateChart({kTrackColours[0], kTrackColours[1], kTrackColours[2]});
     chart_->setObjectName(QStringLiteral("chart"));
+    chart_->set_legend_alignment(Qt::AlignRight);
 
     auto* grid = new QGridLayout(body());
     grid->setContentsMargins(4, 4, 4, 4);

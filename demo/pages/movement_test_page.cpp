@@ -194,6 +194,9 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     connect(stop_, &QPushButton::clicked, this, &MovementTestPage::stop_test);
     connect(clear_, &QPushButton::clicked, this, &MovementTestPage::clear_count);
     connect(export_, &QPushButton::clicked, this, &MovementTestPage::export_results);
+    const int digits = QFontMetrics(set_count_->font()).horizontalAdvance(QStringLiteral("999999"));
+    for (QLineEdit* e : {set_count_, interval_})
+        e->setMinimumWidth(digits + 12);
     auto* controls = new QWidget;
     auto* cl = new QGridLayout(controls);
     cl->setContentsMargins(0, 0, 0, 0);
