@@ -185,6 +185,10 @@ class MovementTestPageTest : public EnduranceFixture {
         in<QCheckBox>(move(), "1337")->setChecked(true);
         screenshots_during_test(5, "movement-page", in(move(), "1003"), in(move(), "1004"));
         QVERIFY(ended(move()));
+        // The bank card's number is read at both read positions, every time.
+        const StepCounts numbers = move()->test().counts().steps[int(MoveOption::CardNumber)];
+        QVERIFY(numbers.sends > 2);
+        QCOMPARE(numbers.successes, numbers.sends);
     }
 };
 
