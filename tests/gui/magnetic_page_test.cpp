@@ -105,6 +105,36 @@ class MagneticPageTest : public EnduranceFixture {
         QVERIFY(bits.length() % 8 == 0);
         QVERIFY(!bits.contains(QRegularExpression(QStringLiteral("[^01]"))));
         QVERIFY(mag()->track_display(0)->toPlainText().isEmpty());
+
+        // A card whose track 2 is blank: in a three-track read its English text has two blanks.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("track1-only.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"id": "track1-only", "stripe": {"track1": "B4000^ONLY/TRACK^99"}})");
+        f.close();
+        QVERIFY(control(QStringLiteral("load ") + file));
+        QVERIFY(control("operator clear"));
+        QVERIFY(control("operator hand track1-only"));
+        in(mag(), "1134")->click();  // the bank card to the gate; the operator takes it
+        QVERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sim->with_unit([](vemo::sim::Unit& u) { return !u.card_in_channel(); }), 5000);
+        in(mag(), "1132")->click();
+        QVERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sim->with_unit([](vemo::sim::Unit& u) { return u.pos == vemo::sim::Pos::Mag; }), 5000);
+        in<QRadioButton>(mag(), "1025")->setChecked(true);
+        in<QComboBox>(mag(), "1136")->setCurrentIndex(6);
+        in(mag(), "1075")->click();
+        QVERIFY(idle());
+        QCOMPARE(mag()->track_display(0)->toPlainText(), u("B4000^ONLY/TRACK^99"));
+        QCOMPARE(mag()->track_display(1)->toPlainText(), u("Code Info: 0x65, Blank  Track"));
+        QCOMPARE(mag()->track_display(2)->toPlainText(), u("Code Info: 0x65, Blank Track"));
+        english(false);
+        in(mag(), "1075")->click();
+        QVERIFY(idle());
+        QCOMPARE(mag()->track_display(1)->toPlainText(), u("代码信息: 0x65, 空白轨道"));
     }
 
     void readTestStartStopAndExport() {
