@@ -14,8 +14,9 @@ namespace {
 // The port of the last card-number read; the callbacks send on it, frames without address.
 std::atomic<VemoHandle> g_reader{nullptr};
 
-// The Link byte of the Type A APDUs: with link, so the unit carries commands of any length.
-constexpr unsigned char kWithLink = '1';
+// The Link byte of the Type A APDUs: the engine's reserved argument, always 0, which the unit
+// takes as "without link" (every command of the card-number read fits one frame of the card).
+constexpr unsigned char kReservedLink = 0x00;
 
 // ---- contact station ------------------------------------------------------------------------
 
@@ -49,10 +50,10 @@ int FINCARD_STDCALL typea_power_on(unsigned char* atr, int* atr_len) {
 
 int FINCARD_STDCALL typea_apdu(int reserved, int send_len, const unsigned char* send,
                                unsigned char* sw, unsigned char* recv, int* recv_len) {
-    (void)reserved, (void)sw;
+    (void)reserved, (void)sw;  // the engine always passes 0 as `reserved`
     DiscardedRecord record;
     // The engine's buffer (1024 bytes) holds the 291 the export may write.
-    return Vemo_TypeA_APDU(g_reader.load(), 0, 0, kWithLink, send, send_len, recv, recv_len,
+    return Vemo_TypeA_APDU(g_reader.load(), 0, 0, kReservedLink, send, send_len, recv, recv_len,
                            record.get());
 }
 
