@@ -44,7 +44,8 @@ void sleep_us(std::uint64_t us) {
     }
 }
 
-// Raw 8N1, no flow control, reads return at once (our waits do the timing).
+// Raw 8N1, no flow control.  The descriptor is non-blocking, so reads return at once (our waits
+// do the timing); VMIN is the number of queued bytes that wakes a poll() for input.
 bool set_line_mode(int fd, unsigned baud) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) return false;
@@ -52,7 +53,7 @@ bool set_line_mode(int fd, unsigned baud) {
     tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     const speed_t speed = speed_constant(baud);
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
@@ -102,27 +103,59 @@ bool SerialPort::close() {
     return rc == 0 || errno == EINTR;
 }
 
+bool SerialPort::poll_for(short events, int timeout_ms) const {
+    if (gone_ || fd_ < 0) return false;
+    pollfd p{fd_, events, 0};
+    const int rc = poll(&p, 1, timeout_ms);
+    if (rc < 0) {
+        if (errno != EINTR && errno != EAGAIN) gone_ = true;
+        return false;
+    }
+    // A device that went away reports a hang-up or an error at once, and for ever after.
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        gone_ = true;
+        return false;
+    }
+    return (p.revents & events) != 0;
+}
+
+void SerialPort::set_wake_count(std::size_t count) const {
+    count = std::clamp<std::size_t>(count, 1, 255);
+    if (count == wake_count_) return;
+    termios tio{};
+    if (tcgetattr(fd_, &tio) != 0) return;
+    tio.c_cc[VMIN] = static_cast<cc_t>(count);
+    if (tcsetattr(fd_, TCSANOW, &tio) == 0) wake_count_ = count;
+}
+
 bool SerialPort::wait_writable(std::uint32_t limit_ms) const {
-    pollfd p{fd_, POLLOUT, 0};
-    return poll(&p, 1, static_cast<int>(limit_ms)) > 0 && (p.revents & POLLOUT);
+    return poll_for(POLLOUT, static_cast<int>(limit_ms));
 }
 
 bool SerialPort::wait_readable(std::uint32_t limit_ms) const {
-    pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, static_cast<int>(limit_ms)) > 0 && (p.revents & POLLIN);
+    set_wake_count(1);
+    return poll_for(POLLIN, static_cast<int>(limit_ms));
 }
+
+namespace {
+// Errors that mean the device is no longer there.
+bool device_lost(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
+}
+}  // namespace
 
 int SerialPort::write_byte(std::uint8_t byte) {
     // The count written is not compared: only a failing call is an error.
-    if (fd_ < 0) return VEMO_ERR_WRITE;
+    if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
     const ssize_t n = ::write(fd_, &byte, 1);
+    if (n < 0 && device_lost(errno)) gone_ = true;
     if (n < 0 && errno == EAGAIN && wait_writable(timeouts_.write_total_constant))
         return ::write(fd_, &byte, 1) < 0 ? VEMO_ERR_WRITE : 0;
     return n < 0 ? VEMO_ERR_WRITE : 0;
 }
 
 int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return VEMO_ERR_WRITE;
+    if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
     const std::uint32_t limit = timeouts_.write_total_constant +
                                 timeouts_.write_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -133,7 +166,10 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
             done += static_cast<std::size_t>(w);
             continue;
         }
-        if (w < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_WRITE;
+        if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            if (device_lost(errno)) gone_ = true;
+            return VEMO_ERR_WRITE;
+        }
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
     }
@@ -141,7 +177,7 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
 }
 
 int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return VEMO_ERR_READ;
+    if (fd_ < 0 || gone_) return VEMO_ERR_READ;
     const std::uint32_t limit = timeouts_.read_total_constant +
                                 timeouts_.read_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -151,6 +187,11 @@ int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
         if (r > 0) {
             done += static_cast<std::size_t>(r);
             continue;
+        }
+        // End of file on a terminal (VMIN is never 0 here) means the other end has gone.
+        if (r == 0 || (r < 0 && device_lost(errno))) {
+            gone_ = true;
+            return VEMO_ERR_READ;
         }
         if (r < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_READ;
         const std::uint32_t elapsed = elapsed_since(start);
@@ -175,44 +216,44 @@ void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
-bool SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const {
+WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const {
     const std::uint32_t start = tick_ms();
     // Time of one character on the line (start, 8 data and stop bits).
     const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
-    constexpr std::uint64_t kLongestStallSleepUs = 10'000;
+    constexpr std::uint64_t kLongestStallSleepUs = 100'000;
     std::size_t last_have = 0;
     std::uint64_t stall_us = 0;
     for (;;) {
+        if (gone_ || fd_ < 0) return WaitResult::Gone;
         const std::size_t have = bytes_waiting();
         if (have >= count) break;
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed > limit_ms) break;
         // One millisecond past the limit, so the loop sees the limit exceeded.
         const std::uint32_t remaining_ms = limit_ms - elapsed + 1;
-        if (have == 0 && fd_ >= 0) {
-            pollfd p{fd_, POLLIN, 0};
-            const int rc = poll(&p, 1, static_cast<int>(remaining_ms));
-            // A hung-up or failed device answers poll at once; sleep instead of spinning.
-            if (rc > 0 && !(p.revents & POLLIN)) sleep_us(std::uint64_t{remaining_ms} * 1000);
-            continue;
-        }
-        // Some bytes but not enough (poll would return at once): sleep until shortly before the
-        // last one should have come, then look again at a fraction of a character, so little
-        // time is lost past its arrival.  While nothing more comes the sleeps double, so a unit
-        // that stalls mid-reply costs no processor time.
-        const std::size_t missing = count - have;
+        // The line discipline wakes poll() once `count` bytes are queued, on a hang-up, or at
+        // the limit: no time is lost past the arrival and none is spent meanwhile.
+        set_wake_count(count);
+        if (!poll_for(POLLIN, static_cast<int>(remaining_ms))) continue;
+        const std::size_t now = bytes_waiting();
+        if (now >= count) continue;
+        // Readable but still short: more bytes wanted than VMIN can count (above 255).  Sleep
+        // sized to the missing bytes at the line speed, doubling while nothing more comes, so
+        // a unit that stalls mid-reply costs next to no processor time.
+        const std::size_t missing = count - now;
         std::uint64_t us = missing > 1 ? (missing - 1) * char_us + char_us / 2 : char_us / 8;
-        if (have == last_have) {
+        if (now == last_have) {
             stall_us = stall_us ? std::min(stall_us * 2, kLongestStallSleepUs) : us;
             us = std::max(us, stall_us);
         } else {
             stall_us = 0;
         }
-        last_have = have;
+        last_have = now;
         us = std::clamp<std::uint64_t>(us, 20, std::uint64_t{remaining_ms} * 1000);
         sleep_us(us);
     }
-    return elapsed_since(start) <= limit_ms;
+    if (gone_) return WaitResult::Gone;
+    return elapsed_since(start) <= limit_ms ? WaitResult::Arrived : WaitResult::TimedOut;
 }
 
 }  // namespace vemo::link
