@@ -19,7 +19,8 @@
  * sent; ComHandle NULL (-101) is checked before it.  Vemo_CommOpen with a NULL Port returns NULL.
  *
  * Threads: the library serialises its commands with one process-wide lock, so commands called
- * from several threads never interleave on the line; they run one after another.
+ * from several threads never interleave on the line; they run one after another.  The flows
+ * hold it across their steps, except the card-number reads (see there).
  */
 #ifndef VEMO_DRIVER_API_H
 #define VEMO_DRIVER_API_H
@@ -679,8 +680,11 @@ VEMO_API int VEMO_STDCALL Vemo_AutoReadSocialSecurityInfoAndCardID(
  * bits). CardNo: at least 36 bytes, the track-2 equivalent data; CardNoLen its length.  The
  * callbacks send on ComHandle without address (UseAddr and MacAddr are not used) and stay
  * registered, so a host may run fincard's other flows on the card afterwards; the card stays
- * powered.  A host must not run a fincard flow of its own while a card-number read runs: the read
- * holds the command lock and waits for fincard's exchange lock. */
+ * powered.  Each command of the read holds the command lock, not the read as a whole: commands
+ * of other threads may come between its APDUs (a host that must keep the card still sends its
+ * other commands from the same thread).  Hosts may run fincard flows on these callbacks from
+ * other threads meanwhile: there is one lock order in the process (a card-number read, then
+ * fincard's exchange lock, then the command lock), so no mix of exports deadlocks. */
 VEMO_API int VEMO_STDCALL Vemo_ReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, int* CardNoLen,
                                              unsigned char* CardNo);
