@@ -74,13 +74,34 @@ typedef void* VemoHandle;
 /* ---- Serial port ------------------------------------------------------------------------ */
 /* Port names: an absolute path is used as given (/dev/ttyUSB0, /dev/pts/7, a symlink);
  * COM1..COM256 (any case) stand for /dev/ttyS0../dev/ttyS255; any other name means /dev/NAME.
- * The port is opened exclusively (a second process is refused) as raw 8N1 without flow control.
- * One port per process: while a port is open, every open returns its handle. */
+ * The port is opened as raw 8N1 without flow control, and exclusively: TIOCEXCL and flock()
+ * make a second open by this library, or by any program that takes the same lock or honours
+ * TIOCEXCL, fail.  They bind cooperating programs only: a process running as root that opens the
+ * device with a plain open() is not refused, and its reads then take bytes meant for us.
+ * One port per process: while a port is open, every open returns its handle.
+ * A port that goes away while open (a USB adapter pulled out, the other end of a pseudo-terminal
+ * closed) answers every later command at once with the read failure of the phase it is in
+ * (-103; -1 for the presence probe's acknowledge) until it is closed and opened again. */
 VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpen(const char* Port);
 /* Baud: 2400, 4800, 9600, 19200, 38400, 57600 or 115200. */
 VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpenWithBaud(const char* Port, unsigned int Baud);
 /* 0; -101 for NULL; -202 when ComHandle is not the open port (the open port is closed anyway). */
 VEMO_API int VEMO_STDCALL Vemo_CommClose(VemoHandle ComHandle);
+
+/* Why the last failed Vemo_CommOpen / Vemo_CommOpenWithBaud of this process returned NULL: one
+ * of the codes below; VEMO_OPEN_NO_FAILURE while no open has failed.  A successful open does not
+ * clear it.  Safe to call from any thread; with opens failing on several threads at once, the
+ * last to fail sets it. */
+#define VEMO_OPEN_NO_FAILURE 0
+#define VEMO_OPEN_BAD_NAME 1      /* Port NULL or empty, or longer than a device path holds */
+#define VEMO_OPEN_BAD_SPEED 2     /* Baud is not one of the supported speeds */
+#define VEMO_OPEN_NO_DEVICE 3     /* no device at that path */
+#define VEMO_OPEN_NO_PERMISSION 4 /* this process may not open the device */
+#define VEMO_OPEN_BUSY 5          /* another program (or another open of it) holds the port */
+#define VEMO_OPEN_NOT_SERIAL 6    /* the path is not a terminal device */
+#define VEMO_OPEN_SETTINGS 7      /* the device refused the line settings */
+#define VEMO_OPEN_OTHER 8         /* any other refusal by the system */
+VEMO_API int VEMO_STDCALL Vemo_CommLastOpenError(void);
 
 /* ---- Machine control -------------------------------------------------------------------- */
 /* Pm "0".."4"; Data receives the reply data (at least 24 bytes: a version text for "2"/"3"). */

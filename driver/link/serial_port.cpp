@@ -74,14 +74,27 @@ bool is_supported_baud(unsigned baud) {
     return speed_constant(baud) != B0;
 }
 
-std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud) {
-    if (!is_supported_baud(baud)) return nullptr;
+std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud, int& why) {
+    if (!is_supported_baud(baud)) {
+        why = VEMO_OPEN_BAD_SPEED;
+        return nullptr;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    const bool usable = isatty(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                        ioctl(fd, TIOCEXCL) == 0 && set_line_mode(fd, baud) &&
-                        raise_modem_lines(fd);
-    if (!usable) {
+    if (fd < 0) {
+        const int e = errno;
+        why = e == EACCES || e == EPERM                  ? VEMO_OPEN_NO_PERMISSION
+              : e == ENOENT || e == ENODEV || e == ENXIO ? VEMO_OPEN_NO_DEVICE
+              : e == EBUSY                               ? VEMO_OPEN_BUSY
+                                                         : VEMO_OPEN_OTHER;
+        return nullptr;
+    }
+    why = !isatty(fd)                         ? VEMO_OPEN_NOT_SERIAL
+          : flock(fd, LOCK_EX | LOCK_NB) != 0 ? VEMO_OPEN_BUSY
+          : ioctl(fd, TIOCEXCL) != 0          ? VEMO_OPEN_OTHER
+          : !set_line_mode(fd, baud)          ? VEMO_OPEN_SETTINGS
+          : !raise_modem_lines(fd)            ? VEMO_OPEN_SETTINGS
+                                              : VEMO_OPEN_NO_FAILURE;
+    if (why != VEMO_OPEN_NO_FAILURE) {
         ::close(fd);
         return nullptr;
     }

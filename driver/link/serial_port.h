@@ -28,8 +28,9 @@ class SerialPort {
   public:
     // Opens `path` exclusively (O_NOCTTY, TIOCEXCL and a non-blocking flock, so another process is
     // refused too) and sets it raw 8N1 at `baud` without flow control, then purges both queues.
-    // NULL when `baud` is not a supported speed (nothing is opened then) or the device refuses.
-    static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud);
+    // NULL when `baud` is not a supported speed (nothing is opened then) or the device refuses;
+    // `why` receives the reason, one of the VEMO_OPEN_* codes.
+    static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud, int& why);
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
