@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +44,24 @@ void sleep_us(std::uint64_t us) {
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
+
+// The calling thread's timer slack made as small as the system allows while a wait runs, so a
+// sleep timed to a byte's arrival ends on time (the default lets it overrun by 50 µs); the
+// caller's own slack comes back afterwards.
+class PreciseSleeps {
+  public:
+    PreciseSleeps() : saved_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+        if (saved_ > 1) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    }
+    ~PreciseSleeps() {
+        if (saved_ > 1) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(saved_), 0, 0, 0);
+    }
+    PreciseSleeps(const PreciseSleeps&) = delete;
+    PreciseSleeps& operator=(const PreciseSleeps&) = delete;
+
+  private:
+    int saved_;
+};
 
 // Raw 8N1, no flow control.  The descriptor is non-blocking, so reads return at once (our waits
 // do the timing); VMIN is the number of queued bytes that wakes a poll() for input.
@@ -233,6 +252,7 @@ WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const
     const std::uint32_t start = tick_ms();
     // Time of one character on the line (start, 8 data and stop bits).
     const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
+    constexpr std::size_t kLargestWakeCount = 255;  // what VMIN can count
     constexpr std::uint64_t kLongestStallSleepUs = 100'000;
     std::size_t last_have = 0;
     std::uint64_t stall_us = 0;
@@ -244,26 +264,32 @@ WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const
         if (elapsed > limit_ms) break;
         // One millisecond past the limit, so the loop sees the limit exceeded.
         const std::uint32_t remaining_ms = limit_ms - elapsed + 1;
-        // The line discipline wakes poll() once `count` bytes are queued, on a hang-up, or at
-        // the limit: no time is lost past the arrival and none is spent meanwhile.
-        set_wake_count(count);
-        if (!poll_for(POLLIN, static_cast<int>(remaining_ms))) continue;
-        const std::size_t now = bytes_waiting();
-        if (now >= count) continue;
-        // Readable but still short: more bytes wanted than VMIN can count (above 255).  Sleep
-        // sized to the missing bytes at the line speed, doubling while nothing more comes, so
-        // a unit that stalls mid-reply costs next to no processor time.
-        const std::size_t missing = count - now;
-        std::uint64_t us = missing > 1 ? (missing - 1) * char_us + char_us / 2 : char_us / 8;
-        if (now == last_have) {
-            stall_us = stall_us ? std::min(stall_us * 2, kLongestStallSleepUs) : us;
-            us = std::max(us, stall_us);
-        } else {
+        const std::uint64_t remaining_us = std::uint64_t{remaining_ms} * 1000;
+        const bool moving = have > last_have;
+        last_have = have;
+        const std::uint64_t rest_us = (count - have) * char_us;
+        if (have > 0 && moving && rest_us > char_us) {
+            // The bytes are coming at the line speed: sleep through them until shortly before
+            // the last one is due, instead of waking for each one; poll() below then wakes as
+            // it comes.
+            const PreciseSleeps precise;
+            sleep_us(std::min(rest_us - char_us / 2 - char_us / 4, remaining_us));
             stall_us = 0;
+            continue;
         }
-        last_have = now;
-        us = std::clamp<std::uint64_t>(us, 20, std::uint64_t{remaining_ms} * 1000);
-        sleep_us(us);
+        if (have < kLargestWakeCount) {
+            // poll() wakes on the first byte (then the sleep above takes over), or only when all
+            // `count` are queued (the line's VMIN), on a hang-up, or at the limit: no time is
+            // lost past the arrival, and a silent or stalled unit costs nothing.
+            set_wake_count(have == 0 ? 1 : std::min(count, kLargestWakeCount));
+            poll_for(POLLIN, static_cast<int>(remaining_ms));
+            continue;
+        }
+        // Stalled with more bytes queued than VMIN can count: sleeps that double while nothing
+        // more comes.
+        stall_us =
+            std::clamp<std::uint64_t>(stall_us ? stall_us * 2 : char_us, 20, kLongestStallSleepUs);
+        sleep_us(std::min(stall_us, remaining_us));
     }
     if (gone_) return WaitResult::Gone;
     return elapsed_since(start) <= limit_ms ? WaitResult::Arrived : WaitResult::TimedOut;

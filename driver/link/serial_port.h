@@ -47,8 +47,9 @@ class SerialPort {
 
     // Waits until at least `count` bytes are queued.  TimedOut when, read once more after the
     // wait, more than `limit_ms` have elapsed, even if the bytes came at the last moment.
-    // Sleeps in poll() until the bytes have come: the line discipline wakes it only once
-    // `count` bytes are queued (VMIN), so a wait neither spins nor oversleeps the arrival.
+    // Never spins and wakes on arrival: poll() for the first byte, a sleep through most of the
+    // bytes still coming at the line speed, then poll() with the line's VMIN set to `count`, so
+    // the line discipline wakes it as the last byte comes.
     // Gone at once when the device has gone away (a USB adapter pulled out, the other end of a
     // pseudo-terminal closed), and at once for every later wait, read and write on this port.
     WaitResult wait_for(std::size_t count, std::uint32_t limit_ms) const;
