@@ -92,7 +92,8 @@ int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::
         rec.append("RX: ", frame, head_len);
         return r.length_error;
     }
-    if (const WaitResult w = port->wait_for(len + 2, r.body_limit_ms); w != WaitResult::Arrived) {
+    if (const WaitResult w = port->wait_for(len + 2, r.body_limit_ms, true);
+        w != WaitResult::Arrived) {
         // The body's read failure is the read's own code.
         if (w == WaitResult::Gone) return VEMO_ERR_READ;
         if (r.record_head_on_body_timeout) rec.append("RX: ", frame, head_len);

@@ -248,11 +248,13 @@ void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
-WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const {
+WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing) const {
     const std::uint32_t start = tick_ms();
     // Time of one character on the line (start, 8 data and stop bits).
     const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
     constexpr std::size_t kLargestWakeCount = 255;  // what VMIN can count
+    // So few bytes that waking once for all of them beats waking for the first and sleeping.
+    constexpr std::size_t kSmallCount = 4;
     constexpr std::uint64_t kLongestStallSleepUs = 100'000;
     std::size_t last_have = 0;
     std::uint64_t stall_us = 0;
@@ -265,10 +267,12 @@ WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const
         // One millisecond past the limit, so the loop sees the limit exceeded.
         const std::uint32_t remaining_ms = limit_ms - elapsed + 1;
         const std::uint64_t remaining_us = std::uint64_t{remaining_ms} * 1000;
-        const bool moving = have > last_have;
+        // Bytes are on their way: more came since the last look, or the wait began in the
+        // middle of a frame the unit is sending.
+        const bool moving = have > last_have || (flowing && last_have == 0 && have == 0);
         last_have = have;
         const std::uint64_t rest_us = (count - have) * char_us;
-        if (have > 0 && moving && rest_us > char_us) {
+        if (moving && rest_us > char_us) {
             // The bytes are coming at the line speed: sleep through them until shortly before
             // the last one is due, instead of waking for each one; poll() below then wakes as
             // it comes.
@@ -281,7 +285,8 @@ WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const
             // poll() wakes on the first byte (then the sleep above takes over), or only when all
             // `count` are queued (the line's VMIN), on a hang-up, or at the limit: no time is
             // lost past the arrival, and a silent or stalled unit costs nothing.
-            set_wake_count(have == 0 ? 1 : std::min(count, kLargestWakeCount));
+            set_wake_count(have == 0 && count > kSmallCount ? 1
+                                                            : std::min(count, kLargestWakeCount));
             poll_for(POLLIN, static_cast<int>(remaining_ms));
             continue;
         }

@@ -52,7 +52,9 @@ class SerialPort {
     // the line discipline wakes it as the last byte comes.
     // Gone at once when the device has gone away (a USB adapter pulled out, the other end of a
     // pseudo-terminal closed), and at once for every later wait, read and write on this port.
-    WaitResult wait_for(std::size_t count, std::uint32_t limit_ms) const;
+    // `flowing`: the wait begins in the middle of a frame the unit is sending, so its bytes
+    // are on their way even if none is queued yet.
+    WaitResult wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing = false) const;
 
     // The device went away; only closing and opening again recovers.
     bool gone() const { return gone_; }
