@@ -1,6 +1,7 @@
 // A port that goes away during a wait (the unit's end of the line closed: a USB adapter pulled
 // out, the virtual unit ended) answers at once with the phase's read failure, and every later
-// command on it too, until the port is closed and opened again.
+// command on it too, until the port is closed and opened again.  A unit played here covers every
+// phase (the virtual unit cannot be ended while it holds a late reply back).
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "sim_fixture.h"
@@ -111,6 +113,31 @@ TEST(HangUp, EveryPhaseReturnsAtOnceWithTheReadFailure) {
         EXPECT_EQ(Vemo_AutoTestMachine(h, 0, 0, data, record.data()), -1);
         EXPECT_EQ(Vemo_Eot(h, 0, 0, record.data()), VEMO_ERR_READ);
         EXPECT_LT(ms_between(t0, Clock::now()), kPromptMs);
+        EXPECT_EQ(Vemo_CommClose(h), 0);
+    }
+}
+
+// The same with the virtual unit itself ended 300 ms into the wait (its end of the line closes
+// with it): silent before its acknowledge, and one byte short of its reply.
+TEST(HangUp, EndingTheVirtualUnitMidWait) {
+    for (const char* fault : {"silence", "short-body"}) {
+        SCOPED_TRACE(fault);
+        auto sim = std::make_unique<vemo::sim::Simulator>();
+        ASSERT_TRUE(sim->ok());
+        VemoHandle h = Vemo_CommOpen(sim->port().c_str());
+        ASSERT_NE(h, nullptr);
+        sim->control(std::string("fault ") + fault);
+        Clock::time_point ended_at;
+        std::thread end([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ended_at = Clock::now();
+            sim.reset();
+        });
+        unsigned char data[64];
+        EXPECT_EQ(Vemo_Reset(h, 0, 0, '0', data, nullptr), VEMO_ERR_READ);
+        const auto returned = Clock::now();
+        end.join();
+        EXPECT_LT(ms_between(ended_at, returned), kPromptMs);
         EXPECT_EQ(Vemo_CommClose(h), 0);
     }
 }
