@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "connection/unit_defaults.h"
 #include "core/simulator.h"
-#include "tools/common/unit_defaults.h"
 
 namespace {
 

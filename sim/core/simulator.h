@@ -27,6 +27,8 @@ struct SimulatorOptions {
     std::string device;     // a real serial device instead of a pseudo-terminal
 };
 
+struct SimulatorControls;
+
 class Simulator {
   public:
     using Options = SimulatorOptions;
@@ -63,6 +65,8 @@ class Simulator {
     CardLibrary& cards() { return library_; }
 
   private:
+    friend struct SimulatorControls;  // the control verbs (control_verbs.cpp)
+
     void run();
     void wake();
     std::string run_control(const std::vector<std::string>& words);

@@ -24,7 +24,7 @@
 #include "demo/shell/record_view.h"
 #include "demo/shell/shell_texts.h"
 #include "sim/core/simulator.h"
-#include "tools/common/port_diagnosis.h"
+#include "connection/port_diagnosis.h"
 #include "ui/channel_diagram.h"
 
 using namespace vemo::demo;

@@ -8,7 +8,7 @@
 #include "cli.h"
 #include "sim/core/simulator.h"
 #include "texts/status_text.h"
-#include "tools/common/unit_defaults.h"
+#include "connection/unit_defaults.h"
 
 namespace vemo::cli {
 namespace {

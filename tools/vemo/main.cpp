@@ -8,8 +8,8 @@
 
 #include "cli.h"
 #include "sim/core/simulator.h"
-#include "tools/common/port_diagnosis.h"
-#include "tools/common/unit_defaults.h"
+#include "connection/port_diagnosis.h"
+#include "connection/unit_defaults.h"
 
 using namespace vemo::cli;
 
