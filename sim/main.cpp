@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,7 +154,9 @@ int main(int argc, char** argv) {
         std::cerr << "vemo-sim: " << sim.error() << "\n";
         return 1;
     }
-    if (!sim.error().empty()) std::cerr << "vemo-sim: warning: " << sim.error() << "\n";
+    std::istringstream notices(sim.error());
+    for (std::string line; std::getline(notices, line);)
+        std::cerr << "vemo-sim: warning: " << line << "\n";
     for (const std::string& line : setup) {
         const std::string answer = sim.control(line);
         if (answer.rfind("error", 0) == 0) {

@@ -112,7 +112,11 @@ struct SimulatorControls {
 
     static std::string load(Simulator& s, const ControlCall& a) {
         std::string why;
-        return s.library_.load_file(a.words[0], why) ? "ok" : "error: " + why;
+        if (!s.library_.load_file(a.words[0], why)) return "error: " + why;
+        std::string out = "ok";
+        for (const std::string& w : s.library_.take_warnings())
+            out += "\nwarning: " + w;
+        return out;
     }
 
     static std::string insert(Simulator& s, const ControlCall& a) {
@@ -479,7 +483,12 @@ std::string Simulator::control(const std::string& line) {
     std::string answer;
     {
         std::lock_guard lock(m_);
-        answer = run_control(words);
+        try {
+            answer = run_control(words);
+        } catch (const std::exception& e) {
+            // A fault of this program's own, told as the line's refusal; the unit goes on.
+            answer = "error: " + std::string(e.what());
+        }
     }
     wake();  // the operator may have something to do now
     return answer;

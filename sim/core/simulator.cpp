@@ -21,8 +21,11 @@ Simulator::Simulator(Options options) : options_(std::move(options)), unit_(opti
         return library_.make(id, why);
     };
     const std::string dir = options_.cards_dir.empty() ? default_cards_dir() : options_.cards_dir;
-    const auto errors = library_.load_dir(dir);
-    if (!errors.empty()) error_ = errors.front();
+    auto notices = library_.load_dir(dir);
+    for (std::string& w : library_.take_warnings())
+        notices.push_back(std::move(w));
+    for (const std::string& n : notices)
+        error_ += (error_.empty() ? "" : "\n") + n;
     std::string why;
     line_ = options_.device.empty() ? Line::open_pty(why)
                                     : Line::open_device(options_.device, unit_.config.baud, why);

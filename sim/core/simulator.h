@@ -40,6 +40,8 @@ class Simulator {
     Simulator& operator=(const Simulator&) = delete;
 
     bool ok() const { return line_ != nullptr; }
+    // Why the unit did not start; when it did, what loading the card folder refused or warned
+    // of, a line each.
     const std::string& error() const { return error_; }
     // The path the host opens.
     const std::string& port() const;
