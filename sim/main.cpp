@@ -1,19 +1,22 @@
 // vemo-sim: the virtual card reader on a pseudo-terminal (or a real serial device), controlled by
 // text lines on stdin and on a Unix socket.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "connection/unit_defaults.h"
@@ -21,9 +24,14 @@
 
 namespace {
 
-std::atomic<bool> g_stop{false};
+// SIGINT and SIGTERM reach the main loop through this pipe, whichever thread the system gave
+// them to.
+int g_signal_pipe[2] = {-1, -1};
 void on_signal(int) {
-    g_stop = true;
+    const int saved = errno;
+    const char c = 1;
+    (void)!write(g_signal_pipe[1], &c, 1);
+    errno = saved;
 }
 
 void usage() {
@@ -47,20 +55,35 @@ void usage() {
 // Control lines as they arrive from stdin or a socket, in pieces of any size.
 class ControlLines {
   public:
-    enum class Status { Open, Closed, Quit };
+    // The longest control line taken; a card's data fits many times over.
+    static constexpr std::size_t kMaxLine = 4096;
+    enum class Status { Open, Closed, Quit, TooLong };
 
     // Reads what `fd` has and hands each line it completes, without its "\n" or "\r\n", to
     // `on_line`.  Closed at the end of the input; Quit at a line "quit" or "exit" (the lines
-    // after it are not taken).
+    // after it are not taken); TooLong when a line grows past kMaxLine (the rest of that line
+    // is skipped if reading goes on).
     template <class F>
     Status read_from(int fd, F&& on_line) {
         char buf[1024];
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) return Status::Closed;
-        pending_.append(buf, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            std::string line = pending_.substr(0, nl);
-            pending_.erase(0, nl + 1);
+        std::string_view in(buf, static_cast<std::size_t>(n));
+        while (!in.empty()) {
+            const std::size_t nl = in.find('\n');
+            const std::string_view piece = in.substr(0, nl);
+            in.remove_prefix(nl == std::string_view::npos ? in.size() : nl + 1);
+            if (!skipping_) {
+                if (pending_.size() + piece.size() > kMaxLine) {
+                    pending_.clear();
+                    skipping_ = nl == std::string_view::npos;
+                    return Status::TooLong;
+                }
+                pending_.append(piece);
+            }
+            if (nl == std::string_view::npos) break;
+            skipping_ = false;
+            std::string line = std::exchange(pending_, {});
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line == "quit" || line == "exit") return Status::Quit;
             on_line(line);
@@ -70,16 +93,23 @@ class ControlLines {
 
   private:
     std::string pending_;
+    bool skipping_ = false;
 };
 
-// Serves one control connection: a line in, the answer and a blank line out.
+const std::string kTooLong =
+    "error: a control line has at most " + std::to_string(ControlLines::kMaxLine) + " bytes";
+
+// Serves one control connection: a line in, the answer and a blank line out.  A line too long
+// ends the connection.
 void serve(vemo::sim::Simulator& sim, int fd) {
     ControlLines lines;
-    const auto answer = [&](const std::string& line) {
-        const std::string text = sim.control(line) + "\n\n";
-        (void)!write(fd, text.data(), text.size());
-    };
-    while (lines.read_from(fd, answer) == ControlLines::Status::Open) {
+    const auto say = [&](const std::string& text) { (void)!write(fd, text.data(), text.size()); };
+    const auto answer = [&](const std::string& line) { say(sim.control(line) + "\n\n"); };
+    for (;;) {
+        const auto status = lines.read_from(fd, answer);
+        if (status == ControlLines::Status::Open) continue;
+        if (status == ControlLines::Status::TooLong) say(kTooLong + "; connection closed\n\n");
+        break;
     }
     close(fd);
 }
@@ -165,9 +195,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::cerr << "vemo-sim: cannot create a pipe: " << std::strerror(errno) << "\n";
+        return 1;
+    }
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a save fail with its reason instead
     unlink(link.c_str());
     const bool linked = !link.empty() && symlink(sim.port().c_str(), link.c_str()) == 0;
     const int listener = listen_on(socket_path);
@@ -184,23 +219,31 @@ int main(int argc, char** argv) {
     const auto answer = [&](const std::string& line) {
         std::cout << sim.control(line) << std::endl;
     };
-    bool stdin_open = true;
-    while (!g_stop) {
-        pollfd fds[2] = {{stdin_open ? 0 : -1, POLLIN, 0}, {listener, POLLIN, 0}};
-        if (poll(fds, 2, 500) <= 0) continue;
-        if (fds[1].revents & POLLIN) {
+    bool stdin_open = true, signalled = false, quit = false;
+    while (!signalled && !quit) {
+        pollfd fds[3] = {
+            {g_signal_pipe[0], POLLIN, 0}, {stdin_open ? 0 : -1, POLLIN, 0}, {listener, POLLIN, 0}};
+        if (poll(fds, 3, -1) <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            signalled = true;
+            break;
+        }
+        if (fds[2].revents & POLLIN) {
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) std::thread(serve, std::ref(sim), client).detach();
         }
-        if (fds[0].revents & (POLLIN | POLLHUP)) {
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
             switch (input.read_from(0, answer)) {
                 case ControlLines::Status::Open:
+                    break;
+                case ControlLines::Status::TooLong:
+                    std::cout << kTooLong << std::endl;
                     break;
                 case ControlLines::Status::Closed:
                     stdin_open = false;  // keep serving the line and the socket
                     break;
                 case ControlLines::Status::Quit:
-                    g_stop = true;
+                    quit = true;
                     break;
             }
         }
@@ -209,6 +252,12 @@ int main(int argc, char** argv) {
     if (listener >= 0) {
         close(listener);
         unlink(socket_path.c_str());
+    }
+    if (signalled) {
+        // Stopped from outside: end now, whatever the unit is doing.  Nothing is saved at the end,
+        // and a save still running leaves its file as it was (saves rename a finished copy).
+        std::cout.flush();
+        std::_Exit(0);
     }
     return 0;
 }

@@ -72,7 +72,11 @@ void Simulator::run() {
         int timeout_ms = -1;
         {
             std::lock_guard lock(m_);
-            if (auto next = operator_.tick(unit_, Clock::now())) {
+            const auto now = Clock::now();
+            device_->on_time(now);
+            auto next = operator_.tick(unit_, now);
+            if (auto due = device_->due(); due && (!next || *due < *next)) next = due;
+            if (next) {
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
                 timeout_ms = static_cast<int>(std::max<long>(0, ms.count()));
             }
