@@ -22,6 +22,10 @@ struct UsageError {
     std::string message;
 };
 
+// Thrown when a command checked in advance reaches its first call to the unit: its words are
+// right.
+struct Checked {};
+
 class Context {
   public:
     VemoHandle handle = nullptr;
@@ -31,6 +35,14 @@ class Context {
     std::string port;
     unsigned baud = 9600;
     vemo::sim::Simulator* sim = nullptr;  // the embedded unit with --sim
+    // While true, commands only check their words: the first call to the unit (or to the
+    // embedded unit's controls) throws Checked instead, so a chain is refused before any of it
+    // runs.
+    bool checking = false;
+    // Where a command is about to act: throws Checked while checking.
+    void checked() const {
+        if (checking) throw Checked{};
+    }
 
     // Runs one library call with a fresh record; prints the record with --trace and the coded
     // message on stderr when the result is not 0 (`message` gives it for families with codes of
