@@ -10,7 +10,7 @@ namespace vemo::tools {
 // The line speeds the unit supports, in bit/s.
 inline constexpr unsigned kLineSpeeds[7] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-inline bool is_line_speed(long baud) {
+constexpr bool is_line_speed(long baud) {
     for (unsigned s : kLineSpeeds)
         if (static_cast<long>(s) == baud) return true;
     return false;
@@ -26,6 +26,12 @@ inline std::string line_speeds_text() {
 
 // The speeds auto-detection tries, in this order.
 inline constexpr unsigned kProbeSpeeds[5] = {9600, 19200, 38400, 57600, 115200};
+// The desktop program offers these in its settings: each must be a speed the unit takes.
+static_assert([] {
+    for (unsigned s : kProbeSpeeds)
+        if (!is_line_speed(s)) return false;
+    return true;
+}());
 
 // Folder of the virtual unit's link and control socket: $XDG_RUNTIME_DIR, else /tmp.
 inline std::string runtime_dir() {

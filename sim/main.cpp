@@ -146,7 +146,14 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--baud") {
-            setup.push_back("speed " + next());
+            const std::string baud = next();
+            const auto n = vemo::sim::parse_control_number(baud);
+            if (!n || !vemo::tools::is_line_speed(*n)) {
+                std::cerr << "vemo-sim: --baud " << baud << ": the unit supports "
+                          << vemo::tools::line_speeds_text() << " bit/s\n";
+                return 2;
+            }
+            setup.push_back("speed " + baud);
         } else if (a == "--addr") {
             setup.push_back("address " + next());
         } else if (a == "--pace") {

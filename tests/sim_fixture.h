@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -68,6 +69,7 @@ class SimTest : public ::testing::Test {
         EXPECT_TRUE(in) << path;
         const vemo::sim::json file = vemo::sim::json::parse(in, nullptr, false);
         EXPECT_FALSE(file.is_discarded()) << path;
+        std::remove(path.c_str());
         return file;
     }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "sim_fixture.h"
+#include "temp_folder.h"
 #include "tool_run.h"
 
 #ifndef VEMO_SIM
@@ -123,9 +124,8 @@ TEST(Tool, WrongWordsShowTheChoicesOrTheUsage) {
 // The virtual unit as its own program: it prints its port, announces it at a link, and takes
 // control lines on its socket; the tool talks to it through the link.
 TEST(Tool, StandaloneVirtualUnitServesThePortItAnnounces) {
-    const std::string dir = ::testing::TempDir() + "vemo-sim-" + std::to_string(getpid());
-    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-    const std::string link = dir + "/unit.tty", sock = dir + "/unit.sock";
+    const TempFolder dir("sim");
+    const std::string link = dir / "unit.tty", sock = dir / "unit.sock";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
