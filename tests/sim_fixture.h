@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -69,7 +68,6 @@ class SimTest : public ::testing::Test {
         EXPECT_TRUE(in) << path;
         const vemo::sim::json file = vemo::sim::json::parse(in, nullptr, false);
         EXPECT_FALSE(file.is_discarded()) << path;
-        std::remove(path.c_str());
         return file;
     }
 
