@@ -57,6 +57,11 @@ class Context {
     // The same for the many calls that take nothing but the unit's address and the record.
     using PlainCall = int (*)(VemoHandle, unsigned char, unsigned char, char*);
     int step(const std::string& what, PlainCall fn, const std::string& said = {});
+    // Calls a driver export that addresses the unit: `fn(handle, use_addr, mac_addr, args...)`.
+    template <class Fn, class... A>
+    int unit_call(Fn fn, A... args) const {
+        return fn(handle, use_addr, mac_addr, args...);
+    }
     // Reopens the port at another speed (after the unit changed its own).
     bool reopen(unsigned new_baud);
 
