@@ -20,7 +20,7 @@ constexpr bool is_line_speed(long baud) {
 inline std::string line_speeds_text() {
     std::string out;
     for (unsigned s : kLineSpeeds)
-        out += (out.empty() ? "" : " ") + std::to_string(s);
+        (out += out.empty() ? "" : " ") += std::to_string(s);
     return out;
 }
 

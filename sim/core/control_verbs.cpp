@@ -395,7 +395,7 @@ std::string Controls::usage(const Verb& v) {
     for (const A& a : v.args) {
         std::string name = a.name;
         if (a.count == A::Rest && name.find(' ') == std::string::npos) name += "...";
-        out += " " + (a.count == A::Optional ? "[" + name + "]" : name);
+        out += a.count == A::Optional ? " [" + name + "]" : " " + name;
     }
     return out;
 }

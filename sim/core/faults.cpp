@@ -75,7 +75,7 @@ std::string fault_help() {
     std::size_t column = out.size();
     for (const Named& n : kNames) {
         std::string item = std::string(" ") + n.name;
-        if (n.lo <= n.hi) item += " " + range_text(n.lo, n.hi);
+        if (n.lo <= n.hi) (item += " ") += range_text(n.lo, n.hi);
         if (n.kind == FaultKind::Data) item += " HEX|-";
         if (column + item.size() > 96) {
             out += "\n            ";

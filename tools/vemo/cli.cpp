@@ -18,8 +18,7 @@ int Context::call(const std::string& what, const std::function<int(char* record)
     const int rc = f(record_.data());
     if (trace && record_[0]) {
         std::string text(record_.data());
-        for (std::size_t i; (i = text.find("\r\n")) != std::string::npos;)
-            text.replace(i, 2, "\n");
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         std::cout << text;
     }
     if (rc != 0)
