@@ -60,11 +60,11 @@ class ControlLines {
     enum class Status { Open, Closed, Quit, TooLong };
 
     // Reads what `fd` has and hands each line it completes, without its "\n" or "\r\n", to
-    // `on_line`.  Closed at the end of the input; Quit at a line "quit" or "exit" (the lines
-    // after it are not taken); TooLong when a line grows past kMaxLine (the rest of that line
-    // is skipped if reading goes on).
-    template <class F>
-    Status read_from(int fd, F&& on_line) {
+    // `on_line`.  A line that grows past kMaxLine is skipped to its end after `on_too_long()`,
+    // or ends the reading with TooLong when that returns false.  Closed at the end of the input;
+    // Quit at a line "quit" or "exit" (the lines after it are not taken).
+    template <class Line, class TooLong>
+    Status read_from(int fd, Line&& on_line, TooLong&& on_too_long) {
         char buf[1024];
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) return Status::Closed;
@@ -73,16 +73,14 @@ class ControlLines {
             const std::size_t nl = in.find('\n');
             const std::string_view piece = in.substr(0, nl);
             in.remove_prefix(nl == std::string_view::npos ? in.size() : nl + 1);
-            if (!skipping_) {
-                if (pending_.size() + piece.size() > kMaxLine) {
-                    pending_.clear();
-                    skipping_ = nl == std::string_view::npos;
-                    return Status::TooLong;
-                }
-                pending_.append(piece);
+            if (!skipping_ && pending_.size() + piece.size() > kMaxLine) {
+                pending_.clear();
+                if (!on_too_long()) return Status::TooLong;
+                skipping_ = true;
             }
+            if (!skipping_) pending_.append(piece);
             if (nl == std::string_view::npos) break;
-            skipping_ = false;
+            if (std::exchange(skipping_, false)) continue;
             std::string line = std::exchange(pending_, {});
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line == "quit" || line == "exit") return Status::Quit;
@@ -105,11 +103,11 @@ void serve(vemo::sim::Simulator& sim, int fd) {
     ControlLines lines;
     const auto say = [&](const std::string& text) { (void)!write(fd, text.data(), text.size()); };
     const auto answer = [&](const std::string& line) { say(sim.control(line) + "\n\n"); };
-    for (;;) {
-        const auto status = lines.read_from(fd, answer);
-        if (status == ControlLines::Status::Open) continue;
-        if (status == ControlLines::Status::TooLong) say(kTooLong + "; connection closed\n\n");
-        break;
+    const auto too_long = [&] {
+        say(kTooLong + "; connection closed\n\n");
+        return false;
+    };
+    while (lines.read_from(fd, answer, too_long) == ControlLines::Status::Open) {
     }
     close(fd);
 }
@@ -226,31 +224,30 @@ int main(int argc, char** argv) {
     const auto answer = [&](const std::string& line) {
         std::cout << sim.control(line) << std::endl;
     };
-    bool stdin_open = true, signalled = false, quit = false;
-    while (!signalled && !quit) {
+    bool stdin_open = true, stop = false;
+    while (!stop) {
         pollfd fds[3] = {
             {g_signal_pipe[0], POLLIN, 0}, {stdin_open ? 0 : -1, POLLIN, 0}, {listener, POLLIN, 0}};
         if (poll(fds, 3, -1) <= 0) continue;
-        if (fds[0].revents & POLLIN) {
-            signalled = true;
-            break;
-        }
+        if (fds[0].revents & POLLIN) break;  // SIGINT or SIGTERM
         if (fds[2].revents & POLLIN) {
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) std::thread(serve, std::ref(sim), client).detach();
         }
         if (fds[1].revents & (POLLIN | POLLHUP)) {
-            switch (input.read_from(0, answer)) {
+            const auto too_long = [] {
+                std::cout << kTooLong << std::endl;
+                return true;  // the line is skipped, the next ones taken
+            };
+            switch (input.read_from(0, answer, too_long)) {
                 case ControlLines::Status::Open:
-                    break;
                 case ControlLines::Status::TooLong:
-                    std::cout << kTooLong << std::endl;
                     break;
                 case ControlLines::Status::Closed:
                     stdin_open = false;  // keep serving the line and the socket
                     break;
                 case ControlLines::Status::Quit:
-                    quit = true;
+                    stop = true;
                     break;
             }
         }
@@ -260,11 +257,8 @@ int main(int argc, char** argv) {
         close(listener);
         unlink(socket_path.c_str());
     }
-    if (signalled) {
-        // Stopped from outside: end now, whatever the unit is doing.  Nothing is saved at the end,
-        // and a save still running leaves its file as it was (saves rename a finished copy).
-        std::cout.flush();
-        std::_Exit(0);
-    }
-    return 0;
+    // End now, whatever the unit or a control connection is doing: nothing is saved at the end,
+    // and a save still running leaves its file as it was (saves rename a finished copy).
+    std::cout.flush();
+    std::_Exit(0);
 }

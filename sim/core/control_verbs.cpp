@@ -408,8 +408,10 @@ std::string Controls::help_line(const Verb& v) {
     line += v.help;
     std::string ranges;
     for (const A& a : v.args)
-        if (a.numeric())
-            ranges += (ranges.empty() ? "" : ", ") + std::string(a.name) + " " + a.values();
+        if (a.values_in_help()) {
+            if (!ranges.empty()) ranges += "; ";
+            ranges += a.label() + " " + a.values();
+        }
     if (!ranges.empty()) line += " (" + ranges + ")";
     return line + "\n";
 }
