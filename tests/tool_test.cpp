@@ -149,9 +149,12 @@ TEST(Tool, WrongWordsAreRefusedBeforeAnythingIsSent) {
         EXPECT_TRUE(sim.received().empty()) << c.args << ": something was sent";
     }
     // Right words run; the capture shows the unit was reached.
-    const ToolRun r = run_tool(port + "status position");
+    ToolRun r = run_tool(port + "status position");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(sim.frames().empty());
+    // A command that needs no call runs once: its check shows nothing.
+    r = run_tool(port + "mem at88sc102 areas");
+    EXPECT_EQ(count(r.out, "Manufacturer ID Area"), 1u) << r.out;
 }
 
 // Without a port and without a running vemo-sim the tool says where it looked and what to do.

@@ -1,7 +1,10 @@
 // vemo: the unit's functions from the command line.
 //   vemo [--port P] [--baud B] [--addr N] [--sim] [--trace] COMMAND [ARGS...] [then COMMAND ...]
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -66,7 +69,12 @@ std::optional<std::vector<Step>> read_steps(Context& ctx, int i, int argc, char*
         steps.push_back({cmd, std::move(args)});
     }
     ctx.checking = true;
-    std::streambuf* out = std::cout.rdbuf(nullptr);  // a check prints nothing
+    // A check prints nothing: what a command shows before its first call goes nowhere.
+    std::cout.flush();
+    std::fflush(stdout);
+    const int out = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
     bool ok = true;
     for (const Step& s : steps) {
         try {
@@ -78,8 +86,13 @@ std::optional<std::vector<Step>> read_steps(Context& ctx, int i, int argc, char*
             break;
         }
     }
-    std::cout.rdbuf(out);
-    std::cout.clear();
+    std::cout.flush();
+    std::fflush(stdout);
+    if (out >= 0) {
+        dup2(out, STDOUT_FILENO);
+        close(out);
+    }
+    if (null >= 0) close(null);
     ctx.checking = false;
     if (!ok) return std::nullopt;
     return steps;
