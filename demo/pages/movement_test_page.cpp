@@ -372,8 +372,9 @@ void MovementTestPage::show_counts() {
     unknown_->setText(QString::number(c.unknown));
     if (c.cycles != charted_cycles_) {
         charted_cycles_ = c.cycles;
+        // A step whose only command so far is still on the line has no rate yet.
         for (int i = 0; i < kMoveOptions; ++i)
-            if (c.steps[i].sends > 0)
+            if (c.steps[i].sends - (c.on_the_line == i ? 1 : 0) > 0)
                 chart_->add(i, static_cast<double>(c.cycles), c.settled_rate(i));
     }
 }
