@@ -1,7 +1,6 @@
 #include "contact_page.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,36 +93,37 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     };
 
     auto* group = texted(new QGroupBox(tr_(kCardGroup)), kCardGroup);
-    auto* buttons = new QGridLayout(group);
+    auto* rows = new QVBoxLayout(group);
+    auto* movement = new QHBoxLayout;
+    auto* power = new QHBoxLayout;
+    rows->addLayout(movement);
+    rows->addLayout(power);
     // Entry mode "2" stops the card at the IC-card position, as the button and its text say.
-    buttons->addWidget(named(command_button(kFeed, entry('2'), kFeedOk), "1019"), 0, 0);
-    buttons->addWidget(named(command_button(kFeedOff, entry('0'), kFeedOffOk), "1084"), 0, 1);
-    buttons->addWidget(named(command_button(kMoveIc, move('1'), kMoveIcOk), "1006"), 0, 2);
-    buttons->addWidget(named(command_button(kEject, move('3'), kEjectOk), "1007"), 0, 3);
-    buttons->addWidget(named(command_button(kRetrieve, move('4'), kRetrieveOk), "1015"), 0, 4);
-    buttons->addWidget(named(sending_button(kDetect, handler(&ContactPage::detect_card)), "1016"),
-                       1, 0);
-    buttons->addWidget(named(sending_button(kPowerOn, handler(&ContactPage::power_on)), "1024"), 1,
-                       1);
+    movement->addWidget(named(command_button(kFeed, entry('2'), kFeedOk), "1019"));
+    movement->addWidget(named(command_button(kFeedOff, entry('0'), kFeedOffOk), "1084"));
+    movement->addWidget(named(command_button(kMoveIc, move('1'), kMoveIcOk), "1006"));
+    movement->addWidget(named(command_button(kEject, move('3'), kEjectOk), "1007"));
+    movement->addWidget(named(command_button(kRetrieve, move('4'), kRetrieveOk), "1015"));
+    movement->addStretch();
+    power->addWidget(named(sending_button(kDetect, handler(&ContactPage::detect_card)), "1016"));
+    power->addWidget(named(sending_button(kPowerOn, handler(&ContactPage::power_on)), "1024"));
     voltage_list_ = new QComboBox;
     voltage_list_->setObjectName(QStringLiteral("1266"));
     for (const char* v : {"1.8V", "3.0V", "5.0V"})
         voltage_list_->addItem(QString::fromLatin1(v));
     voltage_list_->setCurrentIndex(0);
     sending_control(voltage_list_);
-    auto* voltage_row = new QHBoxLayout;
-    voltage_row->addWidget(texted(new QLabel(tr_(kVoltageLabel)), kVoltageLabel));
-    voltage_row->addWidget(voltage_list_, 1);
-    buttons->addLayout(voltage_row, 1, 2);
-    buttons->addWidget(named(command_button(
-                                 kPowerOff,
-                                 [](const Link& l, char* rec) {
-                                     return Vemo_IcCardPowerOff(l.handle, l.use_addr, l.mac_addr,
-                                                                rec);
-                                 },
-                                 kPowerOffOk),
-                             "1025"),
-                       1, 3);
+    power->addWidget(texted(new QLabel(tr_(kVoltageLabel)), kVoltageLabel));
+    power->addWidget(voltage_list_);
+    power->addWidget(named(command_button(
+                               kPowerOff,
+                               [](const Link& l, char* rec) {
+                                   return Vemo_IcCardPowerOff(l.handle, l.use_addr, l.mac_addr,
+                                                              rec);
+                               },
+                               kPowerOffOk),
+                           "1025"));
+    power->addStretch();
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("1004"));

@@ -1,5 +1,6 @@
 #include "id_card_page.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,10 +28,10 @@ IdCardPage::IdCardPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     number_->setObjectName(QStringLiteral("number"));
     number_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     g->addWidget(number_);
-    g->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(group);
-    layout->addStretch(1);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(group, 0, 0);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
 }
 
 void IdCardPage::read_number(const QAbstractButton* b) {
