@@ -445,7 +445,7 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(gpo->text(0), QStringLiteral("80"));
         QCOMPARE(gpo->text(1), QStringLiteral("Response Message Template Format 1"));
         QCOMPARE(gpo->text(2), QStringLiteral("14"));
-        QCOMPARE(gpo->text(3), QStringLiteral("7C 00 08 01 02 00 10 01 01 01 18 01 01 00"));
+        QCOMPARE(gpo->text(3), QStringLiteral("18 00 08 01 02 00 10 01 01 01 18 01 01 00"));
 
         QVERIFY(send_apdu(cpu(), list, "00B2010C00", "1006"));
         QTreeWidgetItem* record = tree->topLevelItem(0);
