@@ -206,6 +206,26 @@ class ContactPageTest : public GuiFixture {
         QVERIFY(take_frames().empty());
     }
 
+    void subPagesFollowLanguageAndBusyState() {
+        QVERIFY(connect_plain());
+        auto* activate = cpu()->findChild<QPushButton*>(QStringLiteral("1140"));
+        auto* select = sim_page()->findChild<QPushButton*>(QStringLiteral("1154"));
+        QCOMPARE(activate->text(), u("激活以5.0V"));
+        english(true);
+        QCOMPARE(activate->text(), u("Activate(5.0V)"));
+        QCOMPARE(select->text(), u("Select SIM"));
+        // While the container's call runs, the sub-pages send nothing either.
+        QVERIFY(control(QStringLiteral("fault late 300")));
+        contact()->findChild<QPushButton*>(QStringLiteral("1025"))->click();
+        QVERIFY(w->busy());
+        QVERIFY(!activate->isEnabled());
+        QVERIFY(!select->isEnabled());
+        QVERIFY(!cpu()->commands()->isEnabled());
+        QVERIFY(idle());
+        QVERIFY(activate->isEnabled());
+        QVERIFY(select->isEnabled());
+    }
+
     // ---- CPU page -----------------------------------------------------------------------
 
     void cpuActivationApdusAndPowerOff() {
