@@ -105,7 +105,7 @@ IccSessionPage::IccSessionPage(Shell& shell, const IccExports& exports, const Ic
     data->setRowStretch(2, 1);
     data->setColumnStretch(1, 1);
 
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(body());
     layout->addWidget(operations);
     layout->addLayout(data, 1);
 }

@@ -28,7 +28,7 @@ IdCardPage::IdCardPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     number_->setObjectName(QStringLiteral("number"));
     number_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     g->addWidget(number_);
-    auto* layout = new QGridLayout(this);
+    auto* layout = new QGridLayout(body());
     layout->addWidget(group, 0, 0);
     layout->setRowStretch(1, 1);
     layout->setColumnStretch(1, 1);

@@ -120,7 +120,7 @@ PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     left->addWidget(moves);
     left->addWidget(interface);
     left->addStretch();
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(body());
     layout->addLayout(left);
     layout->addWidget(reader, 1);
 }

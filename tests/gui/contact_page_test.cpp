@@ -584,6 +584,45 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(id->number_label()->text(), u("ID Card Nomber：0000123456"));
     }
 
+    // Every sub-tab, in both languages and with data in the CPU page's response view, at the
+    // program's sizes: no caption is cut, and from 1280 px on the sub-tab bar shows all tabs.
+    void everySubTabFitsAtTheProgramsSizes() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_at_ic("bank-debit"));
+        QVERIFY(press(cpu(), "1140"));
+        QVERIFY(control("fault data 00087030571262229000"));  // a broken record: the note shows
+        QVERIFY(send_apdu(cpu(), cpu()->commands(), "00B2010C00", "1006"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->tabs()->setCurrentWidget(contact());
+        QTabWidget* tabs = contact()->sub_tabs();
+        const std::pair<QSize, bool> sizes[] = {
+            {{1280, 720}, true}, {{1366, 768}, true}, {w->minimumSize(), false}};
+        for (const auto& [size, tabs_fit] : sizes) {
+            w->resize(size);
+            for (bool en : {false, true}) {
+                english(en);
+                QTRY_COMPARE(w->size(), size);
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    // The layouts settle over a few passes of the event loop after a switch.
+                    wait_for([this] { return cut_captions(w.get()).isEmpty(); }, 500);
+                    const QString where = QStringLiteral("%1x%2 %3 sub-tab %4: ")
+                                              .arg(size.width())
+                                              .arg(size.height())
+                                              .arg(en ? "en" : "zh")
+                                              .arg(i);
+                    const QStringList cut = cut_captions(w.get());
+                    QVERIFY2(cut.isEmpty(), qPrintable(where + cut.join(QStringLiteral("; "))));
+                    if (tabs_fit)
+                        QVERIFY2(tabs->tabBar()->tabRect(tabs->count() - 1).right() <
+                                     tabs->tabBar()->width(),
+                                 qPrintable(where + QStringLiteral("the sub-tab bar scrolls")));
+                }
+            }
+        }
+    }
+
     // ---- Screenshots ----------------------------------------------------------------------
 
     void screenshots() {
