@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
+#include "demo/pages/contact_page.h"
 #include "demo/pages/machine_page.h"
 #include "demo/pages/magnetic_page.h"
 #include "demo/pages/movement_test_page.h"
@@ -131,11 +132,10 @@ MainWindow::MainWindow(QWidget* parent)
     // Pages and the record.
     tabs_ = new QTabWidget;
     machine_page_ = new MachinePage(*this);
-    pages_.push_back(machine_page_);
-    pages_.push_back(new MagneticPage(*this));
-    for (int i = 2; i < 5; ++i)
-        pages_.push_back(new Page(*this));
-    pages_.push_back(new MovementTestPage(*this));
+    contact_page_ = new ContactPage(*this);
+    // In the order of the tab captions.
+    pages_ = {machine_page_, new MagneticPage(*this), new Page(*this),
+              contact_page_, new Page(*this),         new MovementTestPage(*this)};
     for (Page* p : pages_) {
         tabs_->addTab(p, QString());
         // An exit asked for while a page's test ran happens once the test has ended.
