@@ -34,21 +34,69 @@ HexGrid::HexGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, co
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setTabKeyNavigation(true);
     setWordWrap(false);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            auto* item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignCenter);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            setItem(r, c, item);
-        }
-    set_row_labels(numbered(rows));
-    set_column_labels(numbered(columns));
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
     fit_sections();
-    if (rows > 0 && columns > 0) setCurrentCell(0, 0);
+    make_cells();
+}
+
+void HexGrid::make_cells() {
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            setItem(r, c, item);
+        }
+    set_row_labels(numbered(rowCount()));
+    set_column_labels(numbered(columnCount()));
+    if (rowCount() > 0 && columnCount() > 0) setCurrentCell(0, 0);
+    half_typed_ = false;
+}
+
+void HexGrid::set_shape(int rows, int columns) {
+    clear();
+    setRowCount(rows);
+    setColumnCount(columns);
+    make_cells();
+    updateGeometry();
+}
+
+void HexGrid::mark_row(int row, Mark mark, const QString& tooltip) {
+    if (row < 0 || row >= rowCount()) return;
+    QBrush tint;
+    switch (mark) {
+        case Mark::None:
+            break;
+        case Mark::Value:
+            tint = QColor(0xDF, 0xF0, 0xD8);
+            break;
+        case Mark::Special:
+            tint = QColor(0xD9, 0xE8, 0xFB);
+            break;
+        case Mark::Malformed:
+            tint = QColor(0xF8, 0xD0, 0xD0);
+            break;
+    }
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableWidgetItem* i = item_at(row, c);
+        i->setBackground(tint);
+        i->setToolTip(tooltip);
+        i->setData(Qt::UserRole, static_cast<int>(mark));
+    }
+    if (QTableWidgetItem* h = verticalHeaderItem(row)) h->setToolTip(tooltip);
+}
+
+HexGrid::Mark HexGrid::row_mark(int row) const {
+    const QTableWidgetItem* i = item(row, 0);
+    return i ? static_cast<Mark>(i->data(Qt::UserRole).toInt()) : Mark::None;
+}
+
+void HexGrid::clear_marks() {
+    for (int r = 0; r < rowCount(); ++r)
+        mark_row(r, Mark::None, QString());
 }
 
 void HexGrid::fit_sections() {

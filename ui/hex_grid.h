@@ -37,6 +37,15 @@ class HexGrid : public QTableWidget {
     // How many rows the size hint leaves room for (more rows scroll); all rows by default.
     void set_visible_rows(int rows);
 
+    // Rebuilds the grid as `rows` x `columns` empty cells with numbered headers.
+    void set_shape(int rows, int columns);
+
+    // A row's mark: a tint and a tooltip on its cells and header (value blocks, trailers, ...).
+    enum class Mark { None, Value, Special, Malformed };
+    void mark_row(int row, Mark mark, const QString& tooltip);
+    Mark row_mark(int row) const;
+    void clear_marks();
+
     int cell_count() const { return rowCount() * columnCount(); }
     // The cell at `index`, counted row by row from the top left.
     QTableWidgetItem* cell(int index) const;
@@ -78,6 +87,7 @@ class HexGrid : public QTableWidget {
     void set_text(int row, int column, const QString& text);
     QTableWidgetItem* item_at(int row, int column);
     void fit_sections();
+    void make_cells();
 
     bool read_only_ = false;
     // True once the first digit of the current cell has been typed: the next digit completes it.

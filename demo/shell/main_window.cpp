@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
+#include "demo/pages/contactless_page.h"
+#include "demo/pages/iso15693_page.h"
 #include "demo/pages/machine_page.h"
 #include "demo/pages/page.h"
 #include "record_view.h"
@@ -124,7 +126,9 @@ MainWindow::MainWindow(QWidget* parent)
     machine_page_ = new MachinePage(*this);
     pages_.push_back(machine_page_);
     for (int i = 1; i < 6; ++i)
-        pages_.push_back(new Page(*this));
+        pages_.push_back(i == 2   ? new Iso15693Page(*this)
+                         : i == 4 ? static_cast<Page*>(new ContactlessPage(*this))
+                                  : new Page(*this));
     for (Page* p : pages_)
         tabs_->addTab(p, QString());
 
@@ -263,8 +267,10 @@ bool MainWindow::run_command(Command command) {
                              if (command.record == Command::RecordRule::Always || rc != 0)
                                  reporter().record(QString::fromLatin1(record->data()));
                              if (rc != 0) {
-                                 const QString text =
-                                     QString::fromUtf8(vemo::texts::result_text(rc, state_.lang()));
+                                 const QString text = QString::fromUtf8(
+                                     command.result_text
+                                         ? command.result_text(rc, state_.lang())
+                                         : vemo::texts::result_text(rc, state_.lang()));
                                  error_box_and_status(text);
                                  return;
                              }
