@@ -36,6 +36,8 @@ HexGrid::HexGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, co
     setWordWrap(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // As wide as its cells; as tall as the rows it is given room for, or more.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
     fit_sections();
@@ -101,7 +103,7 @@ void HexGrid::clear_marks() {
 
 void HexGrid::fit_sections() {
     const QFontMetrics fm(font());
-    const int width = fm.horizontalAdvance(QStringLiteral("DD")) + 2 * fm.averageCharWidth() + 4;
+    const int width = fm.horizontalAdvance(QStringLiteral("DD")) + fm.averageCharWidth() + 4;
     horizontalHeader()->setDefaultSectionSize(width);
     horizontalHeader()->setMinimumSectionSize(width);
     verticalHeader()->setDefaultSectionSize(fm.height() + 6);
@@ -344,7 +346,8 @@ void HexGrid::step_back() {
 
 QSize HexGrid::sizeHint() const {
     const int rows = visible_rows_ < 0 ? rowCount() : std::min(visible_rows_, rowCount());
-    int w = verticalHeader()->sizeHint().width() + 2 * frameWidth();
+    int w = (verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width()) +
+            2 * frameWidth();
     for (int c = 0; c < columnCount(); ++c)
         w += columnWidth(c);
     int h = horizontalHeader()->sizeHint().height() + 2 * frameWidth();

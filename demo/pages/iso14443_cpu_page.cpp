@@ -129,9 +129,11 @@ Iso14443CpuPage::Iso14443CpuPage(Shell& shell, Type type, QWidget* parent)
     pps0_ = new QLineEdit(QStringLiteral("00"));
     named(pps0_, f.box_ids[3]);
     pps0_->setMaxLength(2);
+    pps0_->setMaximumWidth(pps0_->fontMetrics().horizontalAdvance(QStringLiteral("DDD")) + 12);
     pps1_ = new QLineEdit(QStringLiteral("00"));
     named(pps1_, f.box_ids[4]);
     pps1_->setMaxLength(2);
+    pps1_->setMaximumWidth(pps1_->fontMetrics().horizontalAdvance(QStringLiteral("DDD")) + 12);
     link_ = texted(new QCheckBox(tr_(kLink)), kLink);
     named(link_, f.box_ids[5]);
     link_->setChecked(true);
@@ -167,7 +169,8 @@ Iso14443CpuPage::Iso14443CpuPage(Shell& shell, Type type, QWidget* parent)
     cl->addWidget(pps1_, 1, 3);
     cl->addWidget(pps, 1, 4);
     cl->addWidget(texted(new QLabel(tr_(kInformation)), kInformation), 2, 0);
-    cl->addWidget(information_, 2, 1, 1, 4);
+    cl->addWidget(information_, 2, 1, 1, 5);
+    cl->setColumnStretch(5, 1);
 
     auto* apdus = texted(new QGroupBox(tr_(kApduGroup)), kApduGroup);
     auto* al = new QGridLayout(apdus);

@@ -288,6 +288,11 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
     top->addLayout(right, 2);
 }
 
+void Iso15693Page::display_text(const QString& text) {
+    // The texts end their lines as message boxes do; the display takes plain line ends.
+    display_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 void Iso15693Page::plain_box(const Pair& text) {
     // A box without a caption of its own carries the program's name.
     shell_.reporter().box(BoxIcon::Warning, tr_(text::kCaption), tr_(text));
@@ -372,7 +377,7 @@ void Iso15693Page::read_blocks(const QAbstractButton* b) {
         kReadOk,
         [this, answer, asked = *count] {
             const int n = std::min<int>(answer->count, asked);
-            display_->setPlainText(
+            display_text(
                 tr_(kReadShown).arg(answer->count) +
                 hex_text(QByteArray(reinterpret_cast<const char*>(answer->data.data()), 4 * n)));
         });
@@ -403,7 +408,7 @@ void Iso15693Page::write_blocks(const QAbstractButton* b) {
         },
         kWriteOk,
         [this, written, text = pattern_->text()] {
-            display_->setPlainText(tr_(kWriteShown).arg(*written).arg(text));
+            display_text(tr_(kWriteShown).arg(*written).arg(text));
         });
 }
 
@@ -419,7 +424,7 @@ void Iso15693Page::system_information(const QAbstractButton* b) {
         },
         kInfoOk,
         [this, info] {
-            display_->setPlainText(
+            display_text(
                 QString::fromUtf8(vemo::texts::iso15693_info_text(info->data(), shell_.lang())));
         });
 }
@@ -451,7 +456,7 @@ void Iso15693Page::read_security(const QAbstractButton* b) {
         kReadOk,
         [this, answer, asked = *count] {
             const int n = std::min<int>(answer->count, asked);
-            display_->setPlainText(
+            display_text(
                 tr_(kSecurityShown).arg(answer->count) +
                 hex_text(QByteArray(reinterpret_cast<const char*>(answer->data.data()), n)));
         });

@@ -28,6 +28,7 @@ class Iso15693Page : public Page {
     bool uid_for(NeedsUid needs, const Pair& untick_message, std::array<unsigned char, 8>& uid);
     std::optional<unsigned char> number(QLineEdit* box);
     void plain_box(const Pair& text);
+    void display_text(const QString& text);
     void run(const QAbstractButton* button, LibraryCall call, const Pair& success,
              std::function<void()> fill = {});
 

@@ -19,6 +19,7 @@
 
 #include "hex_text.h"
 #include "texts/mifare_text.h"
+#include "texts/result_text.h"
 #include "ui/hex_grid.h"
 
 namespace vemo::demo {
@@ -306,6 +307,10 @@ constexpr Pair kBadTrailer{
     "writing them would make the sector unusable.  Nothing was written"};
 constexpr Pair kLoaded{"\"导入映像\"命令执行成功, 已写入 %1 个块",
                        "\"Load image\" command executed successfully, %1 blocks written"};
+constexpr Pair kLoadedWithRefusals{"\"导入映像\"命令执行完毕, 已写入 %1 个块, 卡片拒绝了 %2 个块:",
+                                   "\"Load image\" command finished, %1 blocks written, the card "
+                                   "refused %2 blocks:"};
+constexpr Pair kRefusedBlock{"%1扇区的%2块: %3", "%1 Sector, %2 Block: %3"};
 constexpr Pair kNone{"", ""};
 
 QString two(int n) {
@@ -316,6 +321,7 @@ QLineEdit* hex_box(const char* id, const char* text, int digits) {
     auto* e = new QLineEdit(QString::fromLatin1(text));
     e->setObjectName(QString::fromLatin1(id));
     e->setMaxLength(digits);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 16);
     return e;
 }
 
@@ -410,6 +416,8 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     serial_ = new QLineEdit;
     serial_->setObjectName(QString::fromLatin1(f.serial_id));
     serial_->setReadOnly(true);
+    serial_->setMinimumWidth(
+        serial_->fontMetrics().horizontalAdvance(QStringLiteral("A4 3C 91 5E 00 00 00")) + 16);
     key_type_ = new QComboBox;
     key_type_->setObjectName(QString::fromLatin1(f.key_type_id));
     key_type_->addItems({QStringLiteral("KEYA"), QStringLiteral("KEYB")});
@@ -432,9 +440,9 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     auto* cl = new QGridLayout(card);
     cl->addWidget(buttons[kDetect], 0, 0);
     cl->addWidget(buttons[kHalt], 0, 1);
-    cl->addWidget(buttons[kSerial], 1, 0);
+    cl->addWidget(label(kSerialLabel), 1, 0);
     cl->addWidget(serial_, 1, 1);
-    cl->addWidget(label(kSerialLabel), 2, 0);
+    cl->addWidget(buttons[kSerial], 2, 0, 1, 2);
 
     auto* keys = group(kKeyGroup);
     auto* kl = new QGridLayout(keys);
@@ -458,25 +466,23 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
 
     auto* values = group(kValueGroup);
     auto* vl = new QGridLayout(values);
-    vl->addWidget(label(kIncreaseLabel), 0, 0);
-    vl->addWidget(increase_, 0, 1);
-    vl->addWidget(buttons[kInc], 0, 2);
-    vl->addWidget(label(kDecreaseLabel), 1, 0);
-    vl->addWidget(decrease_, 1, 1);
-    vl->addWidget(buttons[kDec], 1, 2);
-    vl->addWidget(label(kInitialLabel), 2, 0);
-    vl->addWidget(initial_, 2, 1);
-    vl->addWidget(buttons[kInit], 2, 2);
+    QLineEdit* value_boxes[3] = {increase_, decrease_, initial_};
+    const Pair* value_labels[3] = {&kIncreaseLabel, &kDecreaseLabel, &kInitialLabel};
+    for (int i = 0; i < 3; ++i) {
+        vl->addWidget(label(*value_labels[i]), 2 * i, 0, 1, 2);
+        vl->addWidget(value_boxes[i], 2 * i + 1, 0);
+        vl->addWidget(buttons[kInc + i], 2 * i + 1, 1);
+    }
 
     auto* rom = group(kEepromGroup);
     auto* rl = new QGridLayout(rom);
     rl->addWidget(label(kAddressLabel), 0, 0);
     rl->addWidget(address_, 0, 1);
-    rl->addWidget(label(kLengthLabel), 0, 2);
-    rl->addWidget(length_, 0, 3);
-    rl->addWidget(buttons[kReadRom], 1, 0, 1, 2);
-    rl->addWidget(buttons[kWriteRom], 1, 2, 1, 2);
-    rl->addWidget(buttons[kImport], 2, 0, 1, 4);
+    rl->addWidget(label(kLengthLabel), 1, 0);
+    rl->addWidget(length_, 1, 1);
+    rl->addWidget(buttons[kReadRom], 2, 0);
+    rl->addWidget(buttons[kWriteRom], 2, 1);
+    rl->addWidget(buttons[kImport], 3, 0, 1, 2);
 
     auto* image = group(kImageGroup);
     auto* il = new QGridLayout(image);
@@ -504,17 +510,21 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     auto* left = new QVBoxLayout;
     left->addWidget(grid_caption_);
     left->addWidget(grid_, 1);
-    auto* right = new QGridLayout;
-    right->addWidget(card, 0, 0);
-    right->addWidget(keys, 0, 1);
-    right->addWidget(blocks, 1, 0);
-    right->addWidget(values, 1, 1);
-    right->addWidget(rom, 2, 0);
-    right->addWidget(image, 2, 1);
-    right->setRowStretch(3, 1);
+    auto* first = new QVBoxLayout;
+    first->addWidget(card);
+    first->addWidget(keys);
+    first->addWidget(image);
+    first->addStretch();
+    auto* second = new QVBoxLayout;
+    second->addWidget(blocks);
+    second->addWidget(values);
+    second->addWidget(rom);
+    second->addStretch();
     auto* top = new QHBoxLayout(this);
     top->addLayout(left);
-    top->addLayout(right, 1);
+    top->addLayout(first);
+    top->addLayout(second);
+    top->addStretch();
 
     confirm_ = [this](const QString& text) {
         return QMessageBox::question(this, QString::fromLatin1("Information"), text) ==
@@ -607,6 +617,7 @@ void MifarePage::show_block_layout() {
     if (card_view_) {
         card_view_ = false;
         grid_->set_shape(16, 16);
+        grid_->set_visible_rows(-1);
     }
     grid_->clear_cells();
     grid_->clear_marks();
@@ -616,6 +627,7 @@ void MifarePage::show_card(const QByteArray& image) {
     const int blocks = vemo::texts::mifare_card_blocks(family_.four_k);
     card_view_ = true;
     grid_->set_shape(blocks, 16);
+    grid_->set_visible_rows(16);
     QStringList rows;
     for (int i = 0; i < blocks; ++i)
         rows << two(i);
@@ -922,10 +934,18 @@ void MifarePage::load_from(const QString& path) {
     const int total = static_cast<int>(writes.size());
     Command c;
     c.caption = tr_(kLoadCaption);
-    c.call = [f = &family_, key = *key, type, image, writes = std::move(writes)](const Link& l,
-                                                                                 char* rec) {
+    // A block the card refuses (its access conditions, a key that does not open its sector) is
+    // noted and the rest go on; a failure of the line stops the load.
+    struct Refusal {
+        Write where;
+        int result;
+    };
+    auto refused = std::make_shared<std::vector<Refusal>>();
+    c.call = [f = &family_, key = *key, type, image, writes = std::move(writes), refused](
+                 const Link& l, char* rec) {
         std::string all;
         std::vector<char> one(VEMO_RECORD_MAX);
+        auto note = [&] { append_record(all, one.data()); };
         const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
         int rc = 0;
         int authenticated = -1;
@@ -933,21 +953,50 @@ void MifarePage::load_from(const QString& path) {
             if (w.sector != authenticated) {
                 one[0] = '\0';
                 rc = f->load_key(l.handle, l.use_addr, l.mac_addr, w.sector, type, k, one.data());
-                append_record(all, one.data());
-                if (rc != 0) break;
+                note();
+                if (rc < 0) break;
+                if (rc > 0) {
+                    refused->push_back({w, rc});
+                    one[0] = '\0';
+                    (void)f->detect(l.handle, l.use_addr, l.mac_addr, one.data());
+                    note();
+                    continue;
+                }
                 authenticated = w.sector;
             }
             one[0] = '\0';
             const auto* data = reinterpret_cast<const unsigned char*>(image.constData()) +
                                vemo::texts::mifare_absolute_block(w.sector, w.block) * 16;
             rc = f->write(l.handle, l.use_addr, l.mac_addr, w.sector, w.block, data, one.data());
-            append_record(all, one.data());
-            if (rc != 0) break;
+            note();
+            if (rc < 0) break;
+            if (rc > 0) {
+                // A refusal drops the card's authentication: it is selected and opened again.
+                refused->push_back({w, rc});
+                authenticated = -1;
+                one[0] = '\0';
+                (void)f->detect(l.handle, l.use_addr, l.mac_addr, one.data());
+                note();
+            }
+            rc = 0;
         }
         std::memcpy(rec, all.c_str(), all.size() + 1);
         return rc;
     };
-    c.on_success = [this, total] { shell_.information_box_and_status(tr_(kLoaded).arg(total)); };
+    c.on_success = [this, total, refused] {
+        const int written = total - static_cast<int>(refused->size());
+        if (refused->empty()) {
+            shell_.information_box_and_status(tr_(kLoaded).arg(written));
+            return;
+        }
+        QString text = tr_(kLoadedWithRefusals).arg(written).arg(refused->size());
+        for (const Refusal& r : *refused)
+            text += QStringLiteral("\r\n") +
+                    tr_(kRefusedBlock)
+                        .arg(two(r.where.sector), two(r.where.block),
+                             QString::fromUtf8(vemo::texts::result_text(r.result, shell_.lang())));
+        shell_.error_box_and_status(text);
+    };
     shell_.run_command(std::move(c));
 }
 
