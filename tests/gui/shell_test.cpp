@@ -1,5 +1,5 @@
-// vemo-3 against the virtual unit: the shell, the reporting, and the machine operations page.
-#include <QApplication>
+// vemo-3 against the virtual unit: the window around the pages (connection, language, record,
+// the command pattern's behaviour while a call runs, about box, screenshots).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -7,143 +7,28 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMenu>
-#include <QPushButton>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
-#include <memory>
 
-#include "demo/pages/machine_page.h"
 #include "demo/shell/about_box.h"
 #include "demo/shell/hex_pair.h"
-#include "demo/shell/main_window.h"
 #include "demo/shell/port_settings.h"
 #include "demo/shell/record_view.h"
 #include "demo/shell/shell_texts.h"
-#include "sim/core/simulator.h"
-#include "tools/common/port_diagnosis.h"
+#include "tests/gui/gui_fixture.h"
 #include "ui/channel_diagram.h"
 
-using namespace vemo::demo;
+using namespace vemo::test;
 
-namespace {
-
-// Records what the user would see; status and record still reach the window's own widgets,
-// boxes never open.
-class Recorder : public Reporter {
-  public:
-    struct Box {
-        BoxIcon icon;
-        QString title;
-        QString text;
-        bool window_visible;  // whether the window was still shown when the box came
-    };
-    explicit Recorder(MainWindow& w) : w_(w) {}
-    void status(const QString& text) override {
-        statuses << text;
-        w_.window_reporter().status(text);
-    }
-    void record(const QString& text) override {
-        records << text;
-        w_.window_reporter().record(text);
-    }
-    void box(BoxIcon icon, const QString& title, const QString& text) override {
-        boxes.push_back({icon, title, text, w_.isVisible()});
-    }
-    void clear() {
-        boxes.clear();
-        statuses.clear();
-        records.clear();
-    }
-
-    QList<Box> boxes;
-    QStringList statuses;
-    QStringList records;
-
-  private:
-    MainWindow& w_;
-};
-
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-}  // namespace
-
-class Vemo3Test : public QObject {
+class ShellTest : public GuiFixture {
     Q_OBJECT
 
-  private:
-    std::unique_ptr<vemo::sim::Simulator> sim;
-    std::unique_ptr<MainWindow> w;
-    std::unique_ptr<Recorder> rec;
-
-    MachinePage* page() const { return w->machine_page(); }
-    QPushButton* button(const char* id) const {
-        return page()->findChild<QPushButton*>(QString::fromLatin1(id));
-    }
-    bool control(const QString& line) {
-        const std::string answer = sim->control(line.toStdString());
-        if (answer.rfind("error", 0) == 0) qWarning("%s: %s", qPrintable(line), answer.c_str());
-        return answer.rfind("error", 0) != 0;
-    }
-    bool idle() { return w->runner().wait_idle(30000); }
-    // Connects without auto-detect at the unit's speed.
-    // The unit is given the address first (none without address mode).
-    bool connect_plain(int address_mode = 0, std::uint8_t address = 0, unsigned speed = 9600) {
-        if (!control(address_mode ? QStringLiteral("address %1").arg(address)
-                                  : QStringLiteral("address none")))
-            return false;
-        PortChoice c;
-        c.port = QString::fromStdString(sim->port());
-        c.speed = speed;
-        c.address = address;
-        c.address_mode = address_mode;
-        w->connect_with(c);
-        if (!idle() || !w->connection().handle) return false;
-        rec->clear();
-        w->clear_record();
-        return true;
-    }
-    bool click(const char* id) {
-        QPushButton* b = button(id);
-        if (!b || !b->isEnabled()) return false;
-        b->click();
-        return idle();
-    }
-    // The frames the unit took since the last call.
-    std::vector<vemo::sim::Bytes> take_frames() {
-        auto f = sim->frames();
-        sim->clear_received();
-        return f;
-    }
-    bool port_is_free() const {
-        return vemo::tools::diagnose_port(sim->port().c_str()).kind ==
-               vemo::tools::PortDiagnosis::Kind::Opens;
-    }
-    void english(bool on) { (on ? w->english_button() : w->chinese_button())->click(); }
   private slots:
-    void init() {
-        sim = std::make_unique<vemo::sim::Simulator>();
-        QVERIFY2(sim->ok(), sim->error().c_str());
-        w = std::make_unique<MainWindow>();
-        rec = std::make_unique<Recorder>(*w);
-        w->install_reporter(rec.get());
-    }
-
-    void cleanup() {
-        if (w) {
-            w->runner().wait_idle(30000);
-            if (w->connection().handle) w->close_port();
-        }
-        w.reset();
-        rec.reset();
-        sim.reset();
-    }
-
     // ---- Connection ---------------------------------------------------------------------
 
     void autoDetectFindsUnitAt38400WithAddress2() {
@@ -210,6 +95,7 @@ class Vemo3Test : public QObject {
               "           38400 bps\r\n\r\ndetect machine connection failed")
                 .arg(port)));
         QCOMPARE(w->status_text(), QStringLiteral("Detect machine connection failed"));
+        QCOMPARE(rec->boxes[0].status_then, w->status_text());
         QStringList probes = rec->statuses.filter(QStringLiteral("now detecting machine"));
         QCOMPARE(probes.size(), 5);
         QCOMPARE(probes[4],
@@ -228,6 +114,7 @@ class Vemo3Test : public QObject {
         QVERIFY(rec->boxes[0].text.startsWith(first + u("\r\n\r\n[1]确认机器电源为DC 24V")));
         QVERIFY(rec->boxes[0].text.endsWith(u("[5]或者勾选上\"使用自动检测功能\", 检测机器\r\n")));
         QCOMPARE(w->status_text(), first);
+        QCOMPARE(rec->boxes[0].status_then, first);  // written before the box opened
         QVERIFY(w->connection().handle == nullptr);
         QVERIFY(port_is_free());
         QCOMPARE(w->port_value()->text(), u("关闭"));
@@ -435,14 +322,51 @@ class Vemo3Test : public QObject {
         QCOMPARE(d.choice().auto_detect, 1);
         QVERIFY(rec->boxes.isEmpty());
 
-        // No port at all: the box, and the dialog is cancelled.
+        // No port at all with auto-detect: the box, and the dialog is cancelled.
         PortSettingsDialog none(
             Lang::English, 1, [=] { return QStringList{missing}; }, *rec);
         QVERIFY(!none.ports_found());
+        QVERIFY(none.cancelled_for_no_port());
         QCOMPARE(rec->boxes.size(), 1);
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
         QVERIFY(rec->boxes[0].text.startsWith(
             QStringLiteral("In current PC\r\n\r\nnot detected serial port\r\n\r\n[1]")));
+    }
+
+    // No port found without auto-detect: the box, then the dialog stays open for a path to be
+    // typed, and the typed path connects.
+    void settingsDialogWithoutPortsTakesATypedPath() {
+        QVERIFY(control(QStringLiteral("address none")));
+        const QString port = QString::fromStdString(sim->port());
+        w->set_port_source([] { return QStringList{}; });
+        english(true);
+        bool inspected = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            auto* d = w->findChild<PortSettingsDialog*>();
+            if (!d) {
+                if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+                return;
+            }
+            inspected = true;
+            QVERIFY(d->isVisible());
+            QVERIFY(!d->ports_found());
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+            QVERIFY(rec->boxes[0].text.startsWith(
+                QStringLiteral("In current PC\r\n\r\nnot detected serial port")));
+            QVERIFY(d->port_box()->isEditable());
+            QVERIFY(d->port_box()->currentText().isEmpty());
+            QVERIFY(!d->ok_button()->isEnabled());
+            QTest::keyClicks(d->port_box()->lineEdit(), port);
+            QVERIFY(d->ok_button()->isEnabled());
+            d->ok_button()->click();
+        });
+        w->open_port();
+        QVERIFY(inspected);
+        QVERIFY(idle());
+        QVERIFY(w->connection().handle != nullptr);
+        QCOMPARE(w->port_value()->text(), port);
+        QCOMPARE(rec->boxes.last().icon, BoxIcon::Information);
     }
 
     void virtualUnitLinkIsListedFirst() {
@@ -533,6 +457,32 @@ class Vemo3Test : public QObject {
         QCOMPARE(w->status_text(), u("查进卡状态, 命令执行成功"));
     }
 
+    // The window's own message boxes have Qt's buttons in the chosen language, from the start.
+    void messageBoxButtonsFollowTheLanguage() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList seen;
+        const auto ok_text_of_a_box = [&] {
+            QTimer::singleShot(0, w.get(), [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                seen << (box && box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->text()
+                                                             : QStringLiteral("no box"));
+                if (box) box->accept();
+            });
+            w->window_reporter().box(BoxIcon::Error, QStringLiteral("Error"),
+                                     QStringLiteral("text"));
+        };
+        ok_text_of_a_box();
+        english(true);
+        ok_text_of_a_box();
+        english(false);
+        ok_text_of_a_box();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0], u("确定"));
+        QVERIFY2(seen[1].remove(QLatin1Char('&')) == QStringLiteral("OK"), qPrintable(seen[1]));
+        QCOMPARE(seen[2], u("确定"));
+    }
+
     // ---- Record -------------------------------------------------------------------------
 
     void recordKeepsAppendingAcross1000Lines() {
@@ -586,301 +536,6 @@ class Vemo3Test : public QObject {
         QVERIFY(rec->boxes.size() == 2);  // the two query results
         QVERIFY(!w->save_record_to(dir.filePath(QStringLiteral("no/such/dir/r.txt"))));
         QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
-    }
-
-    // ---- Error texts and decoders -------------------------------------------------------
-
-    void errorTextsOfTheOddRows() {
-        QVERIFY(connect_plain());
-        struct Case {
-            const char* fault;
-            bool english;
-            const char* text;
-        } cases[] = {
-            {"fault other-command", true,
-             "Command failed, Error code: 0xFFFFFFFF, undefined in error code list"},
-            {"fault other-command", false,
-             "命令执行失败, 错误代码: 0xFFFFFFFF, 命令列表,中未定义此值"},
-            {"fault negative 8", true,
-             "Command failed, Error code: 0x08, undefined in error code list"},
-            {"fault negative 8", false, "命令执行失败, 错误代码: 0x08, 命令列表,中未定义此值"},
-            {"fault negative 0x93", true, "操作的BLOCK不存在"},
-            {"fault negative 0x93", false, "操作的BLOCK不存在"},
-            {"fault negative 6", true,
-             "Command failed, Error code: 0x05, Information: Recycle Box Full"},
-        };
-        for (const Case& c : cases) {
-            english(c.english);
-            rec->clear();
-            QVERIFY(control(QString::fromLatin1(c.fault)));
-            QVERIFY(click("1043"));
-            QCOMPARE(rec->boxes.size(), 1);
-            QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
-            QCOMPARE(rec->boxes[0].title, QStringLiteral("Error"));
-            QCOMPARE(rec->boxes[0].text, u(c.text));
-            QCOMPARE(w->status_text(), u(c.text));
-            QCOMPARE(rec->records.size(), 1);  // the record is appended on failure too
-        }
-    }
-
-    void positionAndEntryDecodersByLanguage() {
-        QVERIFY(connect_plain());
-        struct Case {
-            const char* data;
-            const char* button;
-            bool english;
-            const char* starts;
-        } cases[] = {
-            {"393230", "1043", false, "通道状态值=0x39: 不标准卡片【长卡】\r\n\r\n卡箱状态值=0x32"},
-            {"393230", "1043", true, "Channel Status Value=39: Wrong return Value\r\n\r\n"},
-            {"3A3230", "1043", false, "通道状态值=0x3A: 不标准卡片【短卡】\r\n\r\n"},
-            {"33", "1022", false, "进卡状态值=0x33: 允许后端进卡\r\n\r\n"},
-            {"33", "1022", true, "Entry States=33: Wrong return value\r\n\r\n"},
-        };
-        for (const Case& c : cases) {
-            english(c.english);
-            rec->clear();
-            QVERIFY(control(QStringLiteral("fault data %1").arg(QString::fromLatin1(c.data))));
-            QVERIFY(click(c.button));
-            QCOMPARE(rec->boxes.size(), 1);
-            QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
-            QCOMPARE(rec->boxes[0].title, QStringLiteral("Information"));
-            QVERIFY2(rec->boxes[0].text.startsWith(u(c.starts)), qPrintable(rec->boxes[0].text));
-        }
-        english(true);
-        QVERIFY(control(QStringLiteral("fault data 393230")));
-        QVERIFY(click("1043"));
-        QCOMPARE(w->status_text(),
-                 QStringLiteral("\"Chekc Card Position\", command executes successfully"));
-        QCOMPARE(page()->diagram()->card_state(), vemo::ui::ChannelDiagram::CardState::LongCard);
-    }
-
-    void voltageListStopsAtAbnormalSensor() {
-        QVERIFY(connect_plain());
-        QVERIFY(click("1012"));
-        QCOMPARE(rec->boxes.size(), 1);
-        QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
-        QVERIFY(
-            rec->boxes[0].text.startsWith(u("\"读传感器电压\"命令执行成功传感器: C_S1, 电压=")));
-        QCOMPARE(rec->boxes[0].text.count(u("电压=")), 10);
-        english(true);
-        QVERIFY(click("1012"));
-        QCOMPARE(rec->boxes[1].text.count(QStringLiteral("Voltage=")), 6);
-        QVERIFY(rec->boxes[1].text.contains(QStringLiteral("Sensor: C_S6, Voltage=")));
-
-        english(false);
-        QVERIFY(control(QStringLiteral("voltage 2 0x0410")));  // C_S3: 1040 * 5 / 1024 = 5.08 V
-        rec->clear();
-        QVERIFY(click("1012"));
-        QCOMPARE(rec->boxes.size(), 1);
-        QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
-        QCOMPARE(rec->boxes[0].title, QStringLiteral("Error"));
-        QCOMPARE(rec->boxes[0].text,
-                 u("传感器: C_S3, 电压=  5.08 V     \r\n\r\n电压大于 5.00 V\r\n\r\n传感器异常"));
-        QCOMPARE(w->status_text(), u("\"读传感器电压\"命令执行成功"));
-    }
-
-    void stopPositionRefusalSendsNothing() {
-        QVERIFY(connect_plain());
-        for (bool en : {false, true}) {
-            english(en);
-            rec->clear();
-            take_frames();
-            page()->stop_positions()->setCurrentIndex(4);
-            QVERIFY(click("1034"));
-            QCOMPARE(rec->boxes.size(), 1);
-            QCOMPARE(rec->boxes[0].icon, BoxIcon::Warning);
-            QCOMPARE(rec->boxes[0].title, en ? QStringLiteral("Message") : u("提示"));
-            QCOMPARE(rec->boxes[0].text, en ? QStringLiteral("not support set rear clip position")
-                                            : u("暂不支持设置移动到后端持卡位"));
-            QVERIFY(take_frames().empty());
-            QVERIFY(rec->records.isEmpty());
-        }
-        page()->stop_positions()->setCurrentIndex(5);
-        QVERIFY(click("1034"));
-        const auto frames = take_frames();
-        QCOMPARE(frames.size(), std::size_t{1});
-        QCOMPARE(frames[0][3], std::uint8_t{'.'});
-        QCOMPARE(frames[0][4], std::uint8_t{'5'});
-        QCOMPARE(w->status_text(),
-                 QStringLiteral("\"set stop Position\" command executed successfully"));
-        QCOMPARE(sim->with_unit([](vemo::sim::Unit& u) { return u.stop_position; }), '5');
-    }
-
-    void setSpeedSendsCodeAndClosesPort() {
-        // 57600 sends "3" (9600), 19200 sends "4", 38400 "5", 9600 "3".
-        struct Case {
-            int index;
-            std::uint8_t code;
-            unsigned unit_speed;
-        } cases[] = {{3, '3', 9600}, {1, '4', 19200}, {2, '5', 38400}, {0, '3', 9600}};
-        unsigned speed = 9600;
-        QVERIFY(!button("1045")->isEnabled());  // disabled on the page; the handler is driven
-        for (const Case& c : cases) {
-            QVERIFY(connect_plain(0, 0, speed));
-            take_frames();
-            page()->speeds()->setCurrentIndex(c.index);
-            page()->set_speed(button("1045"));
-            QVERIFY(idle());
-            const auto frames = take_frames();
-            QCOMPARE(frames.size(), std::size_t{1});
-            QCOMPARE(frames[0][3], std::uint8_t{'F'});
-            QCOMPARE(frames[0][4], c.code);
-            QVERIFY(w->connection().handle == nullptr);
-            QVERIFY(port_is_free());
-            QVERIFY(w->open_button()->isEnabled());
-            QVERIFY(!w->close_button()->isEnabled());
-            QCOMPARE(w->port_value()->text(), u("关闭"));
-            QCOMPARE(w->status_text(), u("\"设置波特率\"命令执行成功"));
-            QCOMPARE(rec->boxes.last().icon, BoxIcon::Information);
-            QCOMPARE(rec->boxes.last().text,
-                     u("设置通讯波特率成功\r\n\r\n请以相应的波特率重新打开串口"));
-            speed = c.unit_speed;
-            QCOMPARE(sim->with_unit([](vemo::sim::Unit& u) { return u.config.baud; }), speed);
-        }
-        page()->speeds()->setCurrentIndex(-1);
-        page()->set_speed(button("1045"));
-        QCOMPARE(rec->boxes.last().text, u("不能得到波特率选项"));
-    }
-
-    void getVersionRunsTwoResets() {
-        QVERIFY(connect_plain(1, 0));
-        sim->clear_received();
-        QVERIFY(click("1017"));
-        const vemo::sim::Bytes line = sim->received();
-        const vemo::sim::Bytes unaddressed = {0x02, 0x00, 0x02, '0', '2', 0x03, 0x01};
-        QVERIFY(std::search(line.begin(), line.end(), unaddressed.begin(), unaddressed.end()) !=
-                line.end());
-        // The first reset is addressed; the second goes without address, which this unit
-        // ignores: it shows on the line but the unit takes only the first as its command.
-        const auto frames = take_frames();
-        QCOMPARE(frames.size(), std::size_t{1});
-        QCOMPARE(frames[0][1], std::uint8_t{'0'});
-        QCOMPARE(frames[0][4], std::uint8_t{'0'});
-        QCOMPARE(frames[0][5], std::uint8_t{'3'});
-        const QString text = u("读卡器版本信息: VM3-RDR-V2.13\r\n发卡机版本信息: ");
-        QCOMPARE(rec->boxes.size(), 1);
-        QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
-        QCOMPARE(rec->boxes[0].text, text);  // the unit answers only addressed frames
-        QCOMPARE(w->status_text(), text);
-        QVERIFY(rec->records.isEmpty());
-
-        w->close_port();
-        QVERIFY(connect_plain(0, 0));
-        english(true);
-        QVERIFY(click("1017"));
-        QCOMPARE(rec->boxes.last().text,
-                 QStringLiteral("card reader version information: VM3-RDR-V2.13\r\ncard dispenser "
-                                "version information: VM3-DSP-V1.06"));
-        QVERIFY(rec->records.isEmpty());
-        // A failing first reset appends its record and shows the coded text.
-        QVERIFY(control(QStringLiteral("fault negative 3")));
-        QVERIFY(click("1017"));
-        QCOMPARE(rec->records.size(), 1);
-        QCOMPARE(rec->boxes.last().text,
-                 QStringLiteral(
-                     "Command failed, Error code: 0x03, Information: Command cannot be executed"));
-    }
-
-    void machinePageButtonsShownAsSpecified() {
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        const char* hidden[] = {"1042", "1047", "1019", "1020", "1021",
-                                "1027", "1028", "1029", "1031", "1033"};
-        const char* disabled[] = {"1048", "1030", "1045", "1033"};
-        const char* usable[] = {"1017", "1018", "1041", "1010", "1009", "1026", "1034",
-                                "1016", "1013", "1011", "1014", "1015", "1043", "1008",
-                                "1012", "1022", "1023", "1024", "1025", "1032"};
-        for (const char* id : hidden)
-            QVERIFY2(!button(id)->isVisible(), id);
-        for (const char* id : disabled)
-            QVERIFY2(!button(id)->isEnabled(), id);
-        for (const char* id : usable)
-            QVERIFY2(button(id)->isVisible() && button(id)->isEnabled(), id);
-        QVERIFY(!page()->leds()->isVisible());
-        QVERIFY(!page()->speeds()->isEnabled());
-        QCOMPARE(page()->voltages()->currentText(), QStringLiteral("1.8V"));
-        QCOMPARE(page()->speeds()->currentText(), QStringLiteral("9600"));
-        QCOMPARE(page()->stop_positions()->currentIndex(), 0);
-        // While a call runs every sending control is off; afterwards the disabled ones stay off.
-        QVERIFY(connect_plain());
-        QVERIFY(control(QStringLiteral("fault late 600")));
-        button("1043")->click();
-        QVERIFY(w->busy());
-        for (const char* id : usable)
-            QVERIFY2(!button(id)->isEnabled(), id);
-        QVERIFY(!page()->stop_positions()->isEnabled());
-        QVERIFY(!w->close_button()->isEnabled());
-        QVERIFY(idle());
-        for (const char* id : usable)
-            QVERIFY2(button(id)->isEnabled(), id);
-        for (const char* id : disabled)
-            QVERIFY2(!button(id)->isEnabled(), id);
-        QVERIFY(w->close_button()->isEnabled());
-    }
-
-    void diagramFollowsPositionAndSensorQueries() {
-        QVERIFY(connect_plain());
-        vemo::ui::ChannelDiagram* d = page()->diagram();
-        QCOMPARE(d->card_state(), vemo::ui::ChannelDiagram::CardState::NotQueried);
-        QVERIFY(click("1043"));
-        QCOMPARE(d->card_state(), vemo::ui::ChannelDiagram::CardState::NoCard);
-        QVERIFY(click("1009"));  // feed to the magnetic read position
-        QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }), 5000);
-        QVERIFY(click("1013"));  // to the IC position
-        QVERIFY(click("1043"));
-        QCOMPARE(d->card_state(), vemo::ui::ChannelDiagram::CardState::AtStop);
-        QCOMPARE(d->card_stop(), 3);
-        QVERIFY(rec->boxes.last().text.startsWith(u("通道状态值=0x33: IC卡位置有卡")));
-        QVERIFY(click("1008"));
-        const std::optional<bool> expected[5] = {false, false, true, true, false};
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(d->sensor(i), expected[i]);
-        QVERIFY(rec->boxes.last().text.startsWith(u("传感器: C_S1=无卡\r\n\r\n传感器: C_S2=无卡")));
-        QCOMPARE(rec->boxes.last().text.count(QStringLiteral("\r\n\r\n")), 12);
-    }
-
-    void contactCardPowerAndDetection() {
-        QVERIFY(connect_plain());
-        QVERIFY(click("1023"));  // no card at the contacts
-        QCOMPARE(rec->boxes.last().text, u("命令执行失败, 错误代码: 0x03, 错误信息: 命令不能执行"));
-        QVERIFY(click("1009"));
-        QVERIFY(control(QStringLiteral("insert white-card")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            sim->with_unit([](vemo::sim::Unit& u) { return u.card_in_channel(); }), 5000);
-        QVERIFY(click("1013"));
-        QVERIFY(click("1023"));
-        QVERIFY2(rec->boxes.last().text.startsWith(u("IC卡型号值 = 0x")),
-                 qPrintable(rec->boxes.last().text));
-        QCOMPARE(w->status_text(), rec->boxes.last().text);
-        QVERIFY(click("1032"));  // a blank card has no chip in the field
-        QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
-        QCOMPARE(rec->boxes.last().text, u("命令执行失败, 错误代码: 0x03, 错误信息: 命令不能执行"));
-        page()->voltages()->setCurrentIndex(2);
-        take_frames();
-        QVERIFY(click("1024"));
-        auto frames = take_frames();
-        QCOMPARE(frames.size(), std::size_t{1});
-        QCOMPARE(frames[0][3], std::uint8_t{'E'});
-        page()->voltages()->setCurrentIndex(-1);
-        rec->clear();
-        QVERIFY(click("1024"));
-        QCOMPARE(rec->boxes.size(), 1);
-        QCOMPARE(rec->boxes[0].text, u("不能得到IC卡上电电压"));
-        QVERIFY(take_frames().empty());
-        // The hidden LED button (enabled here only to reach it) sends "0" + the list index.
-        auto* leds = page()->findChild<QComboBox*>(QStringLiteral("1001"));
-        QVERIFY(leds);
-        leds->setCurrentIndex(2);
-        button("1033")->setEnabled(true);
-        QVERIFY(click("1033"));
-        frames = take_frames();
-        QCOMPARE(frames.size(), std::size_t{1});
-        QCOMPARE(frames[0][3], std::uint8_t{'I'});
-        QCOMPARE(frames[0][4], std::uint8_t{'2'});
-        QCOMPARE(w->status_text(), u("设置led灯操作命令执行成功"));
     }
 
     void slowCommandLeavesWindowResponsive() {
@@ -942,11 +597,148 @@ class Vemo3Test : public QObject {
         QCOMPARE(w->about_action()->text(), QStringLiteral("About vemo-3 Demo(&A)..."));
     }
 
+    // ---- Window size and layout -----------------------------------------------------------
+
+    // Every tab page, in both languages, at the screen sizes the program is made for and at its
+    // minimum size: no caption of the page or the window is cut (the pages scroll instead), and
+    // the tab bar shows all tabs without scrolling from 1280 px on.  Each page is written to the
+    // artifacts folder: page-<tab>-<language>.png at 1280 x 720, page-<tab>-<language>-<size>.png
+    // at the other sizes.
+    void everyPageFitsAt1280x720AndTheOtherSizes() {
+        const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        {
+            // The check sees a squeezed caption.
+            QWidget squeezed;
+            auto* b = new QPushButton(QStringLiteral("Initial and Get Version"), &squeezed);
+            b->setGeometry(0, 0, 40, b->sizeHint().height());
+            squeezed.show();
+            QCOMPARE(cut_captions(&squeezed).size(), 1);
+        }
+        QCOMPARE(w->size(), QSize(1280, 720));  // the default
+        QVERIFY(w->minimumSize().width() <= 1024 && w->minimumSize().height() <= 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTabWidget* tabs = w->tabs();
+        struct Size {
+            QSize size;
+            bool tabs_fit;
+            bool main;  // the size of the plain screenshot names
+        } sizes[] = {{{1280, 720}, true, true},
+                     {{1366, 768}, true, false},
+                     {w->minimumSize(), false, false}};
+        for (const Size& size : sizes) {
+            w->resize(size.size);
+            for (bool en : {false, true}) {
+                english(en);
+                QTRY_COMPARE(w->size(), size.size);
+                const QString lang = en ? QStringLiteral("en") : QStringLiteral("zh");
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    QTest::qWait(0);
+                    const QString where = QStringLiteral("%1x%2 %3 tab %4: ")
+                                              .arg(size.size.width())
+                                              .arg(size.size.height())
+                                              .arg(lang)
+                                              .arg(i);
+                    const QStringList cut = cut_captions(w.get());
+                    QVERIFY2(cut.isEmpty(), qPrintable(where + cut.join(QStringLiteral("; "))));
+                    if (size.tabs_fit) {
+                        QTabBar* bar = tabs->tabBar();
+                        QVERIFY2(bar->tabRect(tabs->count() - 1).right() < bar->width() &&
+                                     bar->tabRect(0).left() >= 0,
+                                 qPrintable(where + QStringLiteral("the tab bar scrolls")));
+                    }
+                    const QString name = size.main ? QStringLiteral("/page-%1-%2.png")
+                                                   : QStringLiteral("/page-%1-%2-%3x%4.png");
+                    QVERIFY(w->grab().save(
+                        dir +
+                        name.arg(i).arg(lang).arg(size.size.width()).arg(size.size.height())));
+                }
+            }
+        }
+    }
+
+    // A text too long for the status line wraps to a second line and ends with "…"; the tool
+    // tip and the recorded status keep all of it.
+    void longStatusWrapsAndElides() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        vemo::ui::StatusLine* line = w->status_line();
+        const QFontMetrics fm(line->font());
+        const int width = line->contentsRect().width();
+        struct Case {
+            QString text;
+            int lines;
+            bool elided;
+        } cases[] = {
+            {u("串口关闭"), 1, false},
+            {QStringLiteral("Serial Port: /dev/ttyUSB0, BaudRate: 9600\r\n\r\nMachine "
+                            "initialized successfully! ")
+                 .repeated(2),
+             2, false},
+            {u("命令执行失败, 错误代码: -107, 错误信息: 串口的流程最后一包数据超时").repeated(8), 2,
+             true},
+            {QStringLiteral("x").repeated(1000), 2, true},  // no place to break
+        };
+        for (const Case& c : cases) {
+            rec->status(c.text);
+            const QStringList shown = line->text().split(QLatin1Char('\n'));
+            QCOMPARE(shown.size(), c.lines);
+            for (const QString& l : shown)
+                QVERIFY2(fm.horizontalAdvance(l) <= width, qPrintable(l));
+            QCOMPARE(shown.last().endsWith(u("…")), c.elided);
+            QString tip = c.text;
+            tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QCOMPARE(line->toolTip(), tip);
+            QCOMPARE(w->status_text(), c.text);
+            QCOMPARE(rec->statuses.last(), c.text);
+            QVERIFY(line->height() >= 2 * fm.lineSpacing());
+        }
+        rec->status(cases[2].text);
+        QVERIFY(QDir().mkpath(QStringLiteral(VEMO3_ARTIFACT_DIR)));
+        QVERIFY(w->grab().save(QStringLiteral(VEMO3_ARTIFACT_DIR "/status-elided.png")));
+        // A narrower window lays the text out again.
+        const QString before = line->text();
+        w->resize(w->minimumSize());
+        QTRY_VERIFY(line->text() != before);
+        for (const QString& l : line->text().split(QLatin1Char('\n')))
+            QVERIFY(fm.horizontalAdvance(l) <= line->contentsRect().width());
+    }
+
+    // The busy cursor is over the program while a call runs, and gone before its box opens.
+    void busyCursorWhileACallRuns() {
+        QVERIFY(connect_plain());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(control(QStringLiteral("fault late 300")));
+        button("1043")->click();
+        QVERIFY(w->busy());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(rec->boxes.size(), 1);
+        QVERIFY(!rec->boxes[0].busy_cursor);
+        // A failing call too, and the connection procedure.
+        QVERIFY(control(QStringLiteral("fault negative 3")));
+        button("1043")->click();
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
+        QVERIFY(!rec->boxes.last().busy_cursor);
+        w->close_port();
+        w->connect_with(PortChoice{QString::fromStdString(sim->port()), 9600, 0, 0, 0});
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
     // The main window in each language and the machine page with a card, as files to look at.
     void screenshots() {
         const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
         QVERIFY(QDir().mkpath(dir));
-        w->resize(1360, 860);
+        w->resize(1366, 768);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(w->grab().save(dir + QStringLiteral("/main-zh.png")));
@@ -965,5 +757,5 @@ class Vemo3Test : public QObject {
     }
 };
 
-QTEST_MAIN(Vemo3Test)
-#include "vemo3_test.moc"
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
