@@ -90,7 +90,7 @@ ContactlessPage::ContactlessPage(Shell& shell, QWidget* parent) : Page(shell, pa
         p->setFocus();
     });
 
-    auto* top = new QVBoxLayout(this);
+    auto* top = new QVBoxLayout(body());
     top->addWidget(moves);
     top->addWidget(tabs_, 1);
     page_of(S50);

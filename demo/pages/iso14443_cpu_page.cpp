@@ -182,7 +182,7 @@ Iso14443CpuPage::Iso14443CpuPage(Shell& shell, Type type, QWidget* parent)
     al->addWidget(response_, 1, 1, 1, 3);
     al->setColumnStretch(1, 1);
 
-    auto* top = new QVBoxLayout(this);
+    auto* top = new QVBoxLayout(body());
     top->addWidget(card);
     top->addWidget(apdus, 1);
 }

@@ -283,7 +283,7 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
     auto* right = new QVBoxLayout;
     right->addWidget(label(kDisplayLabel));
     right->addWidget(display_, 1);
-    auto* top = new QHBoxLayout(this);
+    auto* top = new QHBoxLayout(body());
     top->addLayout(controls, 3);
     top->addLayout(right, 2);
 }

@@ -520,7 +520,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     second->addWidget(values);
     second->addWidget(rom);
     second->addStretch();
-    auto* top = new QHBoxLayout(this);
+    auto* top = new QHBoxLayout(body());
     top->addLayout(left);
     top->addLayout(first);
     top->addLayout(second);

@@ -120,7 +120,7 @@ UltralightPage::UltralightPage(Shell& shell, QWidget* parent) : Page(shell, pare
     sl->addWidget(read, 2, 0, 1, 2);
     sl->addWidget(write, 2, 2);
 
-    auto* top = new QVBoxLayout(this);
+    auto* top = new QVBoxLayout(body());
     top->addWidget(grid_caption_);
     top->addWidget(grid_);
     auto* row = new QHBoxLayout;
