@@ -103,7 +103,7 @@ void HexGrid::clear_marks() {
 
 void HexGrid::fit_sections() {
     const QFontMetrics fm(font());
-    const int width = fm.horizontalAdvance(QStringLiteral("DD")) + fm.averageCharWidth() + 4;
+    const int width = fm.horizontalAdvance(QStringLiteral("DD")) + 8;
     horizontalHeader()->setDefaultSectionSize(width);
     horizontalHeader()->setMinimumSectionSize(width);
     verticalHeader()->setDefaultSectionSize(fm.height() + 6);

@@ -321,7 +321,7 @@ QLineEdit* hex_box(const char* id, const char* text, int digits) {
     auto* e = new QLineEdit(QString::fromLatin1(text));
     e->setObjectName(QString::fromLatin1(id));
     e->setMaxLength(digits);
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 16);
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 16);
     return e;
 }
 
@@ -440,9 +440,9 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     auto* cl = new QGridLayout(card);
     cl->addWidget(buttons[kDetect], 0, 0);
     cl->addWidget(buttons[kHalt], 0, 1);
-    cl->addWidget(label(kSerialLabel), 1, 0);
-    cl->addWidget(serial_, 1, 1);
-    cl->addWidget(buttons[kSerial], 2, 0, 1, 2);
+    cl->addWidget(label(kSerialLabel), 1, 0, 1, 2);
+    cl->addWidget(serial_, 2, 0, 1, 2);
+    cl->addWidget(buttons[kSerial], 3, 0, 1, 2);
 
     auto* keys = group(kKeyGroup);
     auto* kl = new QGridLayout(keys);
@@ -461,8 +461,8 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     bl->addWidget(sector_, 1, 1);
     bl->addWidget(label(kBlockLabel), 1, 2);
     bl->addWidget(block_, 1, 3);
-    bl->addWidget(buttons[kRead], 2, 0, 1, 2);
-    bl->addWidget(buttons[kWrite], 2, 2, 1, 2);
+    bl->addWidget(buttons[kRead], 2, 0, 1, 4);
+    bl->addWidget(buttons[kWrite], 3, 0, 1, 4);
 
     auto* values = group(kValueGroup);
     auto* vl = new QGridLayout(values);
