@@ -89,7 +89,16 @@ class ContactlessTest : public GuiFixture {
         return press(page, button_id) && last_box().icon == BoxIcon::Information;
     }
 
+    // The settings (the C-APDU history) go to a folder of this process's own.
+    QTemporaryDir settings_dir_;
+
   private slots:
+    void initTestCase() {
+        QVERIFY(settings_dir_.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir_.path());
+    }
+
     // ---- Container ----------------------------------------------------------------------
 
     void subTabsMadeWhenFirstShown() {
@@ -483,7 +492,6 @@ class ContactlessTest : public GuiFixture {
     // ---- Type A / Type B CPU ------------------------------------------------------------
 
     void typeACpuActivationAndApdus() {
-        QSettings().remove(QStringLiteral("history/typea-cpu"));
         QVERIFY(connect_plain());
         QVERIFY(card_in_field("typea-cpu"));
         auto* page = open<Iso14443CpuPage>(ContactlessPage::TypeACpu);
@@ -549,7 +557,7 @@ class ContactlessTest : public GuiFixture {
             again->history()->commands(),
             (QStringList{QStringLiteral("00B2010C00"), QStringLiteral("00A4040006F056454D4F01"),
                          QStringLiteral("0084000008")}));
-        QSettings().remove(QStringLiteral("history/typea-cpu"));
+        QVERIFY(QSettings().fileName().startsWith(settings_dir_.path()));
     }
 
     void typeBCpuActivationPpsAndHalt() {
