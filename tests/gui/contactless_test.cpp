@@ -442,6 +442,27 @@ class ContactlessTest : public GuiFixture {
         QVERIFY(last_box().text.contains(QStringLiteral("holds 1000 bytes")));
         QVERIFY(take_frames().empty());
 
+        // With the trailers ticked, an image whose trailer has broken access bits is refused
+        // before anything is sent.
+        QByteArray broken = image;
+        broken[3 * 16 + 8] = '\x81';  // sector 0's trailer: FF 07 81
+        const QString bad = dir.filePath(QStringLiteral("bad-trailer.bin"));
+        {
+            QFile b(bad);
+            QVERIFY(b.open(QIODevice::WriteOnly));
+            b.write(broken);
+        }
+        child<QCheckBox>(page, "trailers")->setChecked(true);
+        rec->clear();
+        page->load_from(bad);
+        QCOMPARE(rec->boxes.size(), 1);
+        QCOMPARE(last_box().icon, BoxIcon::Error);
+        QVERIFY(
+            last_box().text.startsWith(QStringLiteral("The access bits of sector 00's trailer")));
+        QCOMPARE(page->grid()->row_mark(3), HexGrid::Mark::Malformed);
+        QVERIFY(take_frames().empty());
+        child<QCheckBox>(page, "trailers")->setChecked(false);
+
         // Confirmed: the data blocks go back (no trailers, not the maker's block).  Block 8 is a
         // value block that only key B may write: the card refuses it and the rest go on.
         page->set_confirmation([](const QString&) { return true; });
@@ -545,7 +566,7 @@ class ContactlessTest : public GuiFixture {
         QCOMPARE(last_box().text,
                  QStringLiteral("\"TypeA Deselect\"  command executed successfully"));
 
-        // The history outlives the window.
+        // The history outlives the window, and its last entry clears it.
         w->close_port();
         rec.reset();
         w.reset();
@@ -558,6 +579,13 @@ class ContactlessTest : public GuiFixture {
             (QStringList{QStringLiteral("00B2010C00"), QStringLiteral("00A4040006F056454D4F01"),
                          QStringLiteral("0084000008")}));
         QVERIFY(QSettings().fileName().startsWith(settings_dir_.path()));
+        const int clear_entry = again->history()->count() - 1;
+        QCOMPARE(again->history()->itemText(clear_entry),
+                 QStringLiteral("Clear History Record......"));
+        again->history()->setCurrentIndex(clear_entry);
+        emit again->history()->activated(clear_entry);
+        QCOMPARE(again->history()->commands(), QStringList{QStringLiteral("0084000008")});
+        QCOMPARE(again->history()->currentIndex(), 0);
     }
 
     void typeBCpuActivationPpsAndHalt() {
