@@ -208,7 +208,6 @@ enum ButtonIndex {
     kImport
 };
 
-constexpr Pair kSerialLabel{"序列号", "Serial No."};
 constexpr Pair kKeyTypeLabel{"密码类型", "Password Type"};
 constexpr Pair kKeySectorLabel{"密码扇区", "Password Sector"};
 constexpr Pair kKeyLabel{"密码", "Password"};
@@ -344,6 +343,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
         for (int i = 0; i < count; ++i)
             c->addItem(two(i));
         c->setCurrentIndex(0);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         sending_control(c);
         return c;
     };
@@ -422,6 +422,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     key_type_->setObjectName(QString::fromLatin1(f.key_type_id));
     key_type_->addItems({QStringLiteral("KEYA"), QStringLiteral("KEYB")});
     key_type_->setCurrentIndex(0);
+    key_type_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     sending_control(key_type_);
     key_sector_ = combo(f.key_sector_id, sectors);
     key_ = hex_box(f.key_id, kDefaultKey, 12);
@@ -440,9 +441,8 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     auto* cl = new QGridLayout(card);
     cl->addWidget(buttons[kDetect], 0, 0);
     cl->addWidget(buttons[kHalt], 0, 1);
-    cl->addWidget(label(kSerialLabel), 1, 0, 1, 2);
-    cl->addWidget(serial_, 2, 0, 1, 2);
-    cl->addWidget(buttons[kSerial], 3, 0, 1, 2);
+    cl->addWidget(buttons[kSerial], 1, 0);
+    cl->addWidget(serial_, 1, 1);
 
     auto* keys = group(kKeyGroup);
     auto* kl = new QGridLayout(keys);
@@ -513,12 +513,12 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     auto* first = new QVBoxLayout;
     first->addWidget(card);
     first->addWidget(keys);
-    first->addWidget(image);
+    first->addWidget(rom);
     first->addStretch();
     auto* second = new QVBoxLayout;
     second->addWidget(blocks);
     second->addWidget(values);
-    second->addWidget(rom);
+    second->addWidget(image);
     second->addStretch();
     auto* top = new QHBoxLayout(body());
     top->addLayout(left);
