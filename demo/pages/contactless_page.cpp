@@ -125,7 +125,9 @@ void ContactlessPage::detect_card(const QAbstractButton* b) {
                             : code == 0x32 ? S70
                             : code == 0x33 ? TypeACpu
                                            : -1;
-            if (tab >= 0) tabs_->setCurrentIndex(tab);
+            if (tab < 0) return;
+            tabs_->setCurrentIndex(tab);
+            page_of(static_cast<SubTab>(tab))->card_detected(code);
         });
 }
 

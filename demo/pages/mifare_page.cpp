@@ -412,6 +412,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     grid_caption_->setObjectName(QString::fromLatin1(f.grid_caption_id));
     block_caption_ = new QLabel;
     block_caption_->setObjectName(QString::fromLatin1(f.block_caption_id));
+    block_caption_->setWordWrap(true);
 
     serial_ = new QLineEdit;
     serial_->setObjectName(QString::fromLatin1(f.serial_id));
@@ -441,8 +442,8 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     auto* cl = new QGridLayout(card);
     cl->addWidget(buttons[kDetect], 0, 0);
     cl->addWidget(buttons[kHalt], 0, 1);
-    cl->addWidget(buttons[kSerial], 1, 0);
-    cl->addWidget(serial_, 1, 1);
+    cl->addWidget(buttons[kSerial], 1, 0, 1, 2);
+    cl->addWidget(serial_, 2, 0, 1, 2);
 
     auto* keys = group(kKeyGroup);
     auto* kl = new QGridLayout(keys);
@@ -521,6 +522,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     second->addWidget(image);
     second->addStretch();
     auto* top = new QHBoxLayout(body());
+    top->setContentsMargins(2, 2, 2, 2);
     top->addLayout(left);
     top->addLayout(first);
     top->addLayout(second);
