@@ -138,7 +138,7 @@ const MifareFamily kS50{
     {"1289", "1290", "1291", "1292", "1009", "1010", "1011", "1012", "1013", "1405", "1406",
      "1407"},
     VEMO_MIFARE_SUCCESS("S50"),
-    // The English grid caption names the page's own family (see the report on S50).
+    // Both grid captions name the page's own family.
     {"S50卡片: %1扇区的%2块的数据", "S50 card: %1 Sector, %2 Block's data"},
     {"(当前块: %1 扇区的 %2 块)", "(Current Block: %1 Sector, %2 Block)"}};
 

@@ -278,6 +278,22 @@ class ContactlessTest : public GuiFixture {
             last_box().text,
             QStringLiteral("\"S70 Card Read current Block data\"  command executed successfully"));
         QCOMPARE(page->grid()->row_mark(0), HexGrid::Mark::Special);
+
+        // The 4K card's image: 4096 bytes, the large sectors' trailers at blocks 143 .. 255.
+        child<QLineEdit>(page, "1305")->setText(QStringLiteral("FFFFFFFFFFFF"));
+        QTemporaryDir dir;
+        page->dump_to(dir.filePath(QStringLiteral("s70.bin")));
+        QVERIFY(idle());
+        QCOMPARE(last_box().icon, BoxIcon::Information);
+        QFile f(dir.filePath(QStringLiteral("s70.bin")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray image = f.readAll();
+        QCOMPARE(image.size(), 4096);
+        QCOMPARE(image.mid(143 * 16 + 6, 4).toHex().toUpper(), QByteArray("FF078069"));
+        QCOMPARE(page->grid()->rowCount(), 256);
+        QCOMPARE(page->grid()->row_mark(143), HexGrid::Mark::Special);
+        QCOMPARE(page->grid()->row_mark(142), HexGrid::Mark::None);
+        QCOMPARE(page->grid()->row_mark(255), HexGrid::Mark::Special);
     }
 
     // Every input message of the block pages, in both languages, with the box reset where the
