@@ -69,6 +69,9 @@ UltralightPage::UltralightPage(Shell& shell, QWidget* parent) : Page(shell, pare
     serial_ = new QLineEdit;
     named(serial_, "1327");
     serial_->setReadOnly(true);
+    serial_->setMinimumWidth(serial_->fontMetrics().horizontalAdvance(
+                                 QStringLiteral("0x04 0xA2 0x3B 0x5C 0x6D 0x7E 0x80")) +
+                             16);
     sector_ = new QComboBox;
     named(sector_, "1332");
     for (int i = 0; i < 16; ++i)
