@@ -106,41 +106,40 @@ namespace {
                  "\"Import Epprom PSW\" command executed successfully"},                           \
     }
 
-const MifareFamily kS50{
-    false,
-    "S50",
-    Vemo_S50DetectCard,
-    Vemo_S50Halt,
-    Vemo_S50GetCardID,
-    Vemo_S50LoadSecKey,
-    Vemo_S50ReadBlock,
-    Vemo_S50WriteBlock,
-    Vemo_S50InitValue,
-    Vemo_S50Increment,
-    Vemo_S50Decrement,
-    Vemo_S50ReadEpprom,
-    Vemo_S50WriteEpprom,
-    Vemo_S50ImportPswFromEpprom,
-    "1273",
-    "1277",
-    "1001",
-    "1085",
-    "1276",
-    "1002",
-    "1008",
-    "1274",
-    "1275",
-    "1278",
-    "1435",
-    "1436",
-    "1279",
-    "1294",
-    {"1289", "1290", "1291", "1292", "1009", "1010", "1011", "1012", "1013", "1405", "1406",
-     "1407"},
-    VEMO_MIFARE_SUCCESS("S50"),
-    // Both grid captions name the page's own family.
-    {"S50卡片: %1扇区的%2块的数据", "S50 card: %1 Sector, %2 Block's data"},
-    {"(当前块: %1 扇区的 %2 块)", "(Current Block: %1 Sector, %2 Block)"}};
+const MifareFamily kS50{false,
+                        "S50",
+                        Vemo_S50DetectCard,
+                        Vemo_S50Halt,
+                        Vemo_S50GetCardID,
+                        Vemo_S50LoadSecKey,
+                        Vemo_S50ReadBlock,
+                        Vemo_S50WriteBlock,
+                        Vemo_S50InitValue,
+                        Vemo_S50Increment,
+                        Vemo_S50Decrement,
+                        Vemo_S50ReadEpprom,
+                        Vemo_S50WriteEpprom,
+                        Vemo_S50ImportPswFromEpprom,
+                        "1273",
+                        "1277",
+                        "1001",
+                        "1085",
+                        "1276",
+                        "1002",
+                        "1008",
+                        "1274",
+                        "1275",
+                        "1278",
+                        "1435",
+                        "1436",
+                        "1279",
+                        "1294",
+                        {"1289", "1290", "1291", "1292", "1009", "1010", "1011", "1012", "1013",
+                         "1405", "1406", "1407"},
+                        VEMO_MIFARE_SUCCESS("S50"),
+                        // Both grid captions name the page's own family.
+                        {"S50卡片: %1扇区的%2块的数据", "S50 card: %1 Sector, %2 Block's data"},
+                        {"(当前块: %1 扇区的 %2 块)", "(Current Block: %1 Sector, %2 Block)"}};
 
 const MifareFamily kS70{true,
                         "S70",
@@ -408,6 +407,8 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
 
     grid_ = new vemo::ui::HexGrid(16, 16);
     grid_->setObjectName(QString::fromLatin1(f.grid_id));
+    // Sixteen rows high: one block's layout in full, the card view scrolling within it.
+    grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     grid_caption_ = new QLabel;
     grid_caption_->setObjectName(QString::fromLatin1(f.grid_caption_id));
     block_caption_ = new QLabel;
@@ -510,7 +511,8 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addWidget(grid_caption_);
-    left->addWidget(grid_, 1);
+    left->addWidget(grid_);
+    left->addStretch();
     auto* first = new QVBoxLayout;
     first->addWidget(card);
     first->addWidget(keys);
