@@ -309,6 +309,7 @@ constexpr Pair kLoadedWithRefusals{"\"导入映像\"命令执行完毕, 已写�
                                    "\"Load image\" command finished, %1 blocks written, the card "
                                    "refused %2 blocks:"};
 constexpr Pair kRefusedBlock{"%1扇区的%2块: %3", "%1 Sector, %2 Block: %3"};
+constexpr Pair kBlockPlace{"%1扇区 %2块 (绝对块号 %3)", "Sector %1, block %2 (block %3)"};
 constexpr Pair kNone{"", ""};
 
 QString two(int n) {
@@ -539,6 +540,11 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
 
 void MifarePage::language_changed(Lang) {
     update_captions();
+    // The marks' words follow the language.
+    if (card_view_)
+        mark_card();
+    else if (shown_block_ >= 0)
+        mark_row(0, shown_block_, false);
 }
 
 void MifarePage::update_captions() {
@@ -625,6 +631,7 @@ void MifarePage::show_block_layout() {
     }
     grid_->clear_cells();
     grid_->clear_marks();
+    shown_block_ = -1;
 }
 
 void MifarePage::show_card(const QByteArray& image) {
@@ -671,8 +678,10 @@ void MifarePage::mark_row(int row, int absolute, bool value_condition) {
             mark = Mark::Malformed;
             break;
     }
-    const QString tip = QString::fromUtf8(vemo::texts::mifare_block_text(
+    const QString words = QString::fromUtf8(vemo::texts::mifare_block_text(
         b, kind, vemo::texts::mifare_blocks_in_sector(at.sector), shell_.lang()));
+    const QString where = tr_(kBlockPlace).arg(two(at.sector), two(at.block)).arg(absolute);
+    const QString tip = words.isEmpty() ? where : words + QStringLiteral("\n") + where;
     grid_->mark_row(row, mark, tip);
 }
 
@@ -734,7 +743,8 @@ void MifarePage::read_block(const QAbstractButton* b) {
             }
             show_block_layout();
             grid_->set_bytes(0, bytes);
-            mark_row(0, vemo::texts::mifare_absolute_block(sector, block), false);
+            shown_block_ = vemo::texts::mifare_absolute_block(sector, block);
+            mark_row(0, shown_block_, false);
         });
 }
 

@@ -73,6 +73,7 @@ class MifarePage : public Page {
 
     const MifareFamily& family_;
     bool card_view_ = false;
+    int shown_block_ = -1;  // the absolute block the block layout shows, -1 for none
     std::function<bool(const QString&)> confirm_;
 
     vemo::ui::HexGrid* grid_ = nullptr;

@@ -195,7 +195,11 @@ class ContactlessTest : public GuiFixture {
         QVERIFY2(tip.startsWith(u("扇区尾块, 控制位 FF 07 80 69")), qPrintable(tip));
         QVERIFY2(tip.contains(u("尾块 (001): 密码A 写 A; 控制位 读 A, 写 A; 密码B 读 A, 写 A")),
                  qPrintable(tip));
+        QVERIFY2(tip.endsWith(u("\n0F扇区 03块 (绝对块号 63)")), qPrintable(tip));
         english(true);
+        QVERIFY2(g->cell(5)->toolTip().startsWith(QStringLiteral("Sector trailer, access bits")),
+                 qPrintable(g->cell(5)->toolTip()));
+        QCOMPARE(g->verticalHeaderItem(0)->toolTip(), g->cell(5)->toolTip());
         QCOMPARE(child<QLabel>(page, "1279")->text(),
                  QStringLiteral("S50 card: 0F Sector, 03 Block's data"));
         QCOMPARE(child<QLabel>(page, "1294")->text(),
