@@ -19,6 +19,8 @@
 
 #include "about_box.h"
 #include "demo/pages/contact_page.h"
+#include "demo/pages/contactless_page.h"
+#include "demo/pages/iso15693_page.h"
 #include "demo/pages/machine_page.h"
 #include "demo/pages/magnetic_page.h"
 #include "demo/pages/movement_test_page.h"
@@ -134,8 +136,8 @@ MainWindow::MainWindow(QWidget* parent)
     machine_page_ = new MachinePage(*this);
     contact_page_ = new ContactPage(*this);
     // In the order of the tab captions.
-    pages_ = {machine_page_, new MagneticPage(*this), new Page(*this),
-              contact_page_, new Page(*this),         new MovementTestPage(*this)};
+    pages_ = {machine_page_, new MagneticPage(*this),          new Iso15693Page(*this),
+              contact_page_, new ContactlessPage(*this), new MovementTestPage(*this)};
     for (Page* p : pages_) {
         tabs_->addTab(p, QString());
         // An exit asked for while a page's test ran happens once the test has ended.
@@ -294,8 +296,10 @@ bool MainWindow::run_command(Command command) {
                              if (command.record == Command::RecordRule::Always || rc != 0)
                                  reporter().record(QString::fromLatin1(record->data()));
                              if (rc != 0) {
-                                 const QString text =
-                                     QString::fromUtf8(vemo::texts::result_text(rc, state_.lang()));
+                                 const QString text = QString::fromUtf8(
+                                     command.result_text
+                                         ? command.result_text(rc, state_.lang())
+                                         : vemo::texts::result_text(rc, state_.lang()));
                                  error_box_and_status(text);
                                  return;
                              }

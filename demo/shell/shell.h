@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "connection.h"
 #include "procedures/command_lock.h"
@@ -30,6 +31,9 @@ struct Command {
     Pair success{"", ""};
     std::function<void()> on_success;
     RecordRule record = RecordRule::Always;
+    // The text of a failed call's result; the common result texts when empty (the ISO 15693
+    // family reports card errors above 255 with texts of its own).
+    std::function<std::string(int result, Lang lang)> result_text;
 };
 
 class Shell {
