@@ -24,11 +24,6 @@ class Page : public QWidget {
     // While the runner is busy, every sending control is disabled.
     void set_busy(bool busy);
 
-    // The caption of the page's tab (a sub-page's tab in a container page).
-    virtual Pair tab_title() const { return {"", ""}; }
-    // Automatic card detection found `type_code` and brought this page to the front.
-    virtual void card_detected(std::uint8_t type_code) { (void)type_code; }
-
     // How a control is shown.
     enum class Shown { Visible, Hidden, Disabled, HiddenDisabled };
 
