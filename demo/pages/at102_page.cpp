@@ -278,9 +278,11 @@ void At102Page::modify_password(const QAbstractButton* b) {
     const int type = chosen(password_type_, 3);
     if (type == -1) return refuse(kNoPasswordOption);
     if (type < 0) return refuse(kWrongPasswordOption);
-    if (!exact_length(password_, kPasswordLengths[type], kModifyWrong[type],
-                      QString::fromLatin1(kPasswordDefaults[type])))
+    if (password_->text().size() != kPasswordLengths[type]) {
+        refuse(kModifyWrong[type]);
+        password_type_chosen(type);  // the type's default, and its limit with it
         return;
+    }
     const memory::Bytes psc = memory::hex_bytes(password_->text(), kPasswordLengths[type] / 2);
     const unsigned char index = static_cast<unsigned char>('0' + type);
     plain(
@@ -296,9 +298,11 @@ void At102Page::erase_app_zone(const QAbstractButton* b) {
     const int zone = chosen(erase_zone_, 2);
     if (zone == -1) return refuse(kNoEraseZone);
     if (zone < 0) return refuse(kWrongEraseZone);
-    if (!exact_length(erase_password_, kEraseLengths[zone], kEraseKeyWrong[zone],
-                      QString::fromLatin1(kEraseDefaults[zone])))
+    if (erase_password_->text().size() != kEraseLengths[zone]) {
+        refuse(kEraseKeyWrong[zone]);
+        erase_zone_chosen(zone);  // the zone's default key, and its limit with it
         return;
+    }
     const memory::Bytes key = memory::hex_bytes(erase_password_->text(), kEraseLengths[zone] / 2);
     if (zone == 0) {
         plain(
