@@ -15,9 +15,9 @@ constexpr int kMargin = 2;
 
 CardMap::CardMap(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
+    f.setPointSizeF(f.pointSizeF() * 0.8);
     setFont(f);
 }
 
@@ -49,14 +49,15 @@ std::vector<int> CardMap::heights() const {
     std::vector<int> h(static_cast<std::size_t>(n), 0);
     if (n == 0) return h;
     const int available = std::max(n, height() - 2 * kMargin);
-    const int line = std::min(fontMetrics().height() + 2, available / n);
+    const int line = std::min(fontMetrics().height() + 1, available / n);
     long long total = 0;
     for (const Zone& z : zones_)
         total += std::max(1, z.length);
     const int spare = available - line * n;
     int used = 0;
     for (int i = 0; i < n; ++i) {
-        const long long share = spare * static_cast<long long>(std::max(1, zones_[i].length)) / total;
+        const long long share =
+            spare * static_cast<long long>(std::max(1, zones_[i].length)) / total;
         h[static_cast<std::size_t>(i)] = line + static_cast<int>(share);
         used += h[static_cast<std::size_t>(i)];
     }
@@ -85,11 +86,11 @@ int CardMap::zone_under(const QPoint& p) const {
 }
 
 QSize CardMap::sizeHint() const {
-    return {200, 360};
+    return {170, static_cast<int>(zones_.size()) * (fontMetrics().height() + 1) + 2 * kMargin};
 }
 
 QSize CardMap::minimumSizeHint() const {
-    return {140, 120};
+    return {130, 120};
 }
 
 void CardMap::paintEvent(QPaintEvent*) {
@@ -99,8 +100,14 @@ void CardMap::paintEvent(QPaintEvent*) {
     const QColor mark = palette().highlight().color();
     for (std::size_t i = 0; i < zones_.size(); ++i) {
         const QRect r = zone_rect(static_cast<int>(i));
-        const bool on = std::find(marked.begin(), marked.end(), static_cast<int>(i)) != marked.end();
-        p.fillRect(r, on ? mark : zones_[i].colour);
+        const bool on =
+            std::find(marked.begin(), marked.end(), static_cast<int>(i)) != marked.end();
+        p.fillRect(r, zones_[i].colour);
+        if (on) {
+            QColor tint = mark;
+            tint.setAlpha(150);
+            p.fillRect(r, tint);
+        }
         p.setPen(palette().mid().color());
         p.drawRect(r.adjusted(0, 0, -1, -1));
         if (r.height() >= fontMetrics().height()) {
@@ -123,7 +130,8 @@ bool CardMap::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int i = zone_under(help->pos());
         if (i >= 0)
-            QToolTip::showText(help->globalPos(), zones_[static_cast<std::size_t>(i)].tooltip, this);
+            QToolTip::showText(help->globalPos(), zones_[static_cast<std::size_t>(i)].tooltip,
+                               this);
         else
             QToolTip::hideText();
         return true;

@@ -58,7 +58,8 @@ constexpr Pair kVerifyPasswordWrong{
     "错误的密码数据\r\n\r\n请在\"密码\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C",
     "Wrong Password data in  \"Password\"  TextBox \r\n\r\nPlease input 2 hexadecimal number in "
     "\"Password\" TextBox\r\n\r\nFor example: 3C5A"};
-constexpr Pair kVerifyNeedsMain{"\"验证密码\"必须是主密码", "\"Verify Password\"must be Main Password"};
+constexpr Pair kVerifyNeedsMain{"\"验证密码\"必须是主密码",
+                                "\"Verify Password\"must be Main Password"};
 constexpr Pair kModifyWrong[3] = {
     {"如果是修改\"主密码\"\r\n\r\n必须\"密码\"文本框中输入2个字节十六进制数据\r\n\r\n例如: 3C5A",
      "If \"Verify Password\" is \"Main Passwrod\",  \r\n\r\n\"Password\"  TextBox \r\n\r\nPlease "
@@ -221,8 +222,7 @@ void At102Page::read_data(const QAbstractButton* b) {
     read(
         b, address, length,
         [address, length](const Link& l, char* rec, std::uint8_t* data) {
-            return Vemo_AT88SC102Read(l.handle, l.use_addr, l.mac_addr, address, length, data,
-                                      rec);
+            return Vemo_AT88SC102Read(l.handle, l.use_addr, l.mac_addr, address, length, data, rec);
         },
         kReadOk, Box::StatusOnly);
 }
@@ -249,8 +249,8 @@ void At102Page::erase_data(const QAbstractButton* b) {
     plain(
         b,
         [address, length](const Link& l, char* rec) {
-            return Vemo_AT88SC102Security1Erasure(l.handle, l.use_addr, l.mac_addr, address,
-                                                  length, rec);
+            return Vemo_AT88SC102Security1Erasure(l.handle, l.use_addr, l.mac_addr, address, length,
+                                                  rec);
         },
         kEraseOk, Box::Shown, [this] { clear_grid(); });
 }
@@ -288,8 +288,7 @@ void At102Page::modify_password(const QAbstractButton* b) {
     plain(
         b,
         [psc, index](const Link& l, char* rec) {
-            return Vemo_AT88SC102WritePWD(l.handle, l.use_addr, l.mac_addr, index, psc.data(),
-                                          rec);
+            return Vemo_AT88SC102WritePWD(l.handle, l.use_addr, l.mac_addr, index, psc.data(), rec);
         },
         kModifyOk[type]);
 }

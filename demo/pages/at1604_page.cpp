@@ -25,10 +25,15 @@ constexpr Pair kWorkMode{"工作模式", "Work Mode"};
 constexpr Pair kSetMode{"设置模式", "Set Work Mode"};
 
 constexpr Pair kPasswordTypes[9] = {
-    {"主密码", "Main PSW"},         {"一区密码", "Zone 1 PSW"}, {"一区擦密码", "Zone 1 Erase PSW"},
-    {"二区密码", "Zone 2 PSW"},     {"二区擦密码", "Zone 2 Erase PSW"},
-    {"三区密码", "Zone 3 PSW"},     {"三区擦密码", "Zone 3 Erase PSW"},
-    {"四区密码", "Zone 4 PSW"},     {"四区擦密码", "Zone 4 Erase PSW"},
+    {"主密码", "Main PSW"},
+    {"一区密码", "Zone 1 PSW"},
+    {"一区擦密码", "Zone 1 Erase PSW"},
+    {"二区密码", "Zone 2 PSW"},
+    {"二区擦密码", "Zone 2 Erase PSW"},
+    {"三区密码", "Zone 3 PSW"},
+    {"三区擦密码", "Zone 3 Erase PSW"},
+    {"四区密码", "Zone 4 PSW"},
+    {"四区擦密码", "Zone 4 Erase PSW"},
 };
 constexpr int kDefaultArea = 9;  // App Zone 1
 
@@ -233,8 +238,8 @@ void At1604Page::verify_password(const QAbstractButton* b) {
     plain(
         b,
         [type, password](const Link& l, char* rec) {
-            return Vemo_AT88SC1604VerifyPWD(l.handle, l.use_addr, l.mac_addr, type,
-                                            password.data(), rec);
+            return Vemo_AT88SC1604VerifyPWD(l.handle, l.use_addr, l.mac_addr, type, password.data(),
+                                            rec);
         },
         kVerifyOk);
 }
@@ -246,8 +251,8 @@ void At1604Page::modify_password(const QAbstractButton* b) {
     plain(
         b,
         [type, password](const Link& l, char* rec) {
-            return Vemo_AT88SC1604WritePWD(l.handle, l.use_addr, l.mac_addr, type,
-                                           password.data(), rec);
+            return Vemo_AT88SC1604WritePWD(l.handle, l.use_addr, l.mac_addr, type, password.data(),
+                                           rec);
         },
         kModifyOk);
 }

@@ -51,8 +51,8 @@ constexpr Pair kReadFusesOk =
 constexpr Pair kWriteFuseOk = VEMO_MEMORY_OK("AT88SC1608 卡写熔丝操作成功", "AT88SC1608 burn fuse");
 constexpr Pair kInitOk = VEMO_MEMORY_OK("AT88SC1608 卡初始化认证操作成功",
                                         "AT88SC1608 Initialize Certification Information");
-constexpr Pair kVerifyAuthOk = VEMO_MEMORY_OK("AT88SC1608 卡初校验证操作成功",
-                                              "AT88SC1608 Verify Certification Information");
+constexpr Pair kVerifyAuthOk =
+    VEMO_MEMORY_OK("AT88SC1608 卡初校验证操作成功", "AT88SC1608 Verify Certification Information");
 constexpr Pair kModifyOk =
     VEMO_MEMORY_OK("AT88SC1608 卡修改密码操作成功", "AT88SC1608 Modify password");
 
@@ -78,9 +78,10 @@ constexpr Pair kCertificationWrong{
     "Wrong Certification data in  \"Certification Information\"  TextBox \r\n\r\nPlease input 8 "
     "hexadecimal number in \"Certification Information\" TextBox\r\n\r\nFor example: "
     "9F8E7D6C5B4A3928"};
-constexpr Pair kBurnWhat{"写熔丝: 下一根熔丝(FAB, CMA, PER 依次)将被永久熔断, 它锁定的区域以后不能再写",
-                         "Write Fuse: the next fuse (FAB, CMA, then PER) is blown for good; the "
-                         "part of the configuration zone it locks can never be written again"};
+constexpr Pair kBurnWhat{
+    "写熔丝: 下一根熔丝(FAB, CMA, PER 依次)将被永久熔断, 它锁定的区域以后不能再写",
+    "Write Fuse: the next fuse (FAB, CMA, then PER) is blown for good; the "
+    "part of the configuration zone it locks can never be written again"};
 constexpr Pair kConfigZone{"设置区", "Configuration zone"};
 constexpr Pair kAuthentication{"认证", "Authentication"};
 
@@ -106,7 +107,8 @@ At1608Page::At1608Page(Shell& shell, QWidget* parent)
         fuses_[i] = new QLineEdit;
         fuses_[i]->setObjectName(QString::fromLatin1(fuse_ids[i]));
         fuses_[i]->setReadOnly(true);
-        fuses_[i]->setMaximumWidth(fuses_[i]->fontMetrics().horizontalAdvance(QStringLiteral("DDDD")));
+        fuses_[i]->setMaximumWidth(
+            fuses_[i]->fontMetrics().horizontalAdvance(QStringLiteral("DDDD")));
         fuse_cells.push_back(fuses_[i]);
     }
     output_row(kFuseStatus, fuse_cells);
@@ -268,8 +270,8 @@ void At1608Page::verify_password(const QAbstractButton* b) {
     plain(
         b,
         [type, password](const Link& l, char* rec) {
-            return Vemo_AT88SC1608VerifyPWD(l.handle, l.use_addr, l.mac_addr, type,
-                                            password.data(), rec);
+            return Vemo_AT88SC1608VerifyPWD(l.handle, l.use_addr, l.mac_addr, type, password.data(),
+                                            rec);
         },
         kVerifyOk);
 }
@@ -281,8 +283,8 @@ void At1608Page::modify_password(const QAbstractButton* b) {
     plain(
         b,
         [type, password](const Link& l, char* rec) {
-            return Vemo_AT88SC1608WritePWD(l.handle, l.use_addr, l.mac_addr, type,
-                                           password.data(), rec);
+            return Vemo_AT88SC1608WritePWD(l.handle, l.use_addr, l.mac_addr, type, password.data(),
+                                           rec);
         },
         kModifyOk);
 }
@@ -293,15 +295,14 @@ void At1608Page::read_fuses(const QAbstractButton* b) {
         b,
         [fuses](const Link& l, char* rec) {
             std::uint8_t* f = fuses->data();
-            return Vemo_AT88SC1608ReadFUSE(l.handle, l.use_addr, l.mac_addr, f, f + 1, f + 2,
-                                           rec);
+            return Vemo_AT88SC1608ReadFUSE(l.handle, l.use_addr, l.mac_addr, f, f + 1, f + 2, rec);
         },
         kReadFusesOk, Box::StatusOnly,
         [this, fuses] {
             for (int i = 0; i < 3; ++i)
                 fuses_[i]->setText(hex2((*fuses)[static_cast<std::size_t>(i)]));
-            shell_.information_box(QString::fromUtf8(vemo::texts::fuse_report(
-                (*fuses)[0], (*fuses)[1], (*fuses)[2], shell_.lang())));
+            shell_.information_box(QString::fromUtf8(
+                vemo::texts::fuse_report((*fuses)[0], (*fuses)[1], (*fuses)[2], shell_.lang())));
         });
 }
 

@@ -49,7 +49,8 @@ At24xxPage::At24xxPage(Shell& shell, QWidget* parent)
 }
 
 void At24xxPage::card_detected(std::uint8_t type_code) {
-    if (type_code >= kFirstCode && type_code <= kLastCode) type_->setCurrentIndex(type_code - kFirstCode);
+    if (type_code >= kFirstCode && type_code <= kLastCode)
+        type_->setCurrentIndex(type_code - kFirstCode);
 }
 
 void At24xxPage::fill_lists(Lang) {
@@ -123,8 +124,8 @@ void At24xxPage::write_data(const QAbstractButton* b) {
     write(
         b, length,
         [type, address, length](const Link& l, char* rec, const std::uint8_t* data) {
-            return Vemo_AT24CXXWrite(l.handle, l.use_addr, l.mac_addr, type, address, length,
-                                     data, rec);
+            return Vemo_AT24CXXWrite(l.handle, l.use_addr, l.mac_addr, type, address, length, data,
+                                     rec);
         },
         kWriteOk);
 }

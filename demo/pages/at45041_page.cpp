@@ -17,8 +17,7 @@ constexpr Pair kWritePage{"写页数据", "Write Page Data"};
 
 constexpr Pair kResetOk = VEMO_MEMORY_OK("AT45041 卡 复位成功", "AT45041 Card Reset");
 constexpr Pair kReadOk = VEMO_MEMORY_OK("AT45041 卡 读页数据成功", "AT45041 Card Read Page Data");
-constexpr Pair kWriteOk =
-    VEMO_MEMORY_OK("AT45041 卡 写页数据成功", "AT45041 Card Write Page Data");
+constexpr Pair kWriteOk = VEMO_MEMORY_OK("AT45041 卡 写页数据成功", "AT45041 Card Write Page Data");
 constexpr Pair kPageWrong{
     "错误的页地址数据\r\n\r\n请在\"页地址\"文本框中输入2个十六进制数据\r\n\r\n例如: 000A",
     "Wrong \"Page Address\" data\r\n\r\nPlease input 2 hexadecimal number in \"Page Address\" "

@@ -1,5 +1,6 @@
 #include "memory_page.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -79,27 +80,28 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     inputs->addSpacing(6);
     inputs->addLayout(buttons_);
     inputs->addStretch();
-    row->addLayout(inputs);
+    row->addLayout(inputs, 1);
 
+    // The grid with what belongs to its bytes below it, then the card map beside it.
+    auto* middle = new QVBoxLayout;
     grid_ = new vemo::ui::HexGrid(16, columns_);
     grid_->setObjectName(QStringLiteral("grid"));
-    row->addWidget(grid_, 0, Qt::AlignTop);
-
-    auto* side = new QVBoxLayout;
-    map_ = new vemo::ui::CardMap;
-    map_->setObjectName(QStringLiteral("card map"));
-    connect(map_, &vemo::ui::CardMap::zone_clicked, this, [this](int i) {
-        zone_chosen(i);
-        refresh_map();
-    });
-    side->addWidget(map_, 1);
+    // Cells just wide enough for two digits, so a page fits beside the record.
+    const int cell = grid_->fontMetrics().horizontalAdvance(QStringLiteral("DD")) + 10;
+    grid_->horizontalHeader()->setMinimumSectionSize(cell);
+    grid_->horizontalHeader()->setDefaultSectionSize(cell);
+    const int line = grid_->fontMetrics().height() + 4;
+    grid_->verticalHeader()->setMinimumSectionSize(line);
+    grid_->verticalHeader()->setDefaultSectionSize(line);
+    grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    middle->addWidget(grid_);
     attempts_label_ = texted(new QLabel(tr_(kAttempts)), kAttempts);
-    side->addWidget(attempts_label_);
+    middle->addWidget(attempts_label_);
     attempts_ = new QPlainTextEdit;
     attempts_->setReadOnly(true);
     attempts_->setObjectName(QStringLiteral("attempts"));
     attempts_->setFixedHeight(attempts_->fontMetrics().height() * 3 + 10);
-    side->addWidget(attempts_);
+    middle->addWidget(attempts_);
     auto* files = new QHBoxLayout;
     save_ = texted(new QPushButton(tr_(kSaveAs)), kSaveAs);
     load_ = texted(new QPushButton(tr_(kLoad)), kLoad);
@@ -107,10 +109,20 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     load_->setObjectName(QStringLiteral("load"));
     connect(save_, &QPushButton::clicked, this, &MemoryPage::save_grid);
     connect(load_, &QPushButton::clicked, this, &MemoryPage::load_grid);
+    files->addStretch();
     files->addWidget(save_);
     files->addWidget(load_);
-    side->addLayout(files);
-    row->addLayout(side, 1);
+    middle->addLayout(files);
+    middle->addStretch();
+    row->addLayout(middle);
+
+    map_ = new vemo::ui::CardMap;
+    map_->setObjectName(QStringLiteral("card map"));
+    connect(map_, &vemo::ui::CardMap::zone_clicked, this, [this](int i) {
+        zone_chosen(i);
+        refresh_map();
+    });
+    row->addWidget(map_);
 }
 
 void MemoryPage::finish() {
@@ -130,8 +142,11 @@ QLineEdit* MemoryPage::hex_box(const Pair& caption, const QString& default_text,
 QComboBox* MemoryPage::list(const Pair& caption, const char* id) {
     auto* l = new QComboBox;
     l->setObjectName(QString::fromLatin1(id));
+    // The closed list is as wide as the form allows; the open one shows whole items.
     l->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    l->setMinimumContentsLength(12);
+    l->setMinimumContentsLength(14);
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    l->view()->setTextElideMode(Qt::ElideNone);
     const int r = form_->rowCount();
     form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
     form_->addWidget(l, r, 1);
@@ -178,6 +193,8 @@ void MemoryPage::refresh_map() {
 
 void MemoryPage::language_changed(Lang lang) {
     fill_lists(lang);
+    for (QComboBox* l : findChildren<QComboBox*>())
+        l->view()->setMinimumWidth(l->view()->sizeHintForColumn(0) + 24);
     rebuild_map();
     // The decoded counters of the last read follow the language too.
     attempts_->setPlainText(memory::attempts_report(counters(), last_start_, last_read_, lang));
@@ -191,8 +208,8 @@ void MemoryPage::rebuild_map() {
                                                   hex4(z.start), hex4(z.start + z.length - 1));
         // A zone without a name is labelled by its range.
         const QString name = *z.name.en ? tr_(z.name) : range;
-        zones.push_back({name, name + QStringLiteral("\n") + range, z.start, z.length,
-                         colour_of(z.kind)});
+        zones.push_back(
+            {name, name + QStringLiteral("\n") + range, z.start, z.length, colour_of(z.kind)});
     }
     map_->set_zones(std::move(zones));
     refresh_map();
@@ -312,10 +329,10 @@ void MemoryPage::save_grid() {
 }
 
 void MemoryPage::load_grid() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr_(kLoadTitle), QString(),
-        tr_(kBinaryFilter) + QStringLiteral(";;") + tr_(kHexFilter) + QStringLiteral(";;") +
-            tr_(kAnyFilter));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr_(kLoadTitle), QString(),
+                                     tr_(kBinaryFilter) + QStringLiteral(";;") + tr_(kHexFilter) +
+                                         QStringLiteral(";;") + tr_(kAnyFilter));
     if (!path.isEmpty()) load_grid_from(path);
 }
 

@@ -89,8 +89,8 @@ class MemoryPage : public Page {
     QPushButton* button(const Pair& caption, void (P::*handler)(const QAbstractButton*),
                         const char* id) {
         P* self = static_cast<P*>(this);
-        return button(caption, [self, handler](const QAbstractButton* b) { (self->*handler)(b); },
-                      id);
+        return button(
+            caption, [self, handler](const QAbstractButton* b) { (self->*handler)(b); }, id);
     }
     // Ends the building: the lists, the card map and the texts in the current language.
     void finish();
@@ -137,7 +137,6 @@ class MemoryPage : public Page {
     void rebuild_map();
 
   private:
-
     Pair tab_;
     int columns_;
     QGroupBox* group_ = nullptr;

@@ -48,7 +48,9 @@ inline constexpr Pair kPasswordWrong{
 
 // Formats a success text pair in a page's .cpp: the Chinese text, and the English operation
 // name in double quotes followed by two spaces and "command executed successfully".
-#define VEMO_MEMORY_OK(zh, en_operation) \
-    Pair { zh, "\"" en_operation "\"  command executed successfully" }
+#define VEMO_MEMORY_OK(zh, en_operation)                          \
+    Pair {                                                        \
+        zh, "\"" en_operation "\"  command executed successfully" \
+    }
 
 }  // namespace vemo::demo::memory_text

@@ -22,8 +22,8 @@ constexpr Pair kPscValue{"PSC区值", "PSC Zone Value"};
 constexpr Pair kResetOk = VEMO_MEMORY_OK("SLE4442卡复位成功", "SLE4442 Reset");
 constexpr Pair kReadOk = VEMO_MEMORY_OK("SLE4442读数据成功", "SLE4442 Card Read Data");
 constexpr Pair kVerifyOk = VEMO_MEMORY_OK("SLE4442卡验证密码成功", "SLE4442 Card Verify Password");
-constexpr Pair kReadProtectionOk = VEMO_MEMORY_OK("SLE4442读32字节的保护位数据成功",
-                                                  "SLE4442 Card Read Protecton Data(32 bytes)");
+constexpr Pair kReadProtectionOk =
+    VEMO_MEMORY_OK("SLE4442读32字节的保护位数据成功", "SLE4442 Card Read Protecton Data(32 bytes)");
 constexpr Pair kReadPscOk =
     VEMO_MEMORY_OK("SLE4442卡读取PSC区数据成功", "SLE4442 Card Read PSC Zone Value");
 constexpr Pair kWriteOk = VEMO_MEMORY_OK("SLE4442写数据成功", "SLE4442 Card Write Data");
@@ -32,7 +32,8 @@ constexpr Pair kWriteProtectionOk =
 constexpr Pair kModifyOk = VEMO_MEMORY_OK("SLE4442卡修改密码成功", "SLE4442 Card Write Password");
 
 constexpr Pair kProtectLengthTooLong{
-    "SLE4442卡的保护位的最大长度为32 (0x20)\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形"
+    "SLE4442卡的保护位的最大长度为32 "
+    "(0x20)\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形"
     "式(如0A)",
     "Input wrong data in \"Length\" EditBox\r\n\r\nSLE4442 card protecton byte's length is "
     "32(0x20)\r\n\r\nPlease input data (hexadeimal number)\r\n\r\nFor example: 0A"};

@@ -40,7 +40,8 @@ class ConfirmingRecorder : public Recorder {
 
 // The sub-tab of each page, by its English tab caption.
 int tab_of(const QString& caption) {
-    const char* captions[] = {"SLE4428", "SLE4442", "AT102", "AT1604", "AT1608", "AT24xx", "AT45041"};
+    const char* captions[] = {"SLE4428", "SLE4442", "AT102",  "AT1604",
+                              "AT1608",  "AT24xx",  "AT45041"};
     for (int i = 0; i < 7; ++i)
         if (caption == QLatin1String(captions[i])) return kSle4428Tab + i;
     return -1;
@@ -132,17 +133,22 @@ class MemoryPagesTest : public GuiFixture {
              "number)\r\n\r\nFor example: 0000",
              "0000"},
             {"SLE4428", "", 0, "1188", "8", "1192", false,
-             "输入到长度框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形式(如0A)",
+             "输入到长度框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形式("
+             "如0A)",
              "80"},
             {"SLE4428", "", 0, "1188", "123", "1196", false,
-             "输入到长度框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形式(如20)",
+             "输入到长度框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形式("
+             "如20)",
              "20"},
             {"SLE4428", "", 0, "1189", "4D2", "1193", false,
-             "错误的密码数据\r\n\r\n请在\"密码\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C", "4D2C"},
+             "错误的密码数据\r\n\r\n请在\"密码\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C",
+             "4D2C"},
             {"SLE4428", "", 0, "1189", "4D2C0", "1194", false,
-             "错误的密码数据\r\n\r\n请在\"秘密\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C", "4D2C"},
+             "错误的密码数据\r\n\r\n请在\"秘密\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C",
+             "4D2C"},
             {"SLE4442", "", 0, "1200", "0", "1204", false,
-             "输入到地址框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n2个字节十六进制形式(如000A)",
+             "输入到地址框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n2个字节十六进制形式("
+             "如000A)",
              "00"},
             {"SLE4442", "", 0, "1201", "21", "1209", true,
              "Input wrong data in \"Length\" EditBox\r\n\r\nSLE4442 card protecton byte's length "
@@ -165,7 +171,8 @@ class MemoryPagesTest : public GuiFixture {
              "number in \"Password\" TextBox\r\n\r\nFor example: 3C5A",
              "3C5A"},
             {"AT102", "1253", 1, "1254", "3C5A", "1227", false,
-             "如果是修改\"一区擦密码\"\r\n\r\n必须\"密码\"文本框中输入6个字节十六进制数据\r\n\r\n例如: "
+             "如果是修改\"一区擦密码\"\r\n\r\n必须\"密码\"文本框中输入6个字节十六进制数据\r\n\r\n例"
+             "如: "
              "3C5A69A5C3E1",
              "3C5A69A5C3E1"},
             {"AT102", "1253", 2, "1254", "3C5A", "1226", true,
@@ -180,12 +187,14 @@ class MemoryPagesTest : public GuiFixture {
              "number)\r\n\r\nFor example: 0000",
              "0000"},
             {"AT1604", "", 0, "1259", "3C", "1239", false,
-             "错误的密码数据\r\n\r\n请在\"密码\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C", "3C5A"},
+             "错误的密码数据\r\n\r\n请在\"密码\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C",
+             "3C5A"},
             {"AT1608", "", 0, "1211", "8", "1010", true,
              "Input wrong data in \"Length\" EditBox\r\n\r\nPlease input data (hexadeimal "
              "number)\r\n\r\nFor example: 0A\r\n\r\nRange:0x01 - 0x80",
              "80"},
-            {"AT1608", "", 0, "1211", "81", "1009", false, "数据的有效长度\r\n\r\n(0x01-0x80)", "80"},
+            {"AT1608", "", 0, "1211", "81", "1009", false, "数据的有效长度\r\n\r\n(0x01-0x80)",
+             "80"},
             {"AT1608", "1001", 8, "1210", "81", "1010", true,
              "Setting Zone (Address Range)\r\n\r\n(0x00-0x80)", "80"},
             {"AT1608", "", 0, "1212", "7C1E", "1007", false,
@@ -201,7 +210,8 @@ class MemoryPagesTest : public GuiFixture {
              "number)\r\n\r\nFor example: 000A",
              "0000"},
             {"AT24xx", "", 0, "1180", "8Z", "1173", false,
-             "输入到长度框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形式(如0A)",
+             "输入到长度框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形式("
+             "如0A)",
              "80"},
             {"AT45041", "", 0, "1180", "000", "1176", true,
              "Wrong \"Page Address\" data\r\n\r\nPlease input 2 hexadecimal number in \"Page "
@@ -356,8 +366,7 @@ class MemoryPagesTest : public GuiFixture {
         } cases[] = {
             {"SLE4428", "sle4428", "1193", "1187", "0100", "1188", "30", "1191", "1192", 0x30,
              false},
-            {"SLE4442", "sle4442", "1206", "1200", "40", "1201", "20", "1204", "1205", 0x20,
-             false},
+            {"SLE4442", "sle4442", "1206", "1200", "40", "1201", "20", "1204", "1205", 0x20, false},
             {"AT102", "at88sc102", "1226", "1251", "17", "1252", "3F", "1223", "1224", 0x3F, true},
             {"AT1604", "at88sc1604-equal", "1239", "1257", "0221", "1258", "80", "1236", "1238",
              0x80, true},
@@ -495,7 +504,8 @@ class MemoryPagesTest : public GuiFixture {
         QCOMPARE(at45->grid()->columnCount(), 17);
         QCOMPARE(at45->grid()->horizontalHeaderItem(16)->text(), QStringLiteral("10"));
         for (int i : {0, 16, 17, 263})
-            QCOMPARE(at45->grid()->item(i / 17, i % 17)->text(), QString::asprintf("%02X", i & 0xFF));
+            QCOMPARE(at45->grid()->item(i / 17, i % 17)->text(),
+                     QString::asprintf("%02X", i & 0xFF));
     }
 
     // ---- Attempts counters ------------------------------------------------------------------
@@ -623,10 +633,10 @@ class MemoryPagesTest : public GuiFixture {
             const char* page;
             int type;  // AT24xx list item, or AT1604 equal (1) / unequal (0)
         } cases[] = {
-            {"at24c01", "AT24xx", 0},          {"at24c16", "AT24xx", 4},
-            {"at24c64", "AT24xx", 6},          {"at88sc1604-equal", "AT1604", 1},
-            {"at88sc1604", "AT1604", 0},       {"sle4428", "SLE4428", -1},
-            {"at45db041", "AT45041", -1},      {"at88sc1608", "AT1608", -1},
+            {"at24c01", "AT24xx", 0},     {"at24c16", "AT24xx", 4},
+            {"at24c64", "AT24xx", 6},     {"at88sc1604-equal", "AT1604", 1},
+            {"at88sc1604", "AT1604", 0},  {"sle4428", "SLE4428", -1},
+            {"at45db041", "AT45041", -1}, {"at88sc1608", "AT1608", -1},
         };
         ContactPage* contact = w->contact_page();
         for (const Case& c : cases) {
@@ -787,7 +797,8 @@ class MemoryPagesTest : public GuiFixture {
                     at1604->equal_button()->click();
                     at1604->address_box()->setText(QStringLiteral("0000"));
                 }
-                if (auto* at24 = qobject_cast<At24xxPage*>(p)) at24->type_list()->setCurrentIndex(1);
+                if (auto* at24 = qobject_cast<At24xxPage*>(p))
+                    at24->type_list()->setCurrentIndex(1);
                 QVERIFY(press(p, s.read));
                 if (*s.extra) QVERIFY(press(p, s.extra));
                 QCoreApplication::processEvents();
