@@ -240,7 +240,7 @@ TEST_F(ContactTest, T0CardActivatedAndAskedForAChallenge) {
     ASSERT_EQ(apdu("00 B2 01 0C 00"), 0);
     const Bytes record1 = answer();
     EXPECT_EQ(Bytes(record1.begin() + 2, record1.begin() + 14),
-              hex("57 12 62 22 58 01 23 45 67 89 01 2D"));
+              hex("57 12 62 22 58 01 23 45 67 89 01 7D"));
 
     ASSERT_EQ(Vemo_CpuCardPowerOff(handle, 0, 0, record_buffer()), 0);
     EXPECT_EQ(take_frames().back(), command_frame('9', '1'));

@@ -10,10 +10,10 @@ namespace {
 using namespace vemo::texts;
 
 TEST(EmvText, TrackTwoAmountsAndTlv) {
-    const Bytes t2 = hex("62 22 58 01 23 45 67 89 01 2D 30 12 22 01 23 45 67 89");
+    const Bytes t2 = hex("62 22 58 01 23 45 67 89 01 7D 30 12 22 01 23 45 67 89");
     auto t = decode_track2(t2.data(), t2.size());
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->pan, "6222580123456789012");
+    EXPECT_EQ(t->pan, "6222580123456789017");
     EXPECT_EQ(t->expiry, "3012");
     EXPECT_EQ(t->service_code, "220");
     const Bytes no_separator = hex("62 22 58 01 23 45");

@@ -10,12 +10,12 @@ TEST(EmvTool, CardNumberFeedsTheCardItselfOrTakesTheOneFed) {
     ToolRun r = run_tool("--sim card-number");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("no card in the channel: feeding one"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("card number: 6222580123456789012\nexpiry: 2030-12\n"), std::string::npos)
+    EXPECT_NE(r.out.find("card number: 6222580123456789017\nexpiry: 2030-12\n"), std::string::npos)
         << r.out;
     r = run_tool("--sim feed 2 then card-number --rf");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("no card in the channel"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("card number: 6222580123456789012\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("card number: 6222580123456789017\n"), std::string::npos) << r.out;
 }
 
 TEST(EmvTool, ArqcFieldDecodedLineByLine) {

@@ -1,10 +1,13 @@
 // The driver's payment-card flows against the virtual cards' payment applications: the step
 // exports, the card-number read through fincard with the driver's callbacks (contact station and
 // RF field), the transaction flows fincard runs on those callbacks, and the ID-card number.
+#include <unistd.h>
 #include <cstdio>
+#include <fstream>
 
 #include "card_test_helpers.h"
 #include "fincard/api.h"
+#include "sim/cards/card.h"
 #include "sim/cards/pboc_app.h"
 
 namespace vemo::test {
@@ -12,8 +15,8 @@ namespace {
 
 using nlohmann::json;
 
-const Bytes kDebitTrack2 = hex("62 22 58 01 23 45 67 89 01 2D 30 12 22 01 23 45 67 89");
-const Bytes kCreditTrack2 = hex("62 58 09 12 34 56 78 90 D2 81 22 01 00 00 00 0F");
+const Bytes kDebitTrack2 = hex("62 22 58 01 23 45 67 89 01 7D 30 12 22 01 23 45 67 89");
+const Bytes kCreditTrack2 = hex("62 58 09 12 34 56 78 94 D2 81 22 01 00 00 00 0F");
 
 // The APDU a contact-station command frame carries (Cm "9", Pm "3"); empty for other frames.
 Bytes apdu_of(const Bytes& frame) {
@@ -45,8 +48,8 @@ class FlowTest : public CardTest {
     }
     Bytes card_number() const { return number.first(static_cast<std::size_t>(number_len)); }
     // A T=0 APDU at the station; its response.
-    Bytes t0(const std::string& command) {
-        const Bytes c = hex(command);
+    Bytes t0(const std::string& command) { return t0(hex(command)); }
+    Bytes t0(const Bytes& c) {
         unsigned char r[300];
         int n = 0;
         EXPECT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(c.size()), c.data(), r, &n,
@@ -57,6 +60,18 @@ class FlowTest : public CardTest {
     void activate() {
         unsigned char type = 0, atr[254], len = 0;
         ASSERT_EQ(Vemo_CpuCardActivate(handle, 0, 0, &type, atr, &len, record_buffer()), 0);
+    }
+    // An online transaction through the payment engine: the ARQC, then the issuer's answer with
+    // `response_code`; the final cryptogram's CID from field 55 (-1 when a step fails).
+    int online_transaction(std::uint8_t amount_low, const char* response_code) {
+        const unsigned char amount[6] = {0, 0, 0, 0, 0x12, amount_low};
+        unsigned char field55[FINCARD_FIELD55_MAX];
+        int len = 0;
+        if (pboc_genarqc(0x00, amount, field55, &len) != 0 ||
+            pboc_arqcexeicscript(response_code, "910A00112233445566778899", field55, &len) != 0)
+            return -1;
+        EXPECT_EQ(Bytes(field55 + 11, field55 + 14), hex("9F 27 01"));
+        return field55[14];
     }
     json debit_application(const json& file) {
         return file["contact"]["applet"]["mf"]["dfs"][1]["application"];
@@ -160,7 +175,7 @@ TEST_F(FlowTest, CardThatOffersEveryAnswerWithGetResponse) {
 TEST_F(FlowTest, ApplicationFoundByTheFirstRetry) {
     feed_card('2', "bank-aid-retry");
     ASSERT_EQ(read_number(), 0);
-    EXPECT_EQ(card_number(), hex("62 22 58 09 87 65 43 21 00 0D 29 06 22 01 00 00 00 0F"));
+    EXPECT_EQ(card_number(), hex("62 22 58 09 87 65 43 21 00 9D 29 06 22 01 00 00 00 0F"));
     const auto sent = apdus(take_frames());
     ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(sent[3], hex("00 A4 04 00 08 A0 00 00 03 33 01 01 01"));
@@ -182,7 +197,7 @@ TEST_F(FlowTest, StepExportsOnTheDebitCard) {
     int digits = -7;
     EXPECT_EQ(Vemo_ReadRecordFile(handle, 0, 0, &digits, pan.get()), 0);
     EXPECT_EQ(digits, 19);
-    EXPECT_EQ(pan.first(10), hex("62 22 58 01 23 45 67 89 01 2D"));
+    EXPECT_EQ(pan.first(10), hex("62 22 58 01 23 45 67 89 01 7D"));
     EXPECT_TRUE(pan.untouched_from(10));
     const std::vector<Bytes> expected = {
         hex("00 A4 04 00 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31"),
@@ -314,12 +329,7 @@ TEST_F(FlowTest, CompletedTransactionGoesToTheLog) {
     EXPECT_NE(before.find("W020VEMO TEST SHOP      X00500016"), std::string::npos) << before;
 
     // An ARQC, the issuer's approval, the card's TC: a new newest entry.
-    const unsigned char amount[6] = {0, 0, 0, 0, 0x12, 0x34};
-    unsigned char field55[FINCARD_FIELD55_MAX];
-    int len = 0;
-    ASSERT_EQ(pboc_genarqc(0x00, amount, field55, &len), 0);
-    ASSERT_EQ(pboc_arqcexeicscript("00", "910A00112233445566778899", field55, &len), 0);
-    EXPECT_EQ(Bytes(field55 + 11, field55 + 15), hex("9F 27 01 40")) << "a TC";
+    EXPECT_EQ(online_transaction(0x34, "00"), 0x40) << "a TC";
     ASSERT_EQ(pboc_gettraderecord(text), 0);
     const std::string after = text;
     ASSERT_EQ(after.size(), 5u + 3 * 107) << after;
@@ -409,27 +419,74 @@ TEST_F(FlowTest, PaymentApplicationRefusesWhatATerminalMustNotSend) {
     EXPECT_EQ(t0("80 AE 80 00 02 00 00"), hex("69 85"));
     EXPECT_EQ(t0("80 A8 00 00 0A 83 08 00 00 00 00 00 00 00 01"), hex("67 00"));
     EXPECT_EQ(t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56"),
-              hex("80 0E 7C 00 08 01 02 00 10 01 01 01 18 01 01 00 90 00"));
+              hex("80 0E 18 00 08 01 02 00 10 01 01 01 18 01 01 00 90 00"));
     EXPECT_EQ(t0("80 AE 80 00 02 00 00"), hex("67 00")) << "CDOL1 asks for 52 bytes";
     Bytes gen = hex("80 AE 40 00 34");
     gen.resize(5 + 52, 0x00);
-    unsigned char r[300];
-    int n = 0;
-    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
-                             record_buffer()),
-              0);
-    ASSERT_EQ(n, 34);
-    EXPECT_EQ(r[2], 0x80) << "asked for a TC, the online-only card gives an ARQC";
+    const Bytes first = t0(gen);
+    ASSERT_EQ(first.size(), 34u);
+    EXPECT_EQ(first[2], 0x80) << "asked for a TC, the online-only card gives an ARQC";
     // The second GENERATE AC may not ask for another ARQC; its data follow CDOL2 (21 bytes).
     gen = hex("80 AE 80 00 15");
     gen.resize(5 + 21, 0x00);
-    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(gen.size()), gen.data(), r, &n,
-                             record_buffer()),
-              0);
-    EXPECT_EQ(Bytes(r, r + n), hex("69 85"));
+    EXPECT_EQ(t0(gen), hex("69 85"));
+    EXPECT_EQ(t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56"), hex("69 85"))
+        << "the processing options are given once per selection";
     EXPECT_EQ(t0("80 CA 9F 79 00"), hex("9F 79 06 00 00 00 01 23 45 90 00"));
     EXPECT_EQ(t0("80 CA 9F 4F 00").size(), 3u + 25 + 2);
     EXPECT_EQ(t0("80 CA 9F 99 00"), hex("6A 88"));
+}
+
+TEST_F(FlowTest, SecondCryptogramFollowsTheAuthorisationResponseCode) {
+    feed_card('2', "bank-debit");
+    activate();
+    // The TC asked for in the second GENERATE AC, with the response code CDOL2 begins with.
+    const auto cid_of_second = [&](const std::string& code) {
+        t0("00 A4 04 00 08 A0 00 00 03 33 01 01 01");
+        t0("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56");
+        Bytes gen = hex("80 AE 80 00 34");
+        gen.resize(5 + 52, 0x00);
+        EXPECT_EQ(t0(gen).size(), 34u) << "the ARQC";
+        gen = hex("80 AE 40 00 15");
+        gen.insert(gen.end(), code.begin(), code.end());
+        gen.resize(5 + 21, 0x00);
+        const Bytes second = t0(gen);
+        EXPECT_EQ(second.size(), 34u) << code;
+        return second.size() == 34 ? int{second[2]} : -1;
+    };
+    EXPECT_EQ(cid_of_second("00"), 0x40) << "approved: TC";
+    EXPECT_EQ(cid_of_second("11"), 0x40);
+    EXPECT_EQ(cid_of_second("05"), 0x00) << "declined: AAC";
+    EXPECT_EQ(cid_of_second("51"), 0x00);
+    EXPECT_EQ(cid_of_second("Z3"), 0x00) << "not approved by the issuer";
+
+    // Through the payment engine: a declined answer gives an AAC in field 55.
+    ASSERT_EQ(read_number(), 0);
+    EXPECT_EQ(online_transaction(0x00, "05"), 0x00) << "an AAC";
+}
+
+TEST(PaymentCardFile, TheAipMayAdvertiseOnlyWhatTheApplicationDoes) {
+    std::ifstream in(std::string(VEMO_FIXTURE_DIR) + "/bank-debit.json");
+    json card = json::parse(in);
+    const std::string path =
+        ::testing::TempDir() + "vemo-aip-" + std::to_string(getpid()) + ".json";
+    // Cardholder verification and terminal risk management need nothing of the card; SDA, DDA,
+    // issuer authentication and CDA need commands the application does not have.
+    const std::pair<const char*, bool> cases[] = {
+        {"18 00", true},  {"08 00", true},  {"7C 00", false},
+        {"58 00", false}, {"1C 00", false}, {"19 00", false},
+    };
+    for (const auto& [aip, loads] : cases) {
+        card["contact"]["applet"]["mf"]["dfs"][1]["application"]["aip"] = aip;
+        std::ofstream(path, std::ios::trunc) << card.dump();
+        vemo::sim::CardLibrary library;
+        std::string error;
+        EXPECT_EQ(library.load_file(path, error), loads) << aip << ": " << error;
+        if (!loads) {
+            EXPECT_NE(error.find("\"aip\" advertises"), std::string::npos) << error;
+        }
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // ISO 15693: the frames of the family (flags byte, optional UID, never an address byte), the
 // card errors as 256 + code, the Count / Data outputs, and the tag model end to end.
 #include "rf_fixture.h"
+#include "sim/core/rf_commands.h"
 
 namespace vemo::test {
 namespace {
@@ -170,6 +171,49 @@ TEST_F(Iso15693Test, SavedTagKeepsItsDataAndLocks) {
     unsigned char info[16] = {};
     ASSERT_EQ(Vemo_15693GetMessage(handle, 0, nullptr, info, r()), 0);
     EXPECT_EQ(info[11], 0x33);
+}
+
+// The driver always sends the flags 02 or 22; other hosts may set the option flag (0x40), which
+// the unit honours where ISO 15693-3 gives the command an option.
+TEST(Iso15693Option, ReadsGiveEachBlocksSecurityStatusWritesAndLocksAnswerAsWithout) {
+    using vemo::sim::Command;
+    std::string error;
+    auto tag = vemo::sim::Iso15693Tag::from_json(
+        vemo::sim::json::parse(R"({"kind": "iso15693", "uid": "E0 04 01 50 12 34 56 78",
+            "blocks": 8, "data": {"2": "01 02 03 04", "3": "DE AD BE EF"},
+            "locked_blocks": [3]})"),
+        error);
+    ASSERT_TRUE(tag) << error;
+    auto run = [&](char pm, const Bytes& data) {
+        const auto reply = vemo::sim::iso15693_command(*tag, Command{'H', std::uint8_t(pm), data});
+        Bytes out = {reply.status};
+        out.insert(out.end(), reply.data.begin(), reply.data.end());
+        return out;
+    };
+    const Bytes p = {'P'};
+    // Read: security status, then the block, for each block; the count of blocks last.
+    EXPECT_EQ(run('1', {0x42, 2, 2}),
+              cat({p, {0x00, 1, 2, 3, 4, 0x01, 0xDE, 0xAD, 0xBE, 0xEF, 2}}));
+    EXPECT_EQ(run('1', {0x02, 2, 2}), cat({p, {1, 2, 3, 4, 0xDE, 0xAD, 0xBE, 0xEF, 2}}));
+    EXPECT_EQ(run('1', cat({{0x62}, kUid, {3, 1}})), cat({p, {0x01, 0xDE, 0xAD, 0xBE, 0xEF, 1}}));
+    EXPECT_EQ(run('1', {0x42, 8, 1}), (Bytes{'N', 0x01, 0x10})) << "no block 8";
+
+    // Writes and locks answer as without the option, errors included.
+    EXPECT_EQ(run('2', {0x42, 4, 1, 9, 9, 9, 9}), cat({p, {1}}));
+    EXPECT_EQ(run('2', {0x42, 3, 1, 9, 9, 9, 9}), (Bytes{'N', 0x01, 0x12}));
+    EXPECT_EQ(run(':', {0x42, 4}), p);
+    EXPECT_EQ(run(':', {0x42, 4}), (Bytes{'N', 0x01, 0x11}));
+    EXPECT_EQ(run('7', {0x42, 0xA5}), p);
+    EXPECT_EQ(run(';', {0x42}), p);
+    EXPECT_EQ(run('6', {0x42, 0x5A}), p);
+    EXPECT_EQ(run('<', {0x42}), p);
+    EXPECT_EQ(run('7', {0x42, 0xA6}), (Bytes{'N', 0x01, 0x12})) << "the AFI is locked now";
+    EXPECT_EQ(run('1', {0x42, 4, 1}), cat({p, {0x01, 9, 9, 9, 9, 1}}));
+
+    // Select, system information and the security status read have no option.
+    EXPECT_EQ(run('3', cat({{0x62}, kUid})), (Bytes{'N', 0x92}));
+    EXPECT_EQ(run('4', {0x42}), (Bytes{'N', 0x92}));
+    EXPECT_EQ(run('5', {0x42, 0, 1}), (Bytes{'N', 0x92}));
 }
 
 TEST_F(Iso15693Test, TheSharedCommandByteIsAnsweredByTheCardInTheField) {

@@ -80,21 +80,20 @@ TEST_F(Sle4442, ThreeWrongPscsLockTheCardForGood) {
     EXPECT_EQ(verify(right), kCannotExecute);
 }
 
-TEST_F(Sle4442, ProtectedBytesRefuseWritesAndProtectionNeedsMatchingData) {
+TEST_F(Sle4442, ProtectedBytesKeepTheirValueAndProtectionComparesByteByByte) {
     ASSERT_EQ(verify(right), 0);
     const Bytes header = read(0x00, 8);
-    EXPECT_EQ(write(0x02, hex("0000")), kCannotExecute);
-    EXPECT_EQ(read(0x00, 8), header) << "a refused write changes nothing";
-    EXPECT_EQ(write(0x06, Bytes(header.begin() + 6, header.end())), 0) << "same value: no change";
-    EXPECT_EQ(write(0x07, hex("0016")), kCannotExecute) << "byte 7 protected, byte 8 not";
-    EXPECT_EQ(read(0x08, 1), hex("FF"));
+    // A write over protected bytes changes the unprotected ones only, byte by byte.
+    EXPECT_EQ(write(0x02, hex("0000")), 0);
+    EXPECT_EQ(read(0x00, 8), header) << "bytes 2 and 3 are protected";
+    EXPECT_EQ(write(0x07, hex("0016")), 0) << "byte 7 protected, byte 8 not";
+    EXPECT_EQ(read(0x07, 2), Bytes({header[7], 0x16}));
 
-    ASSERT_EQ(write(0x10, hex("C0DE")), 0);
+    // Protecting compares each byte with memory; only the matching ones get protected.
+    ASSERT_EQ(write(0x10, hex("C0DEAA")), 0);
     EXPECT_EQ(
-        Vemo_SLE4442WriteProtectBit(handle, 0, 0, 0x10, 2, hex("C0DF").data(), record_buffer()),
-        kFailed);
-    EXPECT_EQ(
-        Vemo_SLE4442WriteProtectBit(handle, 0, 0, 0x10, 2, hex("C0DE").data(), record_buffer()), 0);
+        Vemo_SLE4442WriteProtectBit(handle, 0, 0, 0x10, 3, hex("C0DFAA").data(), record_buffer()),
+        0);
     EXPECT_EQ(
         Vemo_SLE4442WriteProtectBit(handle, 0, 0, 0x1F, 2, hex("FFFF").data(), record_buffer()),
         kBadData)
@@ -102,8 +101,9 @@ TEST_F(Sle4442, ProtectedBytesRefuseWritesAndProtectionNeedsMatchingData) {
     unsigned char bits[32];
     ASSERT_EQ(Vemo_SLE4442ReadProtectBit(handle, 0, 0, bits, record_buffer()), 0);
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(bits[i], (i < 8 || i == 0x10 || i == 0x11) ? 0x00 : 0x01) << "byte " << i;
-    EXPECT_EQ(write(0x11, hex("00")), kCannotExecute);
+        EXPECT_EQ(bits[i], (i < 8 || i == 0x10 || i == 0x12) ? 0x00 : 0x01) << "byte " << i;
+    ASSERT_EQ(write(0x10, hex("000000")), 0);
+    EXPECT_EQ(read(0x10, 3), hex("C000AA")) << "0x11 did not match, so it stays writable";
     EXPECT_EQ(write(0xFF, hex("0102")), kBadData) << "past the end of main memory";
 }
 
@@ -126,13 +126,23 @@ TEST_F(MemoryCards, Sle4428PscCounterProtectionAndWritesAboveTheFirstPage) {
     ASSERT_EQ(Vemo_SLE4428Read(handle, 0, 0, 0x2FE, 3, s, record_buffer()), 0);
     EXPECT_EQ(Bytes(s, s + 3), d);
     EXPECT_EQ(Vemo_SLE4428Write(handle, 0, 0, 0x3FF, 2, d.data(), record_buffer()), kBadData);
-    EXPECT_EQ(Vemo_SLE4428Write(handle, 0, 0, 0x00, 1, d.data(), record_buffer()), kCannotExecute)
-        << "the issuer's first 32 bytes are protected";
-    ASSERT_EQ(Vemo_SLE4428WriteProtectBit(handle, 0, 0, 0x2FF, 2, d.data() + 1, record_buffer()),
-              0);
+    // Protected bytes and the error counter keep their value; the rest of the write lands.
+    unsigned char issuer[2];
+    ASSERT_EQ(Vemo_SLE4428Read(handle, 0, 0, 0x1F, 2, issuer, record_buffer()), 0);
+    ASSERT_EQ(Vemo_SLE4428Write(handle, 0, 0, 0x1F, 2, d.data(), record_buffer()), 0);
+    ASSERT_EQ(Vemo_SLE4428Read(handle, 0, 0, 0x1F, 2, s, record_buffer()), 0);
+    EXPECT_EQ(Bytes(s, s + 2), Bytes({issuer[0], 0x0B})) << "the issuer's first 32 bytes stay";
+    ASSERT_EQ(Vemo_SLE4428Write(handle, 0, 0, 0x3FC, 2, d.data(), record_buffer()), 0);
+    ASSERT_EQ(Vemo_SLE4428Read(handle, 0, 0, 0x3FC, 2, s, record_buffer()), 0);
+    EXPECT_EQ(Bytes(s, s + 2), hex("0AFF")) << "the counter moves only with presentations";
+
+    // 0x2FE holds 0A (no match with 0B), 0x2FF 0B, 0x300 0C (no match with 0D).
+    ASSERT_EQ(
+        Vemo_SLE4428WriteProtectBit(handle, 0, 0, 0x2FE, 3, hex("0B0B0D").data(), record_buffer()),
+        0);
     unsigned char bits[4];
-    ASSERT_EQ(Vemo_SLE4428ReadProtectBit(handle, 0, 0, 0x2FE, 4, bits, record_buffer()), 0);
-    EXPECT_EQ(Bytes(bits, bits + 4), hex("01000001"));
+    ASSERT_EQ(Vemo_SLE4428ReadProtectBit(handle, 0, 0, 0x2FD, 4, bits, record_buffer()), 0);
+    EXPECT_EQ(Bytes(bits, bits + 4), hex("01010001"));
 }
 
 // ---- AT88SC102 ----
@@ -389,6 +399,40 @@ TEST_F(At1608, FusesBurnInOrderForGoodAndLockTheConfiguration) {
     power_cycle();
     EXPECT_EQ(fuses(), Bytes({'0', '0', '0'}));
     EXPECT_EQ(saved("at88sc1608")["contact"]["fuses"]["per"], true);
+}
+
+TEST_F(At1608, WritesAreOnePageWriteWrappingWithinTheSixteenBytePage) {
+    ASSERT_EQ(verify(0x38, "A11111"), 0);  // write password of zone 1
+    // Four bytes from 0x1E: two end the page 0x10..0x1F, two wrap to its start.
+    ASSERT_EQ(write('0', 0x1E, "01020304"), 0);
+    Bytes d(20);
+    ASSERT_EQ(read('0', 0x0E, d), 0);
+    EXPECT_EQ(d, hex("FFFF"
+                     "0304FFFFFFFFFFFFFFFFFFFFFFFF0102"
+                     "FFFF"));
+    // More than a page: the bytes past the sixteenth overwrite the first ones.
+    ASSERT_EQ(write('0', 0x40, "000102030405060708090A0B0C0D0E0F1011"), 0);
+    Bytes page(18);
+    ASSERT_EQ(read('0', 0x40, page), 0);
+    EXPECT_EQ(page, hex("101102030405060708090A0B0C0D0E0F"
+                        "FFFF"));
+
+    // The configuration zone too; a page whose wrapped bytes reach a fixed one writes nothing.
+    ASSERT_EQ(verify(0x3F, "7C1E64"), 0);
+    ASSERT_EQ(write('8', 0x2E, "AABB"), 0);
+    Bytes config(2);
+    ASSERT_EQ(read('8', 0x2E, config), 0);
+    EXPECT_EQ(config, hex("AABB"));
+    Bytes before(16);
+    ASSERT_EQ(read('8', 0x10, before), 0);
+    EXPECT_EQ(write('8', 0x18,
+                    "FFFFFFFFFFFFFFFF"
+                    "0000"),
+              kCannotExecute)
+        << "the two wrapped bytes land on 0x10..0x11, fixed by CMA";
+    Bytes after(16);
+    ASSERT_EQ(read('8', 0x10, after), 0);
+    EXPECT_EQ(after, before);
 }
 
 // ---- AT24Cxx and AT45DB041 ----

@@ -256,6 +256,57 @@ TEST_F(MifareTest, AccessConditionsOfTheTrailerAreHonoured) {
     EXPECT_EQ(Vemo_S50WriteBlock(handle, 0, 0, 0, 0, Bytes(16, 0).data(), r()), 0x04);
 }
 
+TEST_F(MifareTest, InconsistentAccessBitsAreWrittenAndBlockTheSectorForGood) {
+    Bytes block;
+    // What the driver reports on a blocked sector: the key is taken (0), every block operation
+    // is a failed execution (0x04) and leaves the card to be detected again.
+    auto expect_blocked = [&](unsigned char sector) {
+        ASSERT_EQ(detect(), 0);
+        EXPECT_EQ(auth(sector, '0'), 0) << "sector " << int{sector};
+        EXPECT_EQ(read(sector, 0, block), 0x04);
+        ASSERT_EQ(detect(), 0);
+        ASSERT_EQ(auth(sector, '0'), 0);
+        EXPECT_EQ(read(sector, 3, block), 0x04) << "the trailer too";
+        ASSERT_EQ(detect(), 0);
+        ASSERT_EQ(auth(sector, '1'), 0);
+        EXPECT_EQ(Vemo_S50WriteBlock(handle, 0, 0, sector, 1, Bytes(16, 0).data(), r()), 0x04);
+        ASSERT_EQ(detect(), 0);
+        ASSERT_EQ(auth(sector, '0'), 0);
+        const unsigned char one[4] = {1, 0, 0, 0};
+        EXPECT_EQ(Vemo_S50InitValue(handle, 0, 0, sector, 2, one, r()), 0x04);
+        EXPECT_EQ(read(sector, 0, block), 0x03) << "the refusal ended the selection";
+    };
+
+    // A card file holds such a sector.
+    field("mifare-s50-blocked");
+    expect_blocked(3);
+    ASSERT_EQ(detect(), 0);
+    ASSERT_EQ(auth(2, '0'), 0);
+    EXPECT_EQ(read(2, 0, block), 0) << "the other sectors work";
+
+    // Written by the driver: the card accepts the trailer, and the sector is lost.
+    start({});
+    field("mifare-s50");
+    ASSERT_EQ(detect(), 0);
+    ASSERT_EQ(auth(5, '0'), 0);
+    Bytes trailer(kTransportKey);
+    trailer.insert(trailer.end(), {0xFF, 0x07, 0x00, 0x69});  // 07 80 would be consistent
+    trailer.insert(trailer.end(), kTransportKey.begin(), kTransportKey.end());
+    ASSERT_EQ(Vemo_S50WriteBlock(handle, 0, 0, 5, 3, trailer.data(), r()), 0);
+    expect_blocked(5);
+
+    // For good: saved and loaded again, the sector stays blocked.
+    const vemo::sim::json file = saved("mifare-s50");
+    EXPECT_TRUE(file["contactless"]["blocks"].contains("23")) << file.dump();
+    const std::string path =
+        ::testing::TempDir() +
+        "vemo-mifare-s50-InconsistentAccessBitsAreWrittenAndBlockTheSectorForGood.json";
+    start({});
+    control("load " + path);
+    field("mifare-s50");
+    expect_blocked(5);
+}
+
 TEST_F(MifareTest, S70LargeSectorsAndTheFamilyOfTheCard) {
     field("mifare-s70");
     Bytes block(32, 0);

@@ -98,7 +98,7 @@ TEST_F(SocialSecurityTest, BasicInformationInBothLayouts) {
     ASSERT_EQ(Vemo_SelectSocialSecurityApp(handle, 0, 0), 0);
     ASSERT_EQ(Vemo_SelectSocialSecurityBasicFile(handle, 0, 0), 0);
     ASSERT_EQ(info(), 0);
-    EXPECT_EQ(h.number.first(18), ascii("630121198506304321"));
+    EXPECT_EQ(h.number.first(18), ascii("630121198506304329"));
     name = hex("C5 B7 D1 F4 C4 C8 C4 C8");  // 欧阳娜娜
     name.resize(30, 0x00);
     EXPECT_EQ(h.name.first(30), name);

@@ -61,7 +61,7 @@ TEST(Tool, TourShowsTheUnitAndTheBankCard) {
     for (const char* line :
          {"found the unit at 9600 bit/s", "reader:     VM3-RDR-V2.13",
           "Card stay at \"Read Magcard Position\"", "Sensor: C_S3=Has card",
-          "track 2: 6222580123456789012=3012220123456789", "card number: 6222580123456789012",
+          "track 2: 6222580123456789017=3012220123456789", "card number: 6222580123456789017",
           "Card stay at \"Front and Nonholding Position\""})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }

@@ -28,10 +28,7 @@ Result<Bytes> At24::read(std::size_t address, std::size_t length) const {
 
 Access At24::write(std::size_t address, const Bytes& data) {
     if (address >= mem_.size()) return Access::OutOfRange;
-    const std::size_t page = kTypes[type_].page;
-    const std::size_t base = address - address % page;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        mem_[base + (address - base + i) % page] = data[i];
+    memory::page_write(mem_, address, data, kTypes[type_].page);
     return Access::Ok;
 }
 

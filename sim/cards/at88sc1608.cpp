@@ -174,17 +174,17 @@ Result<Bytes> At88sc1608::read(int zone, std::size_t address, std::size_t length
 
 Access At88sc1608::write(int zone, std::size_t address, const Bytes& data) {
     if (zone < 0 || zone > 8) return Access::OutOfRange;
+    // Both zones are written a page at a time: the bytes wrap within the start address's page.
     if (zone == 8) {
-        if (!memory::fits(address, data.size(), kConfigSize)) return Access::OutOfRange;
-        for (std::size_t i = 0; i < data.size(); ++i)
-            if (!config_writable(address + i)) return Access::Denied;
-        std::copy(data.begin(), data.end(), config_.begin() + static_cast<long>(address));
+        if (address >= kConfigSize) return Access::OutOfRange;
+        for (std::size_t a : memory::page_addresses(address, data.size(), kPageSize))
+            if (!config_writable(a)) return Access::Denied;
+        memory::page_write(config_, address, data, kPageSize);
         return Access::Ok;
     }
-    if (!memory::fits(address, data.size(), kZoneSize)) return Access::OutOfRange;
+    if (address >= kZoneSize) return Access::OutOfRange;
     if (!may_write(zone)) return Access::Denied;
-    Bytes& z = zones_[static_cast<std::size_t>(zone)];
-    std::copy(data.begin(), data.end(), z.begin() + static_cast<long>(address));
+    memory::page_write(zones_[static_cast<std::size_t>(zone)], address, data, kPageSize);
     return Access::Ok;
 }
 

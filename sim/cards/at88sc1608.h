@@ -36,6 +36,8 @@
 //    "fuses": {"fab": true, "cma": true, "per": false},            (true: blown)
 //    "authentication": "stand-in: Q1 = FNV-1a-64(Gc || Ci || Q0) ..."}   (kept as written)
 // The password and key fields, when given, replace those bytes of the configuration zone.
+// A write is one page write: up to 16 bytes into the 16-byte page of its start address, wrapping
+// to the page's start past its end (bytes beyond 16 overwrite the first ones).
 // Defaults: every byte FF (passwords FFFFFF), answer-to-reset 2C AA 55 A0, FAB blown.
 #pragma once
 
@@ -47,7 +49,7 @@ namespace vemo::sim {
 
 class At88sc1608 : public MemoryChip {
   public:
-    static constexpr std::size_t kZones = 8, kZoneSize = 256, kConfigSize = 128;
+    static constexpr std::size_t kZones = 8, kZoneSize = 256, kConfigSize = 128, kPageSize = 16;
     static constexpr std::size_t kMtz = 0x0A, kCmc = 0x0C, kAr = 0x18, kAac = 0x28, kCi = 0x30,
                                  kGc = 0x38, kPasswords = 0x40;
 

@@ -24,6 +24,26 @@ Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
     return Access::Ok;
 }
 
+void protect_matching(const Bytes& memory, std::vector<bool>& marks, std::size_t address,
+                      const Bytes& data) {
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (memory[address + i] == data[i]) marks[address + i] = true;
+}
+
+std::vector<std::size_t> page_addresses(std::size_t address, std::size_t count, std::size_t page) {
+    const std::size_t base = address - address % page;
+    std::vector<std::size_t> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = base + (address - base + i) % page;
+    return out;
+}
+
+void page_write(Bytes& memory, std::size_t address, const Bytes& data, std::size_t page) {
+    const std::vector<std::size_t> at = page_addresses(address, data.size(), page);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        memory[at[i]] = data[i];
+}
+
 namespace {
 std::uint8_t mask(int bits) {
     return static_cast<std::uint8_t>((1u << bits) - 1u);

@@ -75,6 +75,19 @@ Access gated_write(Bytes& memory, std::size_t address, const Bytes& data,
 Access gated_erase(Bytes& memory, std::size_t address, std::size_t length,
                    const std::function<bool(std::size_t)>& allowed);
 
+// The protection-memory write of the SLE44xx chips: each byte of `data` is compared with the byte
+// of `memory` it names, and only a match sets that byte's protection mark; a mismatch leaves
+// that one byte unprotected and the others go on.  The ranges have been checked.
+void protect_matching(const Bytes& memory, std::vector<bool>& marks, std::size_t address,
+                      const Bytes& data);
+
+// An EEPROM page write: the bytes land in the `page`-byte page that `address` lies in, a byte
+// that would pass the page's end wraps to its start (more bytes than the page holds overwrite
+// the first ones).  `page_addresses` gives where each of `count` bytes lands, in order.
+// `address` lies inside `memory`.
+std::vector<std::size_t> page_addresses(std::size_t address, std::size_t count, std::size_t page);
+void page_write(Bytes& memory, std::size_t address, const Bytes& data, std::size_t page);
+
 // A code or key of the card file, a hex text of exactly `n` bytes, written over the `n` bytes
 // of `image` from `at`: `value` itself (named `what` in the error), or section[key] when the
 // section has it (true, and the image untouched, when it does not).

@@ -158,14 +158,19 @@ MifareClassic::Outcome MifareClassic::check(std::size_t block) const {
     if (state_ != State::Authenticated || block >= blocks_.size() ||
         sector_of(block) != auth_sector_)
         return Outcome::NotAuthenticated;
+    if (blocked(auth_sector_)) return Outcome::Denied;
     return Outcome::Ok;
+}
+
+bool MifareClassic::blocked(std::size_t sector) const {
+    return !access_bytes_valid(blocks_[trailer_of(sector)].data() + 6);
 }
 
 MifareClassic::Outcome MifareClassic::authenticate(std::size_t sector, bool key_b, const Key& key) {
     if (!selected()) return Outcome::NotSelected;
     if (sector >= sector_count()) return refuse(Outcome::Denied);
+    // Keys are checked whatever the access bits say: a blocked sector still authenticates.
     const Block& t = blocks_[trailer_of(sector)];
-    if (!access_bytes_valid(t.data() + 6)) return refuse(Outcome::Denied);  // sector blocked
     const std::uint8_t* stored = t.data() + (key_b ? 10 : 0);
     if (!std::equal(key.begin(), key.end(), stored)) return refuse(Outcome::Denied);
     state_ = State::Authenticated;
@@ -208,8 +213,8 @@ MifareClassic::Outcome MifareClassic::write(std::size_t block, const Block& data
     const bool key_a = allowed(r.write_a, sector), access = allowed(r.write_access, sector),
                key_b = allowed(r.write_b, sector);
     if (!key_a && !access && !key_b) return refuse(Outcome::Denied);
-    // Inconsistent access bits would block the sector for good: the write is refused instead.
-    if (access && !access_bytes_valid(data.data() + 6)) return refuse(Outcome::Denied);
+    // The chip does not check the access bits it is given: inconsistent ones are written like
+    // any others and block the sector for good.
     if (key_a) std::copy(data.begin(), data.begin() + 6, b.begin());
     if (access) std::copy(data.begin() + 6, data.begin() + 10, b.begin() + 6);
     if (key_b) std::copy(data.begin() + 10, data.end(), b.begin() + 10);
@@ -253,10 +258,6 @@ std::unique_ptr<MifareClassic> MifareClassic::from_json(const json& s, Capacity 
         return nullptr;
     for (const auto& [n, bytes] : blocks) {
         std::copy(bytes.begin(), bytes.end(), chip->blocks_[n].begin());
-        if (n == trailer_of(sector_of(n)) && !access_bytes_valid(bytes.data() + 6)) {
-            error = "block " + std::to_string(n) + ": the access bits are not consistent";
-            return nullptr;
-        }
     }
     return chip;
 }

@@ -8,6 +8,10 @@
 //                     "blocks": {"4": "16 bytes", ...}}
 // Blocks not named hold zeros, trailers the transport configuration (keys FF..FF, access bits
 // FF 07 80, user byte 69).  `save` writes the blocks that differ from that.
+//
+// Access bits are stored twice, once inverted.  When the two copies disagree (a trailer
+// written with inconsistent access bits, or a card file that holds one) the sector is blocked
+// for good: its keys still authenticate, every read, write and value operation is refused.
 #pragma once
 
 #include <array>
@@ -72,6 +76,8 @@ class MifareClassic : public ContactlessChip {
     // bytes, nullopt when the bytes are not consistent.
     static std::optional<int> access_condition(const Block& trailer, int group);
     static bool access_bytes_valid(const std::uint8_t* bytes);
+    // Whether the sector's access bits are inconsistent.
+    bool blocked(std::size_t sector) const;
 
   private:
     enum class State { Off, Idle, Active, Authenticated, Halted };

@@ -149,6 +149,18 @@ Bytes two_bytes(unsigned v) {
 
 // Cryptogram information data: the kind of cryptogram in bits 8-7.
 constexpr std::uint8_t kAac = 0x00, kTc = 0x40, kArqc = 0x80;
+// AIP byte 1: SDA, DDA, issuer authentication and CDA need commands and keys this application
+// does not have (INTERNAL and EXTERNAL AUTHENTICATE, an ICC key pair), so no card file may
+// advertise them.  Cardholder verification (by the terminal: online PIN, signature) and
+// terminal risk management need nothing of the card.
+constexpr std::uint8_t kUnsupportedAip = 0x40 | 0x20 | 0x04 | 0x01;
+
+// Authorisation response codes with which the issuer approves (8A, two ASCII characters).
+bool approved(const Bytes& response_code) {
+    static const Bytes kApproved[] = {{'0', '0'}, {'1', '0'}, {'1', '1'}};
+    return std::find(std::begin(kApproved), std::end(kApproved), response_code) !=
+           std::end(kApproved);
+}
 
 class PbocApplication : public apdu::Application {
   public:
@@ -171,6 +183,12 @@ class PbocApplication : public apdu::Application {
             !hex_field(s, "log_entry", exactly(2), Need::Optional, app->log_entry_, error) ||
             !hex_field(s, "log_format", from_to(2, 252), Need::Optional, app->log_format_, error))
             return nullptr;
+        if (app->aip_[0] & kUnsupportedAip) {
+            error =
+                "\"aip\" advertises what the application does not do: offline data "
+                "authentication (SDA, DDA, CDA) or issuer authentication";
+            return nullptr;
+        }
         if (app->afl_.size() % 4) {
             error = "\"afl\" must be whole 4-byte entries";
             return nullptr;
@@ -219,8 +237,12 @@ class PbocApplication : public apdu::Application {
     void selected(Engine& engine, Df& df) override {
         (void)engine, (void)df;
         end_transaction();
+        options_given_ = false;
     }
-    void reset() override { end_transaction(); }
+    void reset() override {
+        end_transaction();
+        options_given_ = false;
+    }
 
     json save() const override {
         json out = section_;
@@ -256,9 +278,11 @@ class PbocApplication : public apdu::Application {
         const Bytes& d = c.data;
         if (d.size() < 2 || d[0] != 0x83 || d[1] != d.size() - 2 || d[1] != dol_size(*pdol))
             return Response::status(sw::kWrongLength);
-        if (atc_ == 0xFFFF) return Response::status(sw::kConditionsNotSatisfied);
+        // One transaction per selection: the processing options are given once.
+        if (options_given_ || atc_ == 0xFFFF) return Response::status(sw::kConditionsNotSatisfied);
         ++atc_;
         end_transaction();
+        options_given_ = true;
         state_ = State::Processing;
         split_dol(*pdol, Bytes(d.begin() + 2, d.end()), values_);
         Bytes value = aip_;
@@ -277,14 +301,17 @@ class PbocApplication : public apdu::Application {
         const std::uint8_t asked = c.p1 & 0xC0;
         if (asked == 0xC0) return Response::status(sw::kWrongP1P2);
         std::uint8_t cid;
+        split_dol(*dol, c.data, values_);
         if (first) {
             // Online-only: a TC is never given offline; only a decline stays offline.
             cid = asked == kAac ? kAac : kArqc;
         } else {
             if (asked == kArqc) return Response::status(sw::kConditionsNotSatisfied);
-            cid = asked;
+            // A TC only for what the issuer approved (when CDOL2 passes its response code).
+            const auto code = values_.find(0x8A);
+            const bool declined = code != values_.end() && !approved(code->second);
+            cid = asked == kTc && !declined ? kTc : kAac;
         }
-        split_dol(*dol, c.data, values_);
 
         // CVR byte 2: the first cryptogram in bits 6-5, the second in bits 8-7 (10: none yet).
         const std::uint8_t first_kind = first ? cid : first_cryptogram_;
@@ -381,6 +408,7 @@ class PbocApplication : public apdu::Application {
     std::vector<DolEntry> log_dol_;
 
     State state_ = State::Idle;
+    bool options_given_ = false;  // GET PROCESSING OPTIONS answered in this selection
     std::uint8_t first_cryptogram_ = kAac;
     std::map<std::uint32_t, Bytes> values_;  // what the terminal sent in this transaction
 };

@@ -6,7 +6,8 @@
 // Card file section, on the application's DF:
 //   "application": {
 //     "kind": "pboc",
-//     "aip": "7C 00",                      application interchange profile
+//     "aip": "18 00",                      application interchange profile: no bit for offline
+//                                          data authentication or issuer authentication
 //     "afl": "08 01 01 00 10 01 02 00",    application file locator (SFI x 8, first, last, count)
 //     "ac_key": "16 bytes",                the card's application cryptogram key (two-key 3DES)
 //     "atc": 0,                            application transaction counter (counts up, saved)
@@ -21,12 +22,17 @@
 // The PDOL is the 9F38 of the DF's FCI; CDOL1 and CDOL2 are the 8C and 8D of its records.
 //
 // GET PROCESSING OPTIONS (80 A8 00 00, data 83 L with the PDOL's data, L its whole length) counts
-// the ATC up and answers format 1: 80 (AIP, AFL).  GENERATE AC (80 AE P1 00 with the CDOL1 data,
+// the ATC up and answers format 1: 80 (AIP, AFL); once per selection, a second one is 69 85.
+// The application has no VERIFY, INTERNAL or EXTERNAL AUTHENTICATE: its AIP may advertise
+// cardholder verification (the terminal's online PIN or signature) and terminal risk management,
+// never SDA, DDA, CDA or issuer authentication.  GENERATE AC (80 AE P1 00 with the CDOL1 data,
 // then with the CDOL2 data) answers format 1: 80 (CID, ATC, AC, issuer application data).  The
 // first asks for an AAC (P1 00) or a TC or ARQC (40, 80): the card goes online and gives an
-// ARQC.  The second, after an ARQC, gives a TC (P1 40) or an AAC (P1 00).  A transaction that
-// ends with a TC or an AAC is written to the log (newest record first, the oldest dropped when
-// the file is full): each log-format item from the GENERATE AC data, 9F36 the ATC, others zeros.
+// ARQC.  The second, after an ARQC, gives a TC (P1 40) or an AAC (P1 00); a TC only when the
+// authorisation response code of its data (8A, when CDOL2 has it) is an approval (00, 10, 11),
+// an AAC otherwise.  A transaction that ends with a TC or an AAC is written to the log (newest
+// record first, the oldest dropped when the file is full): each log-format item from the
+// GENERATE AC data, 9F36 the ATC, others zeros.
 //
 // The application cryptogram: session key SK = diversify(ac_key, 00 00 00 00 00 00 ATC) (the left
 // half 3DES-encrypts the eight bytes, the right half their complement; des.h), then

@@ -56,12 +56,12 @@ Result<Bytes> Sle4442::read(std::size_t address, std::size_t length) const {
 Access Sle4442::write(std::size_t address, const Bytes& data) {
     if (!memory::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
-    // A protected byte can no longer change: such a write is refused as a whole.
+    // The chip takes the bytes one update at a time: a protected byte keeps its value, the
+    // others of the same write change.
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::size_t a = address + i;
-        if (a < kProtectable && protected_[a] && mem_[a] != data[i]) return Access::Denied;
+        if (a >= kProtectable || !protected_[a]) mem_[a] = data[i];
     }
-    std::copy(data.begin(), data.end(), mem_.begin() + static_cast<long>(address));
     return Access::Ok;
 }
 
@@ -75,10 +75,7 @@ Bytes Sle4442::protection() const {
 Access Sle4442::protect(std::size_t address, const Bytes& data) {
     if (!memory::fits(address, data.size(), kProtectable)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        if (mem_[address + i] != data[i]) return Access::Failed;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        protected_[address + i] = true;
+    memory::protect_matching(mem_, protected_, address, data);
     return Access::Ok;
 }
 
@@ -148,23 +145,19 @@ Result<Bytes> Sle4428::read_protection(std::size_t address, std::size_t length) 
 Access Sle4428::write(std::size_t address, const Bytes& data) {
     if (!memory::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
+    // Byte by byte, as the chip erases and writes them: protected bytes keep their value, and
+    // so does the error counter, which only presentations of the PSC change.
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::size_t a = address + i;
-        // The error counter changes only through presentations of the PSC.
-        if (a == kCounter && data[i] != mem_[a]) return Access::Denied;
-        if (protected_[a] && mem_[a] != data[i]) return Access::Denied;
+        if (a != kCounter && !protected_[a]) mem_[a] = data[i];
     }
-    std::copy(data.begin(), data.end(), mem_.begin() + static_cast<long>(address));
     return Access::Ok;
 }
 
 Access Sle4428::protect(std::size_t address, const Bytes& data) {
     if (!memory::fits(address, data.size(), kSize)) return Access::OutOfRange;
     if (!verified_) return Access::Denied;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        if (mem_[address + i] != data[i]) return Access::Failed;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        protected_[address + i] = true;
+    memory::protect_matching(mem_, protected_, address, data);
     return Access::Ok;
 }
 

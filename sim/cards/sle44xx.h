@@ -5,6 +5,9 @@
 // 3-byte security code (PSC).  Reading is free.  Writing main memory, protecting bytes and
 // changing the PSC need the PSC presented in this session.  Each wrong presentation costs one of
 // the three attempts, a right one restores all three; with none left the card is locked for good.
+// Writes and protections go byte by byte, as the chip takes them: a write changes the bytes that
+// are not protected and leaves the protected ones as they are; protecting compares each byte with
+// memory and protects the ones that match.  Neither reports the bytes it passed over.
 // Card file section:
 //   {"kind": "sle4442", "memory": {ROWS}, "protected": [0, 1, ...], "psc": "FFFFFF",
 //    "error_counter": 3}
@@ -13,7 +16,8 @@
 //
 // SLE4428: 1024 bytes, each with its own protection bit; the last three bytes are the security
 // area: 0x3FD the error counter (8 attempts, one bit each), 0x3FE..0x3FF the 2-byte PSC.  The
-// PSC reads as 00 until it has been presented.
+// PSC reads as 00 until it has been presented.  Writes and protections go byte by byte as on the
+// SLE4442; a write leaves the error counter as it is too (only presentations change it).
 //   {"kind": "sle4428", "memory": {ROWS}, "protected": [...], "psc": "FFFF", "error_counter": 8}
 #pragma once
 

@@ -44,7 +44,11 @@ Reply iso15693_command(Iso15693Tag& tag, const Command& c) {
     if (d.empty()) return Reply::fail(kBadFormat);
     const std::uint8_t flags = d[0];
     const bool addressed = flags & kAddressFlag;
-    if (flags & kOptionFlag) return Reply::fail(kOptionByUnit);
+    // The option flag means something for reads (each block's security status comes with it)
+    // and for writes and locks (the tag answers once the reader's end of frame follows, which
+    // gives the same answer here).  Select, system information and security status have none.
+    const bool option = flags & kOptionFlag;
+    if (option && (c.pm == '3' || c.pm == '4' || c.pm == '5')) return Reply::fail(kOptionByUnit);
     if (addressed && (flags & kSelectFlag)) return Reply::fail(kBadFormat);
     const std::size_t at = addressed ? 9 : 1;
     if (d.size() < at) return Reply::fail(kBadFormat);
@@ -65,8 +69,12 @@ Reply iso15693_command(Iso15693Tag& tag, const Command& c) {
             if (p.size() != 2 || p[1] == 0) return Reply::fail(kBadFormat);
             return block_run(p[0], p[1], [&](std::size_t n, Bytes& out) {
                 Iso15693Tag::Block b{};
-                const Error e = tag.read_block(n, b);
-                if (e == Error::kOk) out.insert(out.end(), b.begin(), b.end());
+                std::uint8_t status = 0;
+                Error e = tag.read_block(n, b);
+                if (e == Error::kOk && option) e = tag.security_status(n, status);
+                if (e != Error::kOk) return e;
+                if (option) out.push_back(status);
+                out.insert(out.end(), b.begin(), b.end());
                 return e;
             });
         case '2': {
