@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "demo/pages/at102_page.h"
 #include "demo/pages/at1604_page.h"
@@ -370,7 +371,8 @@ class MemoryPagesTest : public GuiFixture {
             {"AT102", "at88sc102", "1226", "1251", "17", "1252", "3F", "1223", "1224", 0x3F, true},
             {"AT1604", "at88sc1604-equal", "1239", "1257", "0221", "1258", "80", "1236", "1238",
              0x80, true},
-            {"AT1608", "at88sc1608", "1007", "1210", "10", "1211", "40", "1010", "1009", 0x40,
+            // One write is one 16-byte page write of the chip.
+            {"AT1608", "at88sc1608", "1007", "1210", "10", "1211", "10", "1010", "1009", 0x10,
              false},
             // One write is one page write of the chip: 32 bytes on the AT24C64.
             {"AT24xx", "at24c64", "", "1179", "0080", "1180", "20", "1172", "1173", 0x20, false},
@@ -472,6 +474,46 @@ class MemoryPagesTest : public GuiFixture {
         const auto& f = frames[0];
         QCOMPARE(std::vector<std::uint8_t>(f.end() - 5, f.end() - 2),
                  (std::vector<std::uint8_t>{0x5E, 0x7A, 0x00}));
+    }
+
+    void at1608ZoneAddressRules() {
+        // Only the setting zone limits the address; a user zone's address goes out unchanged.
+        QVERIFY(connect_plain());
+        QVERIFY(card_at_ic("at88sc1608"));
+        auto* p = memory_page<At1608Page>("AT1608");
+        p->zone_list()->setCurrentIndex(2);  // App Zone 3
+        p->address_box()->setText(QStringLiteral("FF"));
+        p->length_box()->setText(QStringLiteral("01"));
+        take_frames();
+        QVERIFY(press(p, "1010"));
+        const auto frames = take_frames();
+        QCOMPARE(frames.size(), std::size_t{1});
+        const std::vector<std::uint8_t> sent{'2', 0xFF, 0x01};
+        QVERIFY(std::search(frames[0].begin(), frames[0].end(), sent.begin(), sent.end()) !=
+                frames[0].end());
+        // Reading the configuration zone decodes its counters.
+        english(true);
+        p->zone_list()->setCurrentIndex(8);
+        p->address_box()->setText(QStringLiteral("28"));
+        p->length_box()->setText(QStringLiteral("20"));
+        QVERIFY(press(p, "1010"));
+        const QStringList lines = p->attempts_view()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);  // AAC, then set 0's write and read counters
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Authentication: ")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Zone 1 Write PSW: ")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("Zone 1 Read PSW: ")), qPrintable(lines[2]));
+    }
+
+    void typingPastTheLastCellWrapsToTheFirst() {
+        auto* p = memory_page<Sle4428Page>("SLE4428");
+        show(p);
+        p->grid()->setFocus();
+        p->grid()->setCurrentCell(15, 15);
+        QTest::keyClicks(p->grid(), QStringLiteral("ab"));
+        QCOMPARE(p->cell(255), QStringLiteral("AB"));
+        QCOMPARE(p->grid()->currentRow(), 0);
+        QCOMPARE(p->grid()->currentColumn(), 0);
+        QCOMPARE(p->grid_bytes(256)[255], std::uint8_t{0xAB});
     }
 
     void gridByteLayout() {
