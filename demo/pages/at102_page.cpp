@@ -106,12 +106,6 @@ constexpr Pair kMainPsw{"主密码", "Main PSW"};
 constexpr int kSize = 0xB2;
 constexpr int kCounterAt = 0x0C;
 
-// A list's selection below `count`: -1 after the message for no selection or another item.
-int chosen(const QComboBox* list, int count) {
-    const int i = list->currentIndex();
-    return i >= 0 && i < count ? i : (i < 0 ? -1 : -2);
-}
-
 }  // namespace
 
 At102Page::At102Page(Shell& shell, QWidget* parent) : MemoryPage(shell, kGroup, kTab, 16, parent) {
@@ -256,8 +250,8 @@ void At102Page::erase_data(const QAbstractButton* b) {
 }
 
 void At102Page::verify_password(const QAbstractButton* b) {
-    const int type = chosen(password_type_, 3);
-    if (type == -1) return refuse(kNoPasswordOption);
+    const int type = choice(password_type_, 3, kNoPasswordOption, kWrongPasswordOption);
+    if (type < 0) return;
     if (type != 0) {
         refuse(kVerifyNeedsMain);
         password_type_->setCurrentIndex(0);
@@ -275,9 +269,8 @@ void At102Page::verify_password(const QAbstractButton* b) {
 }
 
 void At102Page::modify_password(const QAbstractButton* b) {
-    const int type = chosen(password_type_, 3);
-    if (type == -1) return refuse(kNoPasswordOption);
-    if (type < 0) return refuse(kWrongPasswordOption);
+    const int type = choice(password_type_, 3, kNoPasswordOption, kWrongPasswordOption);
+    if (type < 0) return;
     if (password_->text().size() != kPasswordLengths[type]) {
         refuse(kModifyWrong[type]);
         password_type_chosen(type);  // the type's default, and its limit with it
@@ -294,9 +287,8 @@ void At102Page::modify_password(const QAbstractButton* b) {
 }
 
 void At102Page::erase_app_zone(const QAbstractButton* b) {
-    const int zone = chosen(erase_zone_, 2);
-    if (zone == -1) return refuse(kNoEraseZone);
-    if (zone < 0) return refuse(kWrongEraseZone);
+    const int zone = choice(erase_zone_, 2, kNoEraseZone, kWrongEraseZone);
+    if (zone < 0) return;
     if (erase_password_->text().size() != kEraseLengths[zone]) {
         refuse(kEraseKeyWrong[zone]);
         erase_zone_chosen(zone);  // the zone's default key, and its limit with it
@@ -313,9 +305,8 @@ void At102Page::erase_app_zone(const QAbstractButton* b) {
             kEraseAppOk[0]);
         return;
     }
-    const int fuse = chosen(fuse_, 2);
-    if (fuse == -1) return refuse(kNoFuse);
-    if (fuse < 0) return refuse(kWrongFuse);
+    const int fuse = choice(fuse_, 2, kNoFuse, kWrongFuse);
+    if (fuse < 0) return;
     const unsigned char fuse_code = static_cast<unsigned char>('0' + fuse);
     plain(
         b,
@@ -327,9 +318,8 @@ void At102Page::erase_app_zone(const QAbstractButton* b) {
 }
 
 void At102Page::personalise(const QAbstractButton* b) {
-    const int mode = chosen(mode_, 3);
-    if (mode == -1) return refuse(kNoMode);
-    if (mode < 0) return refuse(kWrongMode);
+    const int mode = choice(mode_, 3, kNoMode, kWrongMode);
+    if (mode < 0) return;
     if (mode == 2 && !confirm_irreversible(tr_(kRealPersonalisation))) return;
     const unsigned char code = static_cast<unsigned char>('0' + mode);
     plain(

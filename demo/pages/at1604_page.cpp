@@ -169,15 +169,8 @@ bool At1604Page::address_and_length() {
 }
 
 bool At1604Page::password_inputs(unsigned char& type, memory::Bytes& password) {
-    const int i = password_type_->currentIndex();
-    if (i < 0) {
-        refuse(kNoPasswordType);
-        return false;
-    }
-    if (i > 8) {
-        refuse(kWrongPasswordType);
-        return false;
-    }
+    const int i = choice(password_type_, 9, kNoPasswordType, kWrongPasswordType);
+    if (i < 0) return false;
     if (!exact_length(password_, 4, kPasswordWrong, QStringLiteral("3C5A"))) return false;
     type = static_cast<unsigned char>('0' + i);
     password = memory::hex_bytes(password_->text(), 2);
@@ -258,9 +251,8 @@ void At1604Page::modify_password(const QAbstractButton* b) {
 }
 
 void At1604Page::set_work_mode(const QAbstractButton* b) {
-    const int mode = mode_->currentIndex();
-    if (mode < 0) return refuse(kNoMode);
-    if (mode > 2) return refuse(kWrongMode);
+    const int mode = choice(mode_, 3, kNoMode, kWrongMode);
+    if (mode < 0) return;
     if (mode == 2 && !confirm_irreversible(tr_(kRealPersonalisation))) return;
     const unsigned char code = static_cast<unsigned char>('0' + mode);
     plain(

@@ -186,15 +186,8 @@ bool At1608Page::target(Target& t) {
         length_->setText(QStringLiteral("80"));
         return false;
     }
-    const int item = zone_->currentIndex();
-    if (item < 0) {
-        refuse(kNoZone);
-        return false;
-    }
-    if (item > kSettingZone) {
-        refuse(kWrongZone);
-        return false;
-    }
+    const int item = choice(zone_, kSettingZone + 1, kNoZone, kWrongZone);
+    if (item < 0) return false;
     if (item == kSettingZone && t.address > 0x80) {
         refuse(kSettingAddress);
         address_->setText(QStringLiteral("80"));
@@ -205,15 +198,8 @@ bool At1608Page::target(Target& t) {
 }
 
 bool At1608Page::password_inputs(unsigned char& type, memory::Bytes& password) {
-    const int i = password_type_->currentIndex();
-    if (i < 0) {
-        refuse(kNoPasswordType);
-        return false;
-    }
-    if (i > 15) {
-        refuse(kWrongPasswordType);
-        return false;
-    }
+    const int i = choice(password_type_, 16, kNoPasswordType, kWrongPasswordType);
+    if (i < 0) return false;
     if (!exact_length(password_, 6, kPasswordWrong1608, QString::fromLatin1(kDefaultPassword)))
         return false;
     type = static_cast<unsigned char>('0' + i);

@@ -22,6 +22,7 @@ class At45041Page : public MemoryPage {
   protected:
     void fill_lists(Lang) override {}
     std::vector<memory::Zone> map_zones() const override;
+    Pair map_unit() const override { return {"页 ", "Pages "}; }
     std::pair<int, int> current_range() const override;
     void zone_chosen(int index) override;
 

@@ -126,6 +126,9 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
 }
 
 void MemoryPage::finish() {
+    // A chip without attempts counters has nothing to decode.
+    attempts_label_->setVisible(!counters().empty());
+    attempts_->setVisible(!counters().empty());
     language_changed(shell_.lang());
 }
 
@@ -207,7 +210,7 @@ void MemoryPage::rebuild_map() {
                                             : QStringLiteral("%1-%2").arg(
                                                   hex4(z.start), hex4(z.start + z.length - 1));
         // A zone without a name is labelled by its range.
-        const QString name = *z.name.en ? tr_(z.name) : range;
+        const QString name = *z.name.en ? tr_(z.name) : tr_(map_unit()) + range;
         zones.push_back(
             {name, name + QStringLiteral("\n") + range, z.start, z.length, colour_of(z.kind)});
     }
@@ -340,6 +343,13 @@ void MemoryPage::load_grid() {
 
 void MemoryPage::refuse(const Pair& message) {
     shell_.error_box(tr_(message));
+}
+
+int MemoryPage::choice(const QComboBox* l, int count, const Pair& none, const Pair& wrong) {
+    const int i = l->currentIndex();
+    if (i >= 0 && i < count) return i;
+    refuse(i < 0 ? none : wrong);
+    return -1;
 }
 
 bool MemoryPage::exact_length(QLineEdit* box, int length, const Pair& message,

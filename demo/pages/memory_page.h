@@ -74,6 +74,8 @@ class MemoryPage : public Page {
     // The page's card map zones and the counters its reads decode (names in both languages).
     virtual std::vector<memory::Zone> map_zones() const = 0;
     virtual std::vector<memory::Counter> counters() const { return {}; }
+    // What the card map counts in, put before the range of a zone without a name.
+    virtual Pair map_unit() const { return {"", ""}; }
     // The range the boxes name, in the card map's addresses; {0, 0} when there is none.
     virtual std::pair<int, int> current_range() const = 0;
     // A click on card map zone `index`.
@@ -106,6 +108,9 @@ class MemoryPage : public Page {
     // Input checks: false after the "Error" box, with `box` back at `reset_to`.
     bool exact_length(QLineEdit* box, int length, const Pair& message, const QString& reset_to);
     void refuse(const Pair& message);
+    // The chosen item of `list` among its first `count`; -1 after the message `none` (nothing
+    // chosen) or `wrong` (another item).
+    int choice(const QComboBox* list, int count, const Pair& none, const Pair& wrong);
     // The confirmation before an operation that cannot be undone: true for OK.
     bool confirm_irreversible(const QString& what);
 

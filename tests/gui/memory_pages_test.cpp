@@ -241,6 +241,49 @@ class MemoryPagesTest : public GuiFixture {
         }
     }
 
+    void listsWithoutAChoiceAreRefused() {
+        QVERIFY(connect_plain());
+        struct Case {
+            const char* page;
+            const char* first;  // a list set to item `item` first ("" none)
+            int item;
+            const char* key;   // the AT102 erase key for that item ("" leave)
+            const char* list;  // the list left without a choice
+            const char* button;
+            bool english;
+            const char* message;
+        } cases[] = {
+            {"AT102", "", 0, "", "1013", "1015", true, "Cann't get Erase Zone"},
+            {"AT102", "1013", 1, "2D4B6E81", "1255", "1015", true, "Cann't get Fuse parameter"},
+            {"AT102", "1013", 1, "2D4B6E81", "1255", "1015", false, "不能得熔丝状态"},
+            {"AT102", "", 0, "", "1253", "1227", false, "不能得到密码选项"},
+            {"AT102", "", 0, "", "1253", "1226", true, "Cann't get Password option"},
+            {"AT102", "", 0, "", "1016", "1228", true, "Cann't get Mode option"},
+            {"AT1604", "", 0, "", "1260", "1239", true, "Cann't get Password Type"},
+            {"AT1604", "", 0, "", "1261", "1241", false, "不能得到模式类型"},
+            {"AT1608", "", 0, "", "1001", "1010", true, "Cann't get zone number"},
+            {"AT1608", "", 0, "", "1002", "1007", false, "不能得到密码类型"},
+        };
+        for (const Case& c : cases) {
+            english(c.english);
+            MemoryPage* p = memory(QString::fromLatin1(c.page));
+            if (*c.first) {
+                auto* first = child<QComboBox>(p, c.first);
+                first->setCurrentIndex(c.item);
+                emit first->activated(c.item);
+            }
+            if (*c.key) child(p, "1256")->setText(QString::fromLatin1(c.key));
+            child<QComboBox>(p, c.list)->setCurrentIndex(-1);
+            rec->clear();
+            take_frames();
+            QVERIFY2(press(p, c.button), c.button);
+            QVERIFY2(take_frames().empty(), c.button);
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+            QCOMPARE(rec->boxes[0].text, u(c.message));
+        }
+    }
+
     void at24TypeListWithoutChoiceIsRefusedUnderItsOwnCaption() {
         QVERIFY(connect_plain());
         auto* p = memory_page<At24xxPage>("AT24xx");
