@@ -68,7 +68,7 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
                        QWidget* parent)
     : Page(shell, parent), tab_(tab), columns_(columns) {
     group_ = texted(new QGroupBox(tr_(group_title)), group_title);
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(group_);
 
