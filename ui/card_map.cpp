@@ -86,11 +86,11 @@ int CardMap::zone_under(const QPoint& p) const {
 }
 
 QSize CardMap::sizeHint() const {
-    return {170, static_cast<int>(zones_.size()) * (fontMetrics().height() + 1) + 2 * kMargin};
+    return {140, static_cast<int>(zones_.size()) * (fontMetrics().height() + 1) + 2 * kMargin};
 }
 
 QSize CardMap::minimumSizeHint() const {
-    return {130, 120};
+    return {140, 120};
 }
 
 void CardMap::paintEvent(QPaintEvent*) {

@@ -138,10 +138,16 @@ std::vector<memory::Zone> At1604Page::map_zones() const {
 }
 
 std::vector<memory::Counter> At1604Page::counters() const {
-    // Every counting area of the layout is one counter of eight attempts.
+    // Every counting area of the layout is one counter of eight attempts, named by the password
+    // it counts: the main password, or zone n's password (2n - 1) or erase password (2n).
     std::vector<memory::Counter> out;
-    for (const memory::Zone& z : map_zones())
-        if (z.kind == memory::ZoneKind::Counter) out.push_back({z.name, z.start, 8});
+    for (const memory::Zone& z : map_zones()) {
+        if (z.kind != memory::ZoneKind::Counter) continue;
+        const char* zone = std::strstr(z.name.en, "Zone ");
+        const int n = zone ? zone[5] - '0' : 0;
+        const int index = n == 0 ? 0 : 2 * n - 1 + (std::strstr(z.name.en, "Erase") ? 1 : 0);
+        out.push_back({kPasswordTypes[index], z.start, 8});
+    }
     return out;
 }
 

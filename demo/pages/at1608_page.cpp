@@ -122,8 +122,8 @@ At1608Page::At1608Page(Shell& shell, QWidget* parent)
     button(kModifyPassword, &At1608Page::modify_password, "1008");
     button(kReadFuses, &At1608Page::read_fuses, "1249");
     button(kWriteFuse, &At1608Page::write_fuse, "1250");
-    button(kInitCertification, &At1608Page::init_certification, "1005");
-    button(kVerifyCertification, &At1608Page::verify_certification, "1006");
+    button(kInitCertification, &At1608Page::init_certification, "1005", true);
+    button(kVerifyCertification, &At1608Page::verify_certification, "1006", true);
     finish();
 }
 

@@ -139,7 +139,7 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     for (Page* p : tab_pages_)
         tabs_->addTab(p, tr_(p->tab_title()));
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     layout->addWidget(group);
     layout->addWidget(tabs_, 1);
 

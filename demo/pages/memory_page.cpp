@@ -17,6 +17,7 @@
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/shell_texts.h"
 #include "ui/card_map.h"
+#include "ui/eliding_combo_box.h"
 #include "ui/hex_grid.h"
 
 namespace vemo::demo {
@@ -75,7 +76,9 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     auto* row = new QHBoxLayout(group_);
     auto* inputs = new QVBoxLayout;
     form_ = new QGridLayout;
+    form_->setVerticalSpacing(2);
     buttons_ = new QGridLayout;
+    buttons_->setVerticalSpacing(2);
     inputs->addLayout(form_);
     inputs->addSpacing(6);
     inputs->addLayout(buttons_);
@@ -87,10 +90,10 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     grid_ = new vemo::ui::HexGrid(16, columns_);
     grid_->setObjectName(QStringLiteral("grid"));
     // Cells just wide enough for two digits, so a page fits beside the record.
-    const int cell = grid_->fontMetrics().horizontalAdvance(QStringLiteral("DD")) + 10;
+    const int cell = grid_->fontMetrics().horizontalAdvance(QStringLiteral("DD")) + 6;
     grid_->horizontalHeader()->setMinimumSectionSize(cell);
     grid_->horizontalHeader()->setDefaultSectionSize(cell);
-    const int line = grid_->fontMetrics().height() + 4;
+    const int line = grid_->fontMetrics().height() + 2;
     grid_->verticalHeader()->setMinimumSectionSize(line);
     grid_->verticalHeader()->setDefaultSectionSize(line);
     grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -100,8 +103,9 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     attempts_ = new QPlainTextEdit;
     attempts_->setReadOnly(true);
     attempts_->setObjectName(QStringLiteral("attempts"));
-    attempts_->setFixedHeight(attempts_->fontMetrics().height() * 3 + 10);
+    attempts_->setFixedHeight(attempts_->fontMetrics().height() * 2 + 10);
     middle->addWidget(attempts_);
+    auto* side = new QVBoxLayout;
     auto* files = new QHBoxLayout;
     save_ = texted(new QPushButton(tr_(kSaveAs)), kSaveAs);
     load_ = texted(new QPushButton(tr_(kLoad)), kLoad);
@@ -109,10 +113,8 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     load_->setObjectName(QStringLiteral("load"));
     connect(save_, &QPushButton::clicked, this, &MemoryPage::save_grid);
     connect(load_, &QPushButton::clicked, this, &MemoryPage::load_grid);
-    files->addStretch();
     files->addWidget(save_);
     files->addWidget(load_);
-    middle->addLayout(files);
     middle->addStretch();
     row->addLayout(middle);
 
@@ -122,7 +124,9 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
         zone_chosen(i);
         refresh_map();
     });
-    row->addWidget(map_);
+    side->addWidget(map_, 1);
+    side->addLayout(files);
+    row->addLayout(side);
 }
 
 void MemoryPage::finish() {
@@ -143,13 +147,9 @@ QLineEdit* MemoryPage::hex_box(const Pair& caption, const QString& default_text,
 }
 
 QComboBox* MemoryPage::list(const Pair& caption, const char* id) {
-    auto* l = new QComboBox;
+    // As wide as the form allows: a long item is cut with "…" and whole in its tool tip.
+    auto* l = new vemo::ui::ElidingComboBox;
     l->setObjectName(QString::fromLatin1(id));
-    // The closed list is as wide as the form allows; the open one shows whole items.
-    l->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    l->setMinimumContentsLength(14);
-    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    l->view()->setTextElideMode(Qt::ElideNone);
     const int r = form_->rowCount();
     form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
     form_->addWidget(l, r, 1);
@@ -172,12 +172,18 @@ void MemoryPage::output_row(const Pair& caption, const std::vector<QWidget*>& wi
 }
 
 QPushButton* MemoryPage::button(const Pair& caption,
-                                std::function<void(const QAbstractButton*)> handler,
-                                const char* id) {
+                                std::function<void(const QAbstractButton*)> handler, const char* id,
+                                bool wide) {
     QPushButton* b = sending_button(caption, std::move(handler));
     b->setObjectName(QString::fromLatin1(id));
-    const int n = buttons_->count();
-    buttons_->addWidget(b, n / 2, n % 2);
+    if (wide) {
+        button_slot_ += button_slot_ % 2;
+        buttons_->addWidget(b, button_slot_ / 2, 0, 1, 2);
+        button_slot_ += 2;
+    } else {
+        buttons_->addWidget(b, button_slot_ / 2, button_slot_ % 2);
+        ++button_slot_;
+    }
     return b;
 }
 
@@ -196,8 +202,6 @@ void MemoryPage::refresh_map() {
 
 void MemoryPage::language_changed(Lang lang) {
     fill_lists(lang);
-    for (QComboBox* l : findChildren<QComboBox*>())
-        l->view()->setMinimumWidth(l->view()->sizeHintForColumn(0) + 24);
     rebuild_map();
     // The decoded counters of the last read follow the language too.
     attempts_->setPlainText(memory::attempts_report(counters(), last_start_, last_read_, lang));

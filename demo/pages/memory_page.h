@@ -85,14 +85,15 @@ class MemoryPage : public Page {
     // button block.  Object names are the control ids, for the tests.
     QLineEdit* hex_box(const Pair& caption, const QString& default_text, const char* id);
     QComboBox* list(const Pair& caption, const char* id);
+    // Buttons go two to a row; a `wide` one (a long caption) takes a row of its own.
     QPushButton* button(const Pair& caption, std::function<void(const QAbstractButton*)> handler,
-                        const char* id);
+                        const char* id, bool wide = false);
     template <class P>
     QPushButton* button(const Pair& caption, void (P::*handler)(const QAbstractButton*),
-                        const char* id) {
+                        const char* id, bool wide = false) {
         P* self = static_cast<P*>(this);
         return button(
-            caption, [self, handler](const QAbstractButton* b) { (self->*handler)(b); }, id);
+            caption, [self, handler](const QAbstractButton* b) { (self->*handler)(b); }, id, wide);
     }
     // Ends the building: the lists, the card map and the texts in the current language.
     void finish();
@@ -147,6 +148,7 @@ class MemoryPage : public Page {
     QGroupBox* group_ = nullptr;
     QGridLayout* form_ = nullptr;
     QGridLayout* buttons_ = nullptr;
+    int button_slot_ = 0;  // the next free place in the button block, two to a row
     vemo::ui::HexGrid* grid_ = nullptr;
     vemo::ui::CardMap* map_ = nullptr;
     QPlainTextEdit* attempts_ = nullptr;

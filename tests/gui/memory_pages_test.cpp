@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "demo/pages/sle4442_page.h"
 #include "tests/gui/gui_fixture.h"
 #include "ui/card_map.h"
+#include "ui/eliding_combo_box.h"
 #include "ui/hex_grid.h"
 
 using namespace vemo::test;
@@ -635,9 +637,8 @@ class MemoryPagesTest : public GuiFixture {
         p->length_box()->setText(QStringLiteral("11"));
         QVERIFY(press(p, "1236"));
         QCOMPARE(p->attempts_view()->toPlainText(),
-                 QStringLiteral("Wrong Main PSW Counting Area: 7 attempts left\n"
-                                "Wrong App Zone 1 PSW Counting Area: 8 attempts left\n"
-                                "App Zone 1 Wrong Erase PSW Counting Area: 8 attempts left"));
+                 QStringLiteral("Main PSW: 7 attempts left\nZone 1 PSW: 8 attempts left\n"
+                                "Zone 1 Erase PSW: 8 attempts left"));
         // A read elsewhere clears the words.
         p->address_box()->setText(QStringLiteral("0221"));
         QVERIFY(press(p, "1236"));
@@ -846,6 +847,46 @@ class MemoryPagesTest : public GuiFixture {
         QCOMPARE(cells(p, 0x20), read);
     }
 
+    // ---- Layout -------------------------------------------------------------------------------
+
+    // Every memory page at the program's default size and at 1366 x 768, in both languages: no
+    // caption is cut, and every list shows its current item whole.
+    void everyMemoryPageFitsItsCaptions() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (QSize size : {QSize(1280, 720), QSize(1366, 768)}) {
+            w->resize(size);
+            for (bool en : {false, true}) {
+                english(en);
+                QTRY_COMPARE(w->size(), size);
+                for (const char* caption :
+                     {"SLE4428", "SLE4442", "AT102", "AT1604", "AT1608", "AT24xx", "AT45041"}) {
+                    MemoryPage* p = memory(QString::fromLatin1(caption));
+                    show(p);
+                    QTest::qWait(0);
+                    const QString where = QStringLiteral("%1x%2 %3 %4: ")
+                                              .arg(size.width())
+                                              .arg(size.height())
+                                              .arg(en ? QStringLiteral("en") : QStringLiteral("zh"))
+                                              .arg(QString::fromLatin1(caption));
+                    const QStringList cut = cut_captions(w.get());
+                    QVERIFY2(cut.isEmpty(), qPrintable(where + cut.join(QStringLiteral("; "))));
+                    // A list too narrow for its item shows it cut with "…" and whole in its
+                    // tool tip.
+                    for (auto* l : p->findChildren<vemo::ui::ElidingComboBox*>()) {
+                        const bool whole = l->shown_text() == l->currentText();
+                        QVERIFY2(whole || l->toolTip() == l->currentText(),
+                                 qPrintable(where + l->currentText()));
+                    }
+                    QVERIFY2(!p->scroll_area()->horizontalScrollBar()->isVisible(),
+                             qPrintable(where + QStringLiteral("the page scrolls sideways")));
+                    QVERIFY2(p->grid()->width() >= p->grid()->sizeHint().width(),
+                             qPrintable(where + QStringLiteral("the grid is squeezed")));
+                }
+            }
+        }
+    }
+
     // ---- Screenshots --------------------------------------------------------------------------
 
     void screenshotsOfEveryPageWithData() {
@@ -865,7 +906,7 @@ class MemoryPagesTest : public GuiFixture {
             {"AT24xx", "at24c02", "", "1172", ""},
             {"AT45041", "at45db041", "", "1176", ""},
         };
-        w->resize(1280, 720);
+        w->show();
         for (bool en : {false, true}) {
             english(en);
             for (const Shot& s : shots) {
