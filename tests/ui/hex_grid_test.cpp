@@ -193,8 +193,13 @@ void HexGridTest::accessible_cells() {
     QAccessibleInterface* cell = table->cellAt(0, 3);
     QVERIFY(cell);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("33"));
-    QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
-             QStringLiteral("03"));
+    // The header cells come as new interfaces the caller owns.
+    const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
+    QCOMPARE(headers.size(), 1);
+    const QString header = headers[0]->text(QAccessible::Name);
+    for (QAccessibleInterface* h : headers)
+        QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(h));
+    QCOMPARE(header, QStringLiteral("03"));
 }
 
 void HexGridTest::shows_whole_grid() {
