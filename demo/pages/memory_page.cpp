@@ -85,7 +85,7 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     inputs->addStretch();
     row->addLayout(inputs, 1);
 
-    // The grid with what belongs to its bytes below it, then the card map beside it.
+    // The grid, and the counters decoded from its last read below it.
     auto* middle = new QVBoxLayout;
     grid_ = new vemo::ui::HexGrid(16, columns_);
     grid_->setObjectName(QStringLiteral("grid"));
@@ -105,7 +105,18 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     attempts_->setObjectName(QStringLiteral("attempts"));
     attempts_->setFixedHeight(attempts_->fontMetrics().height() * 2 + 10);
     middle->addWidget(attempts_);
+    middle->addStretch();
+    row->addLayout(middle);
+
+    // The card map, and the grid's file buttons under it.
     auto* side = new QVBoxLayout;
+    map_ = new vemo::ui::CardMap;
+    map_->setObjectName(QStringLiteral("card map"));
+    connect(map_, &vemo::ui::CardMap::zone_clicked, this, [this](int i) {
+        zone_chosen(i);
+        refresh_map();
+    });
+    side->addWidget(map_, 1);
     auto* files = new QHBoxLayout;
     save_ = texted(new QPushButton(tr_(kSaveAs)), kSaveAs);
     load_ = texted(new QPushButton(tr_(kLoad)), kLoad);
@@ -115,16 +126,6 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     connect(load_, &QPushButton::clicked, this, &MemoryPage::load_grid);
     files->addWidget(save_);
     files->addWidget(load_);
-    middle->addStretch();
-    row->addLayout(middle);
-
-    map_ = new vemo::ui::CardMap;
-    map_->setObjectName(QStringLiteral("card map"));
-    connect(map_, &vemo::ui::CardMap::zone_clicked, this, [this](int i) {
-        zone_chosen(i);
-        refresh_map();
-    });
-    side->addWidget(map_, 1);
     side->addLayout(files);
     row->addLayout(side);
 }

@@ -485,6 +485,35 @@ class MemoryPagesTest : public GuiFixture {
         QVERIFY(p->cell(0).isEmpty());
     }
 
+    void failuresLeaveGridAndOutputsAsTheyWere() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_at_ic("at88sc1604-equal"));
+        auto* at1604 = memory_page<At1604Page>("AT1604");
+        auto* at1608 = memory_page<At1608Page>("AT1608");
+        auto* sle = memory_page<Sle4442Page>("SLE4442");
+        auto* at102 = memory_page<At102Page>("AT102");
+        at1608->fuse_box(0)->setText(QStringLiteral("31"));
+        sle->psc_box()->setText(QStringLiteral("07 00 00 00 "));
+        struct Case {
+            MemoryPage* page;
+            const char* button;
+        } cases[] = {{at1604, "1237"}, {at1604, "1238"}, {at102, "1224"},
+                     {at102, "1225"},  {at1608, "1249"}, {sle, "1212"}};
+        for (const Case& c : cases) {
+            c.page->set_cell(0, QStringLiteral("1"));
+            c.page->set_cell(5, QStringLiteral("AB"));
+            QVERIFY(control("fault negative 4"));
+            rec->clear();
+            QVERIFY2(press(c.page, c.button), c.button);
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+            QCOMPARE(c.page->cell(0), QStringLiteral("1"));  // not even rewritten as 01
+            QCOMPARE(c.page->cell(5), QStringLiteral("AB"));
+        }
+        QCOMPARE(at1608->fuse_box(0)->text(), QStringLiteral("31"));
+        QCOMPARE(sle->psc_box()->text(), QStringLiteral("07 00 00 00 "));
+    }
+
     void writeTakesTheFirstCellsByThePairRule() {
         QVERIFY(connect_plain());
         QVERIFY(card_at_ic("at24c02"));
