@@ -104,14 +104,23 @@ void CardMap::paintEvent(QPaintEvent*) {
             std::find(marked.begin(), marked.end(), static_cast<int>(i)) != marked.end();
         p.fillRect(r, zones_[i].colour);
         if (on) {
+            // The part of the zone the range covers, at least two pixels high.
+            const Zone& z = zones_[i];
+            const double scale = r.height() / static_cast<double>(std::max(1, z.length));
+            const int from = std::max(range_start_, z.start) - z.start;
+            const int to = std::min(range_start_ + range_length_, z.start + z.length) - z.start;
+            const int top = r.top() + static_cast<int>(from * scale);
+            const int height = std::max(2, static_cast<int>((to - from) * scale + 0.5));
             QColor tint = mark;
-            tint.setAlpha(150);
-            p.fillRect(r, tint);
+            tint.setAlpha(110);
+            p.fillRect(QRect(r.left(), top, r.width(), std::min(height, r.bottom() - top + 1)),
+                       tint);
         }
-        p.setPen(palette().mid().color());
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        // A touched zone is framed in the highlight colour.
+        p.setPen(on ? QPen(mark, 2) : QPen(palette().mid().color()));
+        p.drawRect(on ? r.adjusted(1, 1, -1, -1) : r.adjusted(0, 0, -1, -1));
         if (r.height() >= fontMetrics().height()) {
-            p.setPen(on ? palette().highlightedText().color() : palette().text().color());
+            p.setPen(palette().text().color());
             const QRect text = r.adjusted(4, 0, -4, 0);
             p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                        fontMetrics().elidedText(zones_[i].label, Qt::ElideRight, text.width()));

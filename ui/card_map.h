@@ -1,7 +1,8 @@
 // A card map: the zones of a memory chip drawn as a vertical strip, top to bottom in address
 // order, with the address range of the page's boxes highlighted.  Every zone gets at least a
 // line of text's height, the rest of the strip is shared out by size, so the one-byte counters
-// of a 2 KiB chip stay visible and clickable.  A click on a zone reports its index.
+// of a 2 KiB chip stay visible and clickable; within a zone the covered part of the range is
+// tinted.  A click on a zone reports its index.
 #pragma once
 
 #include <QColor>

@@ -34,11 +34,9 @@ constexpr Pair kProtectWhat{"写保护位: 从地址 %1 起的 %2 个字节将�
                             "Write Protecton Byte: the %2 bytes from address %1 are protected for "
                             "good and can never be written again"};
 
-constexpr Pair kMainMemory{"主存储区", "Main memory"};
 constexpr Pair kCounter{"错误计数器", "Error counter"};
 constexpr Pair kPsc{"密码区(PSC)", "Security code (PSC)"};
 
-constexpr int kSize = 0x400;
 constexpr int kCounterAt = 0x3FD;
 
 }  // namespace
@@ -59,10 +57,14 @@ Sle4428Page::Sle4428Page(Shell& shell, QWidget* parent)
 }
 
 std::vector<memory::Zone> Sle4428Page::map_zones() const {
+    // The main memory in blocks of 256 bytes (a grid's worth), then the security area.
     using K = memory::ZoneKind;
-    return {{kMainMemory, 0, kCounterAt, K::Data},
-            {kCounter, kCounterAt, 1, K::Counter},
-            {kPsc, kCounterAt + 1, 2, K::Secret}};
+    std::vector<memory::Zone> out;
+    for (int start = 0; start < kCounterAt; start += 0x100)
+        out.push_back({{"", ""}, start, std::min(0x100, kCounterAt - start), K::Data});
+    out.push_back({kCounter, kCounterAt, 1, K::Counter});
+    out.push_back({kPsc, kCounterAt + 1, 2, K::Secret});
+    return out;
 }
 
 std::vector<memory::Counter> Sle4428Page::counters() const {

@@ -27,6 +27,7 @@ class Sle4428Page : public MemoryPage {
     void fill_lists(Lang) override {}
     std::vector<memory::Zone> map_zones() const override;
     std::vector<memory::Counter> counters() const override;
+    Pair map_unit() const override { return {"主存储区 ", "Main memory "}; }
     std::pair<int, int> current_range() const override;
     void zone_chosen(int index) override;
 
