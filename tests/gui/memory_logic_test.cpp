@@ -49,6 +49,14 @@ class MemoryLogicTest : public QObject {
         QCOMPARE(attempts_words(3, Lang::Chinese), QString::fromUtf8("剩余3次"));
     }
 
+    void fuseReportEntries() {
+        // One entry per fuse, FAB, CMA, PER; a byte other than '0' or '1' gives none.
+        QCOMPARE(vemo::texts::fuse_report('0', '1', 'X', Lang::English),
+                 std::string("FAB = 0x30, fused\r\n\r\nCMA = 0x31, unfused\r\n\r\n"));
+        QCOMPARE(vemo::texts::fuse_report('1', 'X', '0', Lang::Chinese),
+                 std::string("FAB = 0x31, 未熔断\r\n\r\nPER = 0x30, 已熔断\r\n\r\n"));
+    }
+
     void gridFiles() {
         Bytes bytes;
         for (int i = 0; i < 20; ++i)

@@ -578,6 +578,25 @@ class MemoryPagesTest : public GuiFixture {
         QVERIFY2(lines[2].startsWith(QStringLiteral("Zone 1 Read PSW: ")), qPrintable(lines[2]));
     }
 
+    void at1608FuseReport() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_at_ic("at88sc1608"));  // FAB and CMA blown, PER intact
+        auto* p = memory_page<At1608Page>("AT1608");
+        english(true);
+        QVERIFY(press(p, "1249"));
+        QCOMPARE(p->fuse_box(0)->text(), QStringLiteral("30"));
+        QCOMPARE(p->fuse_box(1)->text(), QStringLiteral("30"));
+        QCOMPARE(p->fuse_box(2)->text(), QStringLiteral("31"));
+        QCOMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].title, QStringLiteral("Information"));
+        QCOMPARE(rec->boxes[0].text,
+                 QStringLiteral("FAB = 0x30, fused\r\n\r\nCMA = 0x30, fused\r\n\r\nPER = 0x31, "
+                                "unfused\r\n\r\n"));
+        QCOMPARE(w->status_text(),
+                 QStringLiteral("\"AT88SC1608 card Read Fuse Status\"  command executed "
+                                "successfully"));
+    }
+
     void typingPastTheLastCellWrapsToTheFirst() {
         auto* p = memory_page<Sle4428Page>("SLE4428");
         show(p);
