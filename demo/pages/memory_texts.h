@@ -3,6 +3,13 @@
 
 #include "texts/language.h"
 
+// A success text pair, written in a page's .cpp: the Chinese text, and the English operation
+// name in double quotes followed by two spaces and "command executed successfully".
+#define VEMO_MEMORY_OK(zh, en_operation)                          \
+    vemo::texts::Pair {                                           \
+        zh, "\"" en_operation "\"  command executed successfully" \
+    }
+
 namespace vemo::demo::memory_text {
 
 using vemo::texts::Pair;
@@ -45,12 +52,5 @@ inline constexpr Pair kPasswordWrongSle{
 inline constexpr Pair kPasswordWrong{
     "错误的密码数据\r\n\r\n请在\"密码\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C",
     kPasswordWrongEnglish};
-
-// Formats a success text pair in a page's .cpp: the Chinese text, and the English operation
-// name in double quotes followed by two spaces and "command executed successfully".
-#define VEMO_MEMORY_OK(zh, en_operation)                          \
-    Pair {                                                        \
-        zh, "\"" en_operation "\"  command executed successfully" \
-    }
 
 }  // namespace vemo::demo::memory_text

@@ -457,6 +457,52 @@ class MemoryPagesTest : public GuiFixture {
         }
     }
 
+    void successTextsInBothLanguages() {
+        QVERIFY(connect_plain());
+        struct Case {
+            const char* page;
+            const char* card;
+            const char* button;
+            bool english;
+            const char* text;
+            bool box;  // also shown in an "Information" box
+        } cases[] = {
+            {"SLE4428", "sle4428", "1190", true, "\"SLE4428 Reset\"  command executed successfully",
+             true},
+            {"SLE4428", "sle4428", "1193", false, "SLE4428卡验证密码", true},
+            {"SLE4442", "sle4442", "1203", false, "SLE4442卡复位成功", true},
+            {"SLE4442", "sle4442", "1208", true,
+             "\"SLE4442 Card Read Protecton Data(32 bytes)\"  command executed successfully",
+             false},
+            {"AT102", "at88sc102", "1222", true,
+             "\"AT88SC102 card reset\"  command executed successfully", false},
+            {"AT102", "at88sc102", "1226", false, "AT88SC102 卡验证密码操作成功", true},
+            {"AT1604", "at88sc1604-equal", "1235", false, "AT88SC1604 卡复位操作成功", true},
+            {"AT1604", "at88sc1604-equal", "1239", true,
+             "\"AT88SC1604 Verify password\"  command executed successfully", true},
+            {"AT1608", "at88sc1608", "1011", true,
+             "\"AT88SC1608 card reset\"  command executed successfully", true},
+            {"AT1608", "at88sc1608", "1007", false, "AT88SC1608 卡验证密码操作成功", true},
+            {"AT24xx", "at24c01", "1172", false, "At24 系列卡读数据成功", true},
+            {"AT45041", "at45db041", "1175", true,
+             "\"AT45041 Card Reset\"  command executed successfully", true},
+            {"AT45041", "at45db041", "1176", false, "AT45041 卡 读页数据成功", true},
+        };
+        for (const Case& c : cases) {
+            english(c.english);
+            QVERIFY(card_at_ic(c.card));
+            rec->clear();
+            QVERIFY2(press(memory(QString::fromLatin1(c.page)), c.button), c.button);
+            QCOMPARE(w->status_text(), u(c.text));
+            QCOMPARE(rec->boxes.size(), c.box ? 1 : 0);
+            if (c.box) {
+                QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+                QCOMPARE(rec->boxes[0].title, QStringLiteral("Information"));
+                QCOMPARE(rec->boxes[0].text, u(c.text));
+            }
+        }
+    }
+
     void readShowsOnlyTheStatusWhereThePageSaysSo() {
         QVERIFY(connect_plain());
         english(true);
