@@ -45,6 +45,9 @@ class Page : public QWidget {
   protected:
     virtual void language_changed(Lang lang) { (void)lang; }
 
+    // The widget the page's controls are laid out on.
+    QWidget* body() const { return body_; }
+
     // A page shown inside this one (a container's sub-tab): it follows the language switch and
     // the busy state with this page.
     template <class P>
@@ -52,9 +55,6 @@ class Page : public QWidget {
         sub_pages_.push_back(page);
         return page;
     }
-
-    // The widget the page's controls are laid out on.
-    QWidget* body() const { return body_; }
 
     // Registers `widget`'s text pair (button, check box, label or group box title).
     template <class W>
