@@ -931,6 +931,12 @@ class MemoryPagesTest : public GuiFixture {
                      qPrintable(rec->boxes[0].text));
             QCOMPARE(cells(p, 0x20), read);
         }
+        // A file that cannot be written says so.
+        rec->clear();
+        QVERIFY(!p->save_grid_to(dir.filePath(QStringLiteral("no/such/folder/card.bin"))));
+        QCOMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+        QVERIFY(rec->boxes[0].text.startsWith(QStringLiteral("Cannot write the file ")));
         // A card read, saved and written to another.
         QVERIFY(p->load_grid_from(bin));
         QVERIFY(card_at_ic("at24c64"));
