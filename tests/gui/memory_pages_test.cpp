@@ -157,6 +157,10 @@ class MemoryPagesTest : public GuiFixture {
              "Input wrong data in \"Length\" EditBox\r\n\r\nSLE4442 card protecton byte's length "
              "is 32(0x20)\r\n\r\nPlease input data (hexadeimal number)\r\n\r\nFor example: 0A",
              "20"},
+            {"SLE4442", "", 0, "1201", "8", "1205", false,
+             "输入到长度框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n1个字节十六进制形式("
+             "如0A)",
+             "80"},
             {"SLE4442", "", 0, "1202", "5E7A", "1206", true,
              "Wrong Password data in  \"Password\"  TextBox \r\n\r\nPlease input 2 hexadecimal "
              "number in \"Password\" TextBox\r\n\r\nFor example: 4D2C",
@@ -189,9 +193,17 @@ class MemoryPagesTest : public GuiFixture {
              "Input wrong data in \"Address\" EditBox\r\n\r\nPlease input data (hexadeimal "
              "number)\r\n\r\nFor example: 0000",
              "0000"},
+            {"AT1604", "", 0, "1258", "080", "1237", true,
+             "Input wrong data in \"Length\" EditBox\r\n\r\nPlease input data (hexadeimal "
+             "number)\r\n\r\nFor example: 0A",
+             "80"},
             {"AT1604", "", 0, "1259", "3C", "1239", false,
              "错误的密码数据\r\n\r\n请在\"密码\"文本框中输入2个十六进制数据\r\n\r\n例如: 4D2C",
              "3C5A"},
+            {"AT1608", "", 0, "1210", "0", "1009", false,
+             "输入到地址框中的数据错误\r\n\r\n请以十六进制形式输入数据\r\n\r\n2个字节十六进制形式("
+             "如000A)",
+             "00"},
             {"AT1608", "", 0, "1211", "8", "1010", true,
              "Input wrong data in \"Length\" EditBox\r\n\r\nPlease input data (hexadeimal "
              "number)\r\n\r\nFor example: 0A\r\n\r\nRange:0x01 - 0x80",
