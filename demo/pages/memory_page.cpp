@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,6 +98,7 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     grid_->verticalHeader()->setMinimumSectionSize(line);
     grid_->verticalHeader()->setDefaultSectionSize(line);
     grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    grid_->installEventFilter(this);
     middle->addWidget(grid_);
     attempts_label_ = texted(new QLabel(tr_(kAttempts)), kAttempts);
     middle->addWidget(attempts_label_);
@@ -269,6 +271,32 @@ QString MemoryPage::hex2(int value) {
 
 QString MemoryPage::hex4(int value) {
     return QString::asprintf("%04X", value & 0xFFFF);
+}
+
+bool MemoryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != grid_ || event->type() != QEvent::KeyPress)
+        return Page::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int row = grid_->currentRow(), column = grid_->currentColumn();
+    if (row < 0 || column < 0) return false;
+    const int index = row * columns_ + column;
+    if (key->key() == Qt::Key_Backspace) {
+        set_cell(index, QString());
+        if (index > 0) grid_->setCurrentCell((index - 1) / columns_, (index - 1) % columns_);
+        return true;
+    }
+    const QString typed = key->text().toUpper();
+    const bool digit = typed.size() == 1 && memory::all_hex(typed) &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!digit) return false;  // navigation, copy and paste, and the beep for other keys
+    const QString now = cell(index);
+    const QString text = now.size() >= 2 ? typed : now + typed;
+    set_cell(index, text);
+    if (text.size() == 2) {
+        const int next = (index + 1) % grid_->cell_count();
+        grid_->setCurrentCell(next / columns_, next % columns_);
+    }
+    return true;
 }
 
 // ---- Files ------------------------------------------------------------------------------------

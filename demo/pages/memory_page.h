@@ -69,6 +69,12 @@ class MemoryPage : public Page {
 
   protected:
     void language_changed(Lang lang) override;
+    // The memory pages' own typing rules for the grid's digits and backspace (the grid keeps
+    // its other keys): a digit is added to a cell of fewer than two characters and replaces a
+    // fuller one, and a cell that then holds two moves the cursor on (the last cell to the
+    // first); backspace clears the cell and steps back, from the first column to the last of
+    // the row above, and stays in the first cell.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The page's lists refill (and select their defaults) in `lang`.
     virtual void fill_lists(Lang lang) = 0;
     // The page's card map zones and the counters its reads decode (names in both languages).

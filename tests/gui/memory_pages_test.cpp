@@ -655,7 +655,7 @@ class MemoryPagesTest : public GuiFixture {
                                 "successfully"));
     }
 
-    void typingPastTheLastCellWrapsToTheFirst() {
+    void gridTypingRules() {
         auto* p = memory_page<Sle4428Page>("SLE4428");
         show(p);
         p->grid()->setFocus();
@@ -665,6 +665,28 @@ class MemoryPagesTest : public GuiFixture {
         QCOMPARE(p->grid()->currentRow(), 0);
         QCOMPARE(p->grid()->currentColumn(), 0);
         QCOMPARE(p->grid_bytes(256)[255], std::uint8_t{0xAB});
+        // Backspace in the first cell clears it and stays there.
+        p->set_cell(0, QStringLiteral("12"));
+        QTest::keyClick(p->grid(), Qt::Key_Backspace);
+        QVERIFY(p->cell(0).isEmpty());
+        QCOMPARE(p->grid()->currentRow(), 0);
+        QCOMPARE(p->grid()->currentColumn(), 0);
+        // From the first column it steps to the last column of the row above.
+        p->grid()->setCurrentCell(1, 0);
+        QTest::keyClick(p->grid(), Qt::Key_Backspace);
+        QCOMPARE(p->grid()->currentRow(), 0);
+        QCOMPARE(p->grid()->currentColumn(), 15);
+        // A digit is added to a one-character cell, and replaces a full one.
+        p->set_cell(20, QStringLiteral("5"));
+        p->set_cell(21, QStringLiteral("66"));
+        p->grid()->setCurrentCell(1, 4);
+        QTest::keyClicks(p->grid(), QStringLiteral("a7"));
+        QCOMPARE(p->cell(20), QStringLiteral("5A"));
+        QCOMPARE(p->cell(21), QStringLiteral("7"));
+        QCOMPARE(p->grid()->currentColumn(), 5);
+        // Other keys are refused and change nothing.
+        QTest::keyClicks(p->grid(), QStringLiteral("g "));
+        QCOMPARE(p->cell(21), QStringLiteral("7"));
     }
 
     void gridByteLayout() {
