@@ -105,7 +105,10 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     attempts_ = new QPlainTextEdit;
     attempts_->setReadOnly(true);
     attempts_->setObjectName(QStringLiteral("attempts"));
-    attempts_->setFixedHeight(attempts_->fontMetrics().height() * 2 + 10);
+    // Two whole lines; more scroll.
+    attempts_->setFixedHeight(2 * attempts_->fontMetrics().lineSpacing() +
+                              static_cast<int>(attempts_->document()->documentMargin()) +
+                              2 * attempts_->frameWidth());
     middle->addWidget(attempts_);
     middle->addStretch();
     row->addLayout(middle);

@@ -1057,6 +1057,11 @@ class MemoryPagesTest : public GuiFixture {
                     at1604->equal_button()->click();
                     at1604->address_box()->setText(QStringLiteral("0000"));
                 }
+                if (auto* at1608 = qobject_cast<At1608Page*>(p)) {
+                    // The configuration zone, with its counters decoded.
+                    at1608->zone_list()->setCurrentIndex(8);
+                    at1608->address_box()->setText(QStringLiteral("00"));
+                }
                 if (auto* at24 = qobject_cast<At24xxPage*>(p))
                     at24->type_list()->setCurrentIndex(1);
                 QVERIFY(press(p, s.read));
