@@ -54,6 +54,14 @@ class MainWindow::WindowReporter : public Reporter {
         QMessageBox box(i, title, shown, QMessageBox::Ok, &w_);
         box.exec();
     }
+    bool confirm(const QString& title, const QString& text) override {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QMessageBox box(QMessageBox::Warning, title, shown, QMessageBox::Ok | QMessageBox::Cancel,
+                        &w_);
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok;
+    }
 
   private:
     MainWindow& w_;
