@@ -25,6 +25,8 @@ void usage(std::ostream& out) {
            "  --sim          run the virtual unit in this process and talk to it\n"
            "  --sim-baud B   with --sim: the virtual unit's own speed (default: --baud)\n"
            "  --sim-addr N   with --sim: the virtual unit's address (default: --addr)\n"
+           "  --sim-vpcd H:P with --sim: where vpcd waits for the card of the unit's open PC/SC\n"
+           "                 interface (default 127.0.0.1:35963)\n"
            "  --trace        print each command's communication record\n"
            "commands:\n";
     for (const Command& c : commands()) {
@@ -48,12 +50,27 @@ void stock_embedded_unit(vemo::sim::Simulator& sim) {
         sim.control(std::string("operator hand ") + id);
 }
 
+// Whether every command of the line from `first` on talks only to the host, so no port is
+// needed.
+bool only_host_commands(int argc, char** argv, int first) {
+    for (int i = first; i < argc;) {
+        const Command* cmd = find_command(argv[i]);
+        Args args;
+        for (++i; i < argc && std::string(argv[i]) != "then"; ++i)
+            args.push_back(argv[i]);
+        if (i < argc) ++i;
+        if (!cmd || !cmd->host_only || !cmd->host_only(args)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Context ctx;
     bool use_sim = false;
     long sim_baud = -1, sim_addr = -2;
+    std::string sim_vpcd;
     bool addr_given = false;
     int i = 1;
     try {
@@ -77,6 +94,8 @@ int main(int argc, char** argv) {
                 sim_baud = number(value(), 1, 4000000);
             else if (a == "--sim-addr")
                 sim_addr = value() == "none" ? -1 : number(argv[i], 0, 8);
+            else if (a == "--sim-vpcd")
+                sim_vpcd = value();
             else if (a == "--trace")
                 ctx.trace = true;
             else if (a == "--help") {
@@ -94,6 +113,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const bool host_only = only_host_commands(argc, argv, i);
     std::unique_ptr<vemo::sim::Simulator> sim;
     if (use_sim) {
         vemo::sim::Simulator::Options opt;
@@ -108,16 +128,21 @@ int main(int argc, char** argv) {
             return 3;
         }
         stock_embedded_unit(*sim);
+        if (!sim_vpcd.empty())
+            if (const std::string answer = sim->control("vpcd " + sim_vpcd); answer != "ok") {
+                std::cerr << "vemo: --sim-vpcd: " << answer << "\n";
+                return 2;
+            }
         ctx.sim = sim.get();
         ctx.port = sim->port();
     }
-    if (ctx.port.empty()) ctx.port = announced_sim_port();
-    if (ctx.port.empty()) {
+    if (ctx.port.empty() && !host_only) ctx.port = announced_sim_port();
+    if (ctx.port.empty() && !host_only) {
         std::cerr << "vemo: no port given (use --port, or --sim for the virtual unit)\n";
         return 2;
     }
-    ctx.handle = Vemo_CommOpenWithBaud(ctx.port.c_str(), ctx.baud);
-    if (!ctx.handle) {
+    if (!host_only) ctx.handle = Vemo_CommOpenWithBaud(ctx.port.c_str(), ctx.baud);
+    if (!ctx.handle && !host_only) {
         std::cerr << "vemo: cannot open " << ctx.port << " at " << ctx.baud << " bit/s: "
                   << vemo::tools::describe(vemo::tools::diagnose_port(ctx.port.c_str())) << "\n";
         return 3;
