@@ -24,6 +24,9 @@ const char* pcsc_hint_text(PcscHint hint, Lang lang) {
         "卡已被移走 (卡离开IC卡位置或PCSC接口已关闭): 请重新打开读卡器",
         "The card was removed (it left the IC card position or the PCSC interface was closed): "
         "connect again"};
+    static constexpr Pair kNoAnswer{
+        "卡或读卡器没有应答 (卡可能已离开读卡器): 请重新打开读卡器",
+        "The card or reader did not answer (the card may have left the reader): connect again"};
     static constexpr Pair kCardReset{"卡已被其他程序复位: 请重新打开读卡器",
                                      "Another program reset the card: connect again"};
     static constexpr Pair kNotConnected{"读卡器未打开: 请先打开读卡器",
@@ -43,6 +46,8 @@ const char* pcsc_hint_text(PcscHint hint, Lang lang) {
             return kNoCard.in(lang);
         case PcscHint::CardRemoved:
             return kCardRemoved.in(lang);
+        case PcscHint::NoAnswer:
+            return kNoAnswer.in(lang);
         case PcscHint::CardReset:
             return kCardReset.in(lang);
         case PcscHint::NotConnected:

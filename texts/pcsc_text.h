@@ -17,6 +17,7 @@ enum class PcscHint {
     ReaderGone,   // the chosen reader is no longer there
     NoCard,       // the reader holds no card
     CardRemoved,  // the card left the reader during the session
+    NoAnswer,     // an exchange failed: the card or reader stopped answering
     CardReset,    // another program reset the card
     NotConnected  // no card session is open
 };

@@ -74,6 +74,8 @@ PcscHint hint_for(LONG code) {
             return PcscHint::NoCard;
         case SCARD_W_REMOVED_CARD:
             return PcscHint::CardRemoved;
+        case SCARD_E_NOT_TRANSACTED:
+            return PcscHint::NoAnswer;
         case SCARD_W_RESET_CARD:
             return PcscHint::CardReset;
         case SCARD_E_INVALID_HANDLE:
