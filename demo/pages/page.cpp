@@ -33,12 +33,16 @@ void Page::apply_language(Lang lang) {
         else if (auto* l = qobject_cast<QLabel*>(t.widget))
             l->setText(s);
     }
+    for (Page* p : sub_pages_)
+        p->apply_language(lang);
     language_changed(lang);
 }
 
 void Page::set_busy(bool busy) {
     for (const Sending& s : sending_)
         s.widget->setEnabled(s.enabled && !busy);
+    for (Page* p : sub_pages_)
+        p->set_busy(busy);
 }
 
 void Page::sending_control(QWidget* widget, Shown shown) {

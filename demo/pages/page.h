@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -35,11 +36,25 @@ class Page : public QWidget {
     // How a control is shown.
     enum class Shown { Visible, Hidden, Disabled, HiddenDisabled };
 
+    // The caption of the page as a sub-tab of a container page (empty for a main-window page).
+    virtual Pair tab_title() const { return {"", ""}; }
+    // The container's card detection found a card of `type_code` and brought this page to the
+    // front; a page that serves several card types adjusts its controls to it.
+    virtual void card_detected(std::uint8_t type_code) { (void)type_code; }
+
   protected:
     virtual void language_changed(Lang lang) { (void)lang; }
 
     // The widget the page's controls are laid out on.
     QWidget* body() const { return body_; }
+
+    // A page shown inside this one (a container's sub-tab): it follows the language switch and
+    // the busy state with this page.
+    template <class P>
+    P* sub_page(P* page) {
+        sub_pages_.push_back(page);
+        return page;
+    }
 
     // Registers `widget`'s text pair (button, check box, label or group box title).
     template <class W>
@@ -82,6 +97,7 @@ class Page : public QWidget {
     QWidget* body_ = nullptr;
     std::vector<Texted> texts_;
     std::vector<Sending> sending_;
+    std::vector<Page*> sub_pages_;
 };
 
 }  // namespace vemo::demo

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
+#include "demo/pages/contact_page.h"
 #include "demo/pages/machine_page.h"
 #include "demo/pages/page.h"
 #include "record_view.h"
@@ -131,7 +132,7 @@ MainWindow::MainWindow(QWidget* parent)
     machine_page_ = new MachinePage(*this);
     pages_.push_back(machine_page_);
     for (int i = 1; i < 6; ++i)
-        pages_.push_back(new Page(*this));
+        pages_.push_back(i == 3 ? contact_page_ = new ContactPage(*this) : new Page(*this));
     for (Page* p : pages_)
         tabs_->addTab(p, QString());
 

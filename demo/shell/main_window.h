@@ -32,6 +32,7 @@ class StatusLine;
 
 namespace vemo::demo {
 
+class ContactPage;
 class MachinePage;
 class Page;
 class RecordView;
@@ -78,6 +79,7 @@ class MainWindow : public QMainWindow, public Shell {
     QComboBox* device_list() const { return device_list_; }
     QTabWidget* tabs() const { return tabs_; }
     MachinePage* machine_page() const { return machine_page_; }
+    ContactPage* contact_page() const { return contact_page_; }
     RecordView* record_view() const { return record_; }
     QLabel* record_label() const { return record_label_; }
     QPushButton* save_button() const { return save_; }
@@ -129,6 +131,7 @@ class MainWindow : public QMainWindow, public Shell {
     QComboBox* device_list_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     MachinePage* machine_page_ = nullptr;
+    ContactPage* contact_page_ = nullptr;
     std::vector<Page*> pages_;
     RecordView* record_ = nullptr;
     QLabel* record_label_ = nullptr;
