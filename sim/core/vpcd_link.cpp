@@ -170,7 +170,13 @@ bool VpcdLink::send_message(int fd, const VpcdCard::Bytes& body) {
 }
 
 bool VpcdLink::answer(int fd, const VpcdCard::Bytes& message) {
-    if (message.size() != 1) return message.empty() || send_message(fd, card_.transmit(message));
+    // A card that cannot answer has left the reader: the connection ends, so vpcd fails the
+    // exchange instead of passing on an empty answer.
+    const auto reply = [&](const VpcdCard::Bytes& answer) {
+        return !answer.empty() && send_message(fd, answer);
+    };
+    if (message.empty()) return true;
+    if (message.size() != 1) return reply(card_.transmit(message));
     switch (message[0]) {
         case kPowerOff:
             card_.power_off();
@@ -182,7 +188,7 @@ bool VpcdLink::answer(int fd, const VpcdCard::Bytes& message) {
             card_.reset();
             return true;
         case kGetAtr:
-            return send_message(fd, card_.atr());
+            return reply(card_.atr());
     }
     return true;  // a control this card does not know: nothing to do
 }

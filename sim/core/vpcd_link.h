@@ -29,7 +29,8 @@ class VpcdCard {
     virtual void power_off() = 0;
     virtual void reset() = 0;
     virtual Bytes atr() = 0;
-    // The response APDU; empty when the card cannot answer (vpcd reports a failed exchange).
+    // The response APDU.  Empty (for atr() too) when the card cannot answer: the link then ends
+    // the connection, which takes the card out of the reader.
     virtual Bytes transmit(const Bytes& apdu) = 0;
 };
 
