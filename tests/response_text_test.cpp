@@ -117,6 +117,42 @@ TEST(ResponseText, BreaksOfEveryKind) {
     }
 }
 
+// Every node lies inside the data, and a break is inside it too, whatever the bytes say.
+void expect_inside(const std::vector<TlvNode>& nodes, std::size_t size) {
+    for (const TlvNode& n : nodes) {
+        EXPECT_LT(n.offset, size);
+        EXPECT_LE(n.offset + n.length, size);
+        EXPECT_EQ(n.value.size(), n.length);
+        expect_inside(n.children, size);
+    }
+}
+
+TEST(ResponseText, RandomBytesStayInsideTheData) {
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state >> 24);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        Bytes data(next() % 48);
+        for (auto& b : data)
+            b = next();
+        // Mostly constructed tags and short lengths, so the walk goes deep.
+        for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+            if (next() % 2) data[i] |= 0x20;
+            if (next() % 2) data[i + 1] &= 0x0F;
+        }
+        const TlvTree t = parse_tlv_tree(data.data(), data.size());
+        expect_inside(t.nodes, data.size());
+        if (!t.ok()) {
+            EXPECT_LT(t.break_offset, data.size());
+            EXPECT_FALSE(tlv_break_text(t, Lang::Chinese).empty());
+        }
+        (void)looks_like_tlv(data.data(), data.size());
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 TEST(ResponseText, OnlyTlvLikeDataIsReadAsTlv) {
     const Bytes challenge = hex("12 34 56 78 9A BC DE F0");
     EXPECT_FALSE(looks_like_tlv(challenge.data(), challenge.size()));

@@ -167,10 +167,10 @@ void ContactPage::detect_card(const QAbstractButton* b) {
             const std::uint8_t code = (*data)[0];
             shell_.information_box_and_status(
                 QString::fromUtf8(vemo::texts::contact_page_type_text(code, shell_.lang())));
-            const int tab = contact_tab_for(code);
-            if (tab < 0) return;
-            tabs_->setCurrentIndex(tab);
-            tab_pages_[tab]->card_detected(code);
+            Page* page = sub_tab_page(contact_tab_for(code));
+            if (!page) return;
+            tabs_->setCurrentWidget(page);
+            page->card_detected(code);
         });
 }
 

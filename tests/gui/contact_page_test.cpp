@@ -322,11 +322,14 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(list->commands(), QStringList({"00B2070400", "00a4000002ef05", "0084000008"}));
         QCOMPARE(list->itemText(list->count() - 1), QStringLiteral("Clear History Record......"));
 
-        // The list comes back after a restart; the SIM page's list is its own.
+        // The list comes back after a restart; the SIM page's list is its own, and what its
+        // settings value holds is checked like typed input.
+        QSettings().setValue(QStringLiteral("apdu_history/sim"),
+                             QStringList({"00A4", "zz", "123", "", "00A4", "80FA000008"}));
         restart_window();
         QCOMPARE(cpu()->commands()->commands(),
                  QStringList({"00B2070400", "00a4000002ef05", "0084000008"}));
-        QCOMPARE(sim_page()->commands()->commands(), QStringList({"0084000008"}));
+        QCOMPARE(sim_page()->commands()->commands(), QStringList({"00A4", "80FA000008"}));
 
         // Choosing the clear entry empties it back to the default.
         list = cpu()->commands();
