@@ -47,7 +47,7 @@ constexpr Pair kHexInput{"输入到C-APDU中的数据错误\r\n\r\n请以十六�
 
 // How long opening a reader waits for the card: the unit's PC/SC side takes a moment to reach
 // pcsc-lite after its interface opens.
-constexpr int kCardWaitMs = 1500;
+constexpr int kCardWaitMs = 3000;
 
 QString hex_text(const std::vector<std::uint8_t>& bytes) {
     QString out;

@@ -59,6 +59,13 @@ class PcscPageTest : public GuiFixture {
         return press("1010");
     }
     bool usable(const char* id) const { return control_button(id)->isEnabled(); }
+    // Lists the readers and opens the virtual one; a failure's box is printed.
+    bool open_session() {
+        rec->clear();
+        if (!press("1006") || !press("1007")) return false;
+        if (!rec->boxes.isEmpty()) qWarning("%s", qPrintable(rec->boxes[0].text));
+        return rec->boxes.isEmpty() && !pcsc()->card_info()->text().isEmpty();
+    }
 
   private slots:
     void initTestCase() {
@@ -123,8 +130,7 @@ class PcscPageTest : public GuiFixture {
     void cardLeavesTheReaderMidSession() {
         QVERIFY(show_page());
         QVERIFY(card_in_reader());
-        QVERIFY(press("1006"));
-        QVERIFY(press("1007"));
+        QVERIFY(open_session());
         QVERIFY(press("1011"));  // the unit's interface closes under the session
         rec->clear();
         QElapsedTimer t;
@@ -181,8 +187,7 @@ class PcscPageTest : public GuiFixture {
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(show_page());
         QVERIFY(card_in_reader());
-        QVERIFY(press("1006"));
-        QVERIFY(press("1007"));
+        QVERIFY(open_session());
         QVERIFY(send("00A4040008A000000333010101"));
         for (bool en : {false, true}) {
             english(en);
