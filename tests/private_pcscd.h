@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -202,6 +203,8 @@ class PrivatePcscd {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::string why = log();
+        while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back())))
+            why.pop_back();
         stop();
         if (why.empty()) why = "pcscd did not open its socket within 5 s";
         // The machine's own pcscd, if it runs with the vpcd reader on its default port.

@@ -125,10 +125,6 @@ PcscClient::Result PcscClient::context() {
     return std::nullopt;
 }
 
-PcscClient::Result PcscClient::check_service() {
-    return context();
-}
-
 PcscClient::Result PcscClient::list_readers(std::vector<std::string>& readers) {
     readers.clear();
     if (auto e = context()) return e;

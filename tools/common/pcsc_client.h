@@ -42,8 +42,6 @@ class PcscClient {
     PcscClient(const PcscClient&) = delete;
     PcscClient& operator=(const PcscClient&) = delete;
 
-    // Whether pcscd answers: a context is established (kept for the calls that follow).
-    Result check_service();
     Result list_readers(std::vector<std::string>& readers);
     // Opens a shared session with the card in `reader`, T=0 or T=1, waiting up to `wait_ms`
     // for a card to come.  A session that is open is closed first.
@@ -55,6 +53,7 @@ class PcscClient {
     bool connected() const { return card_ != 0; }
 
   private:
+    // A context with pcscd, established when there is none or pcscd no longer knows it.
     Result context();
     Result wait_for_card(const std::string& reader, int wait_ms);
     // The ATR of the session's card.
