@@ -41,9 +41,6 @@ constexpr Pair kResetOk{"复位成功", "Card reset"};
 constexpr Pair kSentOk{"发送APDU成功", "APDU sent"};
 constexpr Pair kDisconnected{"关闭读卡器成功", "Reader disconnected"};
 constexpr Pair kNoReaders{"没有读卡器", "No reader"};
-constexpr Pair kHexInput{"输入到C-APDU中的数据错误\r\n\r\n请以十六进制形式输入数据",
-                         "Input wrong data in \"C-APDU\" ComboBox\r\n\r\nPlease input data "
-                         "(hexadeimal number)"};
 
 // How long opening a reader waits for the card: the unit's PC/SC side takes a moment to reach
 // pcsc-lite after its interface opens.
@@ -270,7 +267,7 @@ void PcscPage::reset_card(const QAbstractButton* b) {
 void PcscPage::send_apdu(const QAbstractButton* b) {
     const auto command = history_->take_command();
     if (!command) {
-        shell_.error_box_and_status(tr_(kHexInput));
+        shell_.error_box_and_status(tr_(vemo::ui::ApduHistory::kNotHexText));
         return;
     }
     auto response = std::make_shared<std::vector<std::uint8_t>>();
