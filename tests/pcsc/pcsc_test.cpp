@@ -113,6 +113,20 @@ TEST_F(PcscTest, TheOpenInterfacesCardAnswersThroughPcscLiteAsOverTheLine) {
     EXPECT_FALSE(client.disconnect());
 }
 
+TEST_F(PcscTest, AT1CardIsConnectedInT1) {
+    ASSERT_EQ(Vemo_MoveCard(handle, 0, 0, '3', record_buffer()), 0);
+    control("take");
+    feed('2', "cpu-t1");
+    PcscClient client;
+    PcscCard card;
+    connect(client, card);
+    EXPECT_EQ(card.protocol, unsigned(SCARD_PROTOCOL_T1));
+    EXPECT_EQ(card.atr, fixture_atr("cpu-t1"));
+    Bytes r;
+    ASSERT_FALSE(client.transmit(kGetChallenge, r));
+    EXPECT_EQ(r.size(), 10u);
+}
+
 // The card leaves the PC/SC reader when the interface closes or the card leaves the station;
 // a session open on it fails with "card removed", and the serial path works again.
 TEST_F(PcscTest, ClosingTheInterfaceOrMovingTheCardRemovesItFromTheReader) {
