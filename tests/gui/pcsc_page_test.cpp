@@ -148,6 +148,29 @@ class PcscPageTest : public GuiFixture {
         QVERIFY(usable("1007") && !usable("1010"));
     }
 
+    // pcscd ends while a session is open: the next exchange is an error box saying so, and the
+    // reader controls are disabled with the reason.
+    void pcscdEndsMidSession() {
+        QVERIFY(show_page());
+        if (!pcscd.is_private()) QSKIP("the system pcscd is not stopped by a test");
+        QVERIFY(card_in_reader());
+        QVERIFY(open_session());
+        pcscd.stop();
+        rec->clear();
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(send("0084000008"));
+        QVERIFY2(t.elapsed() < 5000, "the exchange took too long");
+        QCOMPARE(rec->boxes.size(), 1);
+        QVERIFY2(rec->boxes[0].text.contains(u("SCardTransmit: 0x")) &&
+                     rec->boxes[0].text.contains(u("pcscd is not running")),
+                 qPrintable(rec->boxes[0].text));
+        QVERIFY(pcsc()->reason()->isVisible());
+        QVERIFY(pcsc()->card_info()->text().isEmpty());
+        for (const char* id : {"1007", "1008", "1009", "1010"})
+            QVERIFY2(!usable(id), id);
+    }
+
     // Without pcscd the page opens with the reader controls disabled and the reason shown, in
     // either language; refreshing says it in a box; the unit's own buttons still work.
     void pcscdNotRunning() {
