@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "page.h"
-#include "tools/common/pcsc_client.h"
+#include "connection/pcsc_client.h"
 
 class QComboBox;
 class QLabel;

@@ -10,7 +10,7 @@
 #include "card_test_helpers.h"
 #include "private_pcscd.h"
 #include "tool_run.h"
-#include "tools/common/pcsc_client.h"
+#include "connection/pcsc_client.h"
 
 namespace vemo::test {
 namespace {

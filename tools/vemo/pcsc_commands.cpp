@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli.h"
-#include "tools/common/pcsc_client.h"
+#include "connection/pcsc_client.h"
 
 namespace vemo::cli {
 namespace {
@@ -94,11 +94,18 @@ int pcsc(Context& c, const Args& a) {
             std::string("pcsc: the unit's PC/SC interface is ") +
                 (control == '0' ? "open" : "closed"));
     }
-    if (sub == "list" && a.size() == 1) return list();
-    if (sub == "atr" && a.size() == 2) return session(a, false);
+    if (sub == "list" && a.size() == 1) {
+        c.checked();
+        return list();
+    }
+    if (sub == "atr" && a.size() == 2) {
+        c.checked();
+        return session(a, false);
+    }
     if (sub == "apdu" && a.size() >= 3) {
         for (std::size_t i = 2; i < a.size(); ++i)
             hex_bytes(a[i]);  // every word checked before anything is sent
+        c.checked();
         return session(a, true);
     }
     throw UsageError{
