@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "texts/language.h"
+
 namespace vemo::ui {
 
 class ApduHistory : public QComboBox {
@@ -19,6 +21,10 @@ class ApduHistory : public QComboBox {
     static constexpr const char* kClearEntry = "Clear History Record......";
     // Commands kept besides the clear entry; the oldest goes first.
     static constexpr int kMaxCommands = 50;
+    // What a page shows, in an error box, for a command that take_command refuses.
+    static constexpr vemo::texts::Pair kNotHexText{
+        "输入到C-APDU中的数据错误\r\n\r\n请以十六进制形式输入数据",
+        "Input wrong data in \"C-APDU\" ComboBox\r\n\r\nPlease input data (hexadeimal number)"};
 
     // `settings_key` names the QSettings value the list is kept in (empty: not kept).
     explicit ApduHistory(const QString& settings_key = QString(), QWidget* parent = nullptr);

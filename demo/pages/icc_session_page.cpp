@@ -27,9 +27,6 @@ constexpr Pair kResponseLabel{"R-APDU", "R-APDU"};
 
 constexpr Pair kNoVoltage{"不能的电压参数", "Cann't get voltage parameter"};
 constexpr Pair kWrongVoltage{"错误电压参数", "Wrong voltage parameter"};
-constexpr Pair kHexInput{"输入到C-APDU中的数据错误\r\n\r\n请以十六进制形式输入数据",
-                         "Input wrong data in \"C-APDU\" ComboBox\r\n\r\nPlease input data "
-                         "(hexadeimal number)"};
 
 // What an activation hands back: the card type and the answer-to-reset.
 struct Activation {
@@ -171,7 +168,7 @@ void IccSessionPage::power_off(const QAbstractButton* b) {
 void IccSessionPage::apdu(const QAbstractButton* b, bool t1) {
     const auto command = history_->take_command();
     if (!command) {
-        shell_.error_box_and_status(tr_(kHexInput));
+        shell_.error_box_and_status(tr_(vemo::ui::ApduHistory::kNotHexText));
         return;
     }
     auto out = std::make_shared<ApduResponse>();

@@ -53,6 +53,12 @@ void Page::sending_control(QWidget* widget, Shown shown) {
     sending_.push_back({widget, enabled});
 }
 
+void Page::set_sending_enabled(QWidget* widget, bool enabled) {
+    for (Sending& s : sending_)
+        if (s.widget == widget) s.enabled = enabled;
+    widget->setEnabled(enabled && !shell_.busy());
+}
+
 QPushButton* Page::sending_button(const Pair& caption,
                                   std::function<void(const QAbstractButton*)> on_click,
                                   Shown shown) {

@@ -76,6 +76,9 @@ class Page : public QWidget {
                                 Shown shown = Shown::Visible);
     // Another control that sends or chooses what is sent, disabled while the runner is busy.
     void sending_control(QWidget* widget, Shown shown = Shown::Visible);
+    // Whether such a control can be used once the runner is idle (the page's own state decides:
+    // a session open, say); it stays disabled while the runner is busy.
+    void set_sending_enabled(QWidget* widget, bool enabled);
     // A button running one library call through the pattern.
     QPushButton* command_button(const Pair& caption, LibraryCall call, const Pair& success,
                                 Shown shown = Shown::Visible);

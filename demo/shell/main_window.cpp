@@ -317,6 +317,14 @@ bool MainWindow::run_command(Command command) {
                          });
 }
 
+bool MainWindow::run_job(const QString& caption, std::function<void()> job,
+                         std::function<void()> done) {
+    if (runner_.busy()) return false;
+    reporter().status(
+        QString::asprintf(text::kCommandRunning.in(state_.lang()), caption.toUtf8().constData()));
+    return runner_.start(std::move(job), std::move(done));
+}
+
 // ---- Connection -------------------------------------------------------------------------
 
 std::optional<PortChoice> MainWindow::ask_port_settings() {

@@ -47,6 +47,8 @@ class MainWindow : public QMainWindow, public Shell {
     const ConnectionState& connection() const override { return state_; }
     Reporter& reporter() override { return *reporter_; }
     bool run_command(Command command) override;
+    bool run_job(const QString& caption, std::function<void()> job,
+                 std::function<void()> done) override;
     bool busy() const override { return runner_.busy(); }
     CommandLock& command_lock() override { return runner_.lock(); }
     void port_closed_by_page() override;

@@ -51,6 +51,11 @@ class Shell {
     void information_box_and_status(const QString& text);
     // Runs `command` through the pattern; false (and nothing sent) while another call runs.
     virtual bool run_command(Command command) = 0;
+    // Runs a job of the program's own that is no library call (a PC/SC call, say) on the
+    // runner's worker, in turn with the library calls: the status line shows `caption` as
+    // running, then `done` runs on the window thread.  False (nothing run) while a call runs.
+    virtual bool run_job(const QString& caption, std::function<void()> job,
+                         std::function<void()> done) = 0;
     virtual bool busy() const = 0;
     // The lock every library call holds, shared by the runner and the endurance tests' workers.
     virtual CommandLock& command_lock() = 0;

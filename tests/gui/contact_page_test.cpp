@@ -569,8 +569,8 @@ class ContactPageTest : public GuiFixture {
             QCOMPARE(frames[0][4], c.pm);
             QCOMPARE(w->status_text(), u(c.status));
         }
-        // The host reader's controls are laid out without action.
-        for (const char* id : {"1006", "1007", "1008", "1009", "1010"})
+        // The host reader's controls (pcsc_page_test.cpp): none to use before the list is read.
+        for (const char* id : {"1007", "1008", "1009", "1010"})
             QVERIFY(!pcsc->findChild<QPushButton*>(QString::fromLatin1(id))->isEnabled());
         QVERIFY(!pcsc->readers()->isEnabled());
 
