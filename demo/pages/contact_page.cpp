@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "cpu_page.h"
-#include "id_card_page.h"
 #include "memory_pages.h"
 #include "pcsc_page.h"
 #include "sim_page.h"
@@ -133,9 +132,7 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     for (Page* p : make_memory_pages(shell))
         tab_pages_.push_back(sub_page(p));
     pcsc_ = sub_page(new PcscPage(shell));
-    id_card_ = sub_page(new IdCardPage(shell));
     tab_pages_.push_back(pcsc_);
-    tab_pages_.push_back(id_card_);
     for (Page* p : tab_pages_)
         tabs_->addTab(p, tr_(p->tab_title()));
 

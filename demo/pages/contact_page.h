@@ -1,6 +1,6 @@
 // The contact IC page: card entry and movement to the IC-card position, power at a chosen
 // voltage, automatic detection of the card type, and the sub-tabs of the contact card families
-// (CPU, SIM, the memory cards, PC/SC and ID card).  Detection brings the family's sub-tab to the
+// (CPU, SIM, the memory cards and PC/SC).  Detection brings the family's sub-tab to the
 // front and tells its page the type found.
 #pragma once
 
@@ -17,7 +17,6 @@ namespace vemo::demo {
 class CpuPage;
 class SimPage;
 class PcscPage;
-class IdCardPage;
 
 // The sub-tabs, in order.
 enum ContactTab : int {
@@ -31,7 +30,6 @@ enum ContactTab : int {
     kAt24xxTab,
     kAt45041Tab,
     kPcscTab,
-    kIdCardTab,
 };
 
 // The sub-tab a detected type code belongs to; -1 for a code that names no family (0xFF, an
@@ -51,7 +49,6 @@ class ContactPage : public Page {
     CpuPage* cpu_page() const { return cpu_; }
     SimPage* sim_page() const { return sim_; }
     PcscPage* pcsc_page() const { return pcsc_; }
-    IdCardPage* id_card_page() const { return id_card_; }
     Page* sub_tab_page(int index) const;
 
   protected:
@@ -63,7 +60,6 @@ class ContactPage : public Page {
     CpuPage* cpu_ = nullptr;
     SimPage* sim_ = nullptr;
     PcscPage* pcsc_ = nullptr;
-    IdCardPage* id_card_ = nullptr;
     std::vector<Page*> tab_pages_;
 };
 

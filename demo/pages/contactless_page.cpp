@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "id_card_page.h"
 #include "iso14443_cpu_page.h"
 #include "mifare_page.h"
 #include "texts/status_text.h"
@@ -71,9 +72,7 @@ ContactlessPage::ContactlessPage(Shell& shell, QWidget* parent) : Page(shell, pa
         [this] { return new UltralightPage(shell_); },
         [this] { return new Iso14443CpuPage(shell_, Iso14443CpuPage::Type::A); },
         [this] { return new Iso14443CpuPage(shell_, Iso14443CpuPage::Type::B); },
-        // The ID-card page belongs with the contact pages; until it is plugged in here the tab
-        // holds an empty page.
-        [this] { return new Page(shell_); },
+        [this] { return new IdCardPage(shell_); },
     };
     pages_.assign(SubTabCount, nullptr);
     tabs_ = new QTabWidget;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "demo/pages/contact_page.h"
+#include "demo/pages/contactless_page.h"
 #include "demo/pages/cpu_page.h"
 #include "demo/pages/id_card_page.h"
 #include "demo/pages/pcsc_page.h"
@@ -95,6 +96,12 @@ class ContactPageTest : public GuiFixture {
         w->install_reporter(rec.get());
     }
     QString response_text() const { return cpu()->response()->text(); }
+    // The ID-card page is a sub-tab of the contactless container, made when first asked for.
+    IdCardPage* id_card_page() const {
+        auto* contactless = w->findChild<ContactlessPage*>();
+        return contactless ? static_cast<IdCardPage*>(contactless->page_of(ContactlessPage::IdCard))
+                           : nullptr;
+    }
 
   private slots:
     void initTestCase() {
@@ -131,8 +138,8 @@ class ContactPageTest : public GuiFixture {
             {0x45, -1, true, "Wrong return value"},
             {0x45, -1, false, "错误返回值"},
         };
-        const QStringList titles = {"CPU",    "SIM",    "SLE4428", "SLE4442", "AT102",  "AT1604",
-                                    "AT1608", "AT24xx", "AT45041", "PC/SC",   "ID Card"};
+        const QStringList titles = {"CPU",    "SIM",    "SLE4428", "SLE4442", "AT102",
+                                    "AT1604", "AT1608", "AT24xx",  "AT45041", "PC/SC"};
         english(true);
         QCOMPARE(contact()->sub_tabs()->count(), titles.size());
         for (int i = 0; i < titles.size(); ++i)
@@ -574,7 +581,7 @@ class ContactPageTest : public GuiFixture {
             QVERIFY(!pcsc->findChild<QPushButton*>(QString::fromLatin1(id))->isEnabled());
         QVERIFY(!pcsc->readers()->isEnabled());
 
-        IdCardPage* id = contact()->id_card_page();
+        IdCardPage* id = id_card_page();
         char record[VEMO_RECORD_MAX] = {};
         QCOMPARE(Vemo_EnterCard(w->connection().handle, 0, 0, '6', record), 0);
         QVERIFY(control("insert id-card"));
@@ -642,17 +649,11 @@ class ContactPageTest : public GuiFixture {
         QVERIFY(control("sam put 1 sam-social-security"));
         QVERIFY(press(sim_page(), "1149"));
         QVERIFY(send_apdu(sim_page(), sim_page()->commands(), "00A4000002DF01", "1152"));
-        char record[VEMO_RECORD_MAX] = {};
-        QVERIFY(press(contact(), "1007"));
-        QVERIFY(control("take"));
-        QCOMPARE(Vemo_EnterCard(w->connection().handle, 0, 0, '6', record), 0);
-        QVERIFY(control("insert id-card"));
-        QVERIFY(press(contact()->id_card_page(), "1003"));
         for (bool en : {false, true}) {
             english(en);
             const QString lang = en ? QStringLiteral("en") : QStringLiteral("zh");
             const std::pair<int, const char*> shots[] = {
-                {kCpuTab, "cpu"}, {kSimTab, "sim"}, {kPcscTab, "pcsc"}, {kIdCardTab, "idcard"}};
+                {kCpuTab, "cpu"}, {kSimTab, "sim"}, {kPcscTab, "pcsc"}};
             for (const auto& [tab, name] : shots) {
                 contact()->sub_tabs()->setCurrentIndex(tab);
                 QTest::qWait(20);
