@@ -10,10 +10,6 @@
 
 #include "../cards/hex.h"
 
-#ifndef VSIM_FIXTURE_DIR
-#define VSIM_FIXTURE_DIR "sim/fixtures"
-#endif
-
 namespace vemo::sim {
 namespace {
 
@@ -57,10 +53,6 @@ const char kHelp[] =
     "save [ID] [PATH]               write a card (default: the one in the channel) to its file\n";
 
 }  // namespace
-
-std::string default_cards_dir() {
-    return VSIM_FIXTURE_DIR;
-}
 
 Simulator::Simulator(Options options) : options_(std::move(options)), unit_(options_.unit) {
     unit_.make_card = [this](const std::string& id, std::string& why) {
