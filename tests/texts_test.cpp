@@ -95,12 +95,22 @@ TEST(StatusText, VoltagesStopAtTheFirstAbnormalSensor) {
     EXPECT_FALSE(ok.abnormal);
     EXPECT_NE(ok.lines.find("传感器: C_S1, 电压=  5.00 V     \r\n\r\n"), std::string::npos);
     EXPECT_NE(ok.lines.find("传感器: 卡钩定位后传感器 , 电压="), std::string::npos);
-    // English lists six lines, all read as channel sensors; Chinese ten.
-    put(5, 4096);  // 3.30 V on the 3.3 V scale, 20.00 V on the 5 V scale
-    EXPECT_EQ(sensor_voltage_report(v, 10, Lang::Chinese).abnormal, false);
+    // English lists six lines, Chinese ten; the sixth is the card box empty sensor on the 3.3 V
+    // scale in both (on the 5 V scale it would read 20.00 V and stop the list).
+    put(5, 4096);
+    VoltageReport zh_box = sensor_voltage_report(v, 10, Lang::Chinese);
+    EXPECT_FALSE(zh_box.abnormal);
+    EXPECT_NE(zh_box.lines.find("传感器: 发卡箱空 , 电压=  3.30 V     \r\n\r\n"),
+              std::string::npos);
     VoltageReport en = sensor_voltage_report(v, 10, Lang::English);
+    EXPECT_FALSE(en.abnormal);
+    EXPECT_NE(en.lines.find("Sensor: C_S6, Voltage=  3.30 V     \r\n\r\n"), std::string::npos);
+    EXPECT_EQ(en.lines.find("C_S7"), std::string::npos);
+    put(4, 0x0401);  // C_S5 above 5.00 V still stops the English list before C_S6
+    en = sensor_voltage_report(v, 10, Lang::English);
     EXPECT_TRUE(en.abnormal);
-    EXPECT_NE(en.abnormal_text.find("Sensor: C_S6, Voltage= 20.00 V"), std::string::npos);
+    EXPECT_EQ(en.lines.find("C_S6"), std::string::npos);
+    put(4, 0);
     // Fewer values than lines: only those the reply holds.
     EXPECT_EQ(sensor_voltage_report(v, 2, Lang::Chinese).lines.find("C_S3"), std::string::npos);
 }

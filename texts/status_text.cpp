@@ -214,9 +214,9 @@ VoltageReport sensor_voltage_report(const std::uint8_t* data, std::size_t values
     const bool en = lang == Lang::English;
     const std::size_t lines = en ? 6 : 10;
     for (std::size_t i = 0; i < lines && i < values; ++i) {
-        // The English list reads all six values as channel sensors.
-        const double volts =
-            en ? voltage_value(data, i) * kChannelVoltsPerStep : sensor_volts(data, i);
+        // Each value on its own sensor's scale: the English sixth line (C_S6) is the card box
+        // empty sensor, a 3.3 V reading like the Chinese sixth.
+        const double volts = sensor_volts(data, i);
         char line[160];
         std::snprintf(line, sizeof line, en ? kVoltageLinesEn[i] : kVoltageLinesZh[i], volts);
         report.lines += line;

@@ -19,8 +19,9 @@ std::string entry_state_text(std::uint8_t state, Lang lang);
 // Sensor state reply: one line per byte, `count` bytes (12 from the unit).
 std::string sensor_states_text(const std::uint8_t* data, std::size_t count, Lang lang);
 
-// Sensor voltages.  English shows six channel lines, Chinese ten (five channel sensors at
-// 5 V / 1024, then five at 3.3 V / 4096).  The first voltage above 5.00 V stops the list.
+// Sensor voltages.  English shows six lines (its C_S6 is the card box empty sensor), Chinese
+// ten (five channel sensors at 5 V / 1024, then five at 3.3 V / 4096); every value is read on
+// its own sensor's scale.  The first voltage above 5.00 V stops the list.
 struct VoltageReport {
     std::string lines;          // every line built, up to and including an abnormal one
     bool abnormal = false;      // a voltage above 5.00 V was found

@@ -241,6 +241,7 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     QGroupBox* stop = group(kStopGroup);
     stop_list_ = new QComboBox;
     stop_list_->setObjectName(QStringLiteral("1002"));
+    stop_list_->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // the English entries are longer
     sending_control(stop_list_);
     add(stop, stop_list_);
     add(stop, named(sending_button(kSetStop, handler(&MachinePage::set_stop_position)), "1034"));
@@ -321,7 +322,10 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     for (QGroupBox* g : {resets, feed, stop, moves, status, speed, ic})
         static_cast<QVBoxLayout*>(g->layout())->addStretch();
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(body());
+    // The tab pane has its own margin; with these the page fits 1280 x 720 without scrolling.
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(2);
     grid->addWidget(resets, 0, 0);
     grid->addWidget(stop, 1, 0);
     grid->addWidget(feed, 0, 1);

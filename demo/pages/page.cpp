@@ -3,10 +3,25 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace vemo::demo {
 
-Page::Page(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {}
+Page::Page(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // The body grows with the page, and never below what its layout needs: the scroll bars
+    // appear then.
+    scroll_->setWidgetResizable(true);
+    body_ = new QWidget;
+    scroll_->setWidget(body_);
+    // The page's own background shows through, as without a scroll area.
+    scroll_->viewport()->setAutoFillBackground(false);
+    body_->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+}
 
 void Page::apply_language(Lang lang) {
     for (const Texted& t : texts_) {

@@ -1,9 +1,15 @@
-// What every page of the tab area has in common: a table of its controls' text pairs that the
-// language switch re-applies, and command buttons that run their library call through the
-// shell's command-button pattern and are disabled while a call runs.
+// What every page of the tab area has in common: a scroll area holding its body, a table of its
+// controls' text pairs that the language switch re-applies, and command buttons that run their
+// library call through the shell's command-button pattern and are disabled while a call runs.
+//
+// A page lays its controls out on body() (`new QGridLayout(body())`), never on the page itself:
+// the body sits in a frameless scroll area, so where the window is too small for the page the
+// page scrolls instead of squeezing its captions.  The GUI tests walk every tab page at the
+// window's sizes in both languages and fail on any caption that does not fit.
 #pragma once
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -23,11 +29,17 @@ class Page : public QWidget {
     // While the runner is busy, every sending control is disabled.
     void set_busy(bool busy);
 
+    // The scroll area the body sits in.
+    QScrollArea* scroll_area() const { return scroll_; }
+
     // How a control is shown.
     enum class Shown { Visible, Hidden, Disabled, HiddenDisabled };
 
   protected:
     virtual void language_changed(Lang lang) { (void)lang; }
+
+    // The widget the page's controls are laid out on.
+    QWidget* body() const { return body_; }
 
     // Registers `widget`'s text pair (button, check box, label or group box title).
     template <class W>
@@ -66,6 +78,8 @@ class Page : public QWidget {
         QWidget* widget;
         bool enabled;
     };
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
     std::vector<Texted> texts_;
     std::vector<Sending> sending_;
 };

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include "texts/result_text.h"
 #include "ui/icon_button.h"
 #include "ui/status_field.h"
+#include "ui/status_line.h"
 
 // The program's icons live in a static library: their resource is registered once here.
 static void load_resources() {
@@ -54,6 +56,8 @@ class MainWindow::WindowReporter : public Reporter {
 
 namespace {
 
+const QSize kMinimumSize(1024, 600);
+const QSize kDefaultSize(1280, 720);
 const QColor kCaptionColour(20, 50, 140);
 const QColor kValueColour(200, 0, 0);
 
@@ -72,6 +76,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     auto* central = new QWidget;
     auto* main = new QVBoxLayout(central);
+    // Narrow margins leave the height to the pages at 720 px.
+    main->setContentsMargins(6, 4, 6, 4);
+    main->setSpacing(4);
 
     // Connection controls, language, device number.
     open_ = new vemo::ui::IconButton(QIcon(QStringLiteral(":/icons/open.png")));
@@ -153,23 +160,26 @@ MainWindow::MainWindow(QWidget* parent)
     version_label_ = new vemo::ui::StatusField(kCaptionColour);
     version_value_ = new vemo::ui::StatusField(kValueColour);
     status_label_ = new vemo::ui::StatusField(kCaptionColour);
-    status_value_ = new vemo::ui::StatusField(kValueColour);
+    status_value_ = new vemo::ui::StatusLine(kValueColour);
     port_value_->setMinimumWidth(160);
     version_value_->setMinimumWidth(160);
-    status_value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // All fields on the first line: a status text that wraps goes on below its caption's line.
     auto* status = new QHBoxLayout;
-    status->addWidget(port_label_);
-    status->addWidget(port_value_);
+    status->addWidget(port_label_, 0, Qt::AlignTop);
+    status->addWidget(port_value_, 0, Qt::AlignTop);
     status->addSpacing(16);
-    status->addWidget(version_label_);
-    status->addWidget(version_value_);
+    status->addWidget(version_label_, 0, Qt::AlignTop);
+    status->addWidget(version_value_, 0, Qt::AlignTop);
     status->addSpacing(16);
-    status->addWidget(status_label_);
+    status->addWidget(status_label_, 0, Qt::AlignTop);
     status->addWidget(status_value_, 1);
     main->addLayout(status);
 
     setCentralWidget(central);
-    resize(1360, 860);
+    // Small enough for a 1024 x 768 screen; the pages scroll where they need more.  The default
+    // fits a 1280 x 720 screen and, with its frame, a 1366 x 768 one.
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
 
     connect(&runner_, &CommandRunner::busy_changed, this, &MainWindow::busy_changed);
     // An exit asked for while a call ran happens once its result has been reported and the port
@@ -190,6 +200,7 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow() {
     // Pages must not hear from a runner that outlives them.
     disconnect(&runner_, nullptr, this, nullptr);
+    show_busy_cursor(false);
 }
 
 QLabel* MainWindow::port_value() const {
@@ -214,13 +225,7 @@ void MainWindow::install_reporter(Reporter* reporter) {
 
 void MainWindow::show_status(const QString& text) {
     status_raw_ = text;
-    // One line in the status bar; the whole text in the tool tip.
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    status_value_->setText(line.simplified());
-    QString tip = text;
-    tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    status_value_->setToolTip(tip);
+    status_value_->set_status(text);
 }
 
 void MainWindow::show_closed_values() {
@@ -242,6 +247,18 @@ void MainWindow::busy_changed(bool busy) {
     for (Page* p : pages_)
         p->set_busy(busy);
     update_controls();
+    show_busy_cursor(busy);
+}
+
+// The window stays usable while a call runs (it can be moved, the program left), so the cursor
+// is the busy one rather than the wait one.  It is gone before a result's box opens.
+void MainWindow::show_busy_cursor(bool busy) {
+    if (busy == busy_cursor_) return;
+    busy_cursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 QString MainWindow::format(const Pair& p, const QString& port, int speed, int device) const {
@@ -281,7 +298,7 @@ std::optional<PortChoice> MainWindow::ask_port_settings() {
     const auto keep_tick = [this, &dialog] {
         state_.auto_detect = dialog.auto_detect_box()->isChecked() ? 1 : 0;
     };
-    if (!dialog.ports_found()) {
+    if (dialog.cancelled_for_no_port()) {
         keep_tick();
         return std::nullopt;
     }
@@ -341,14 +358,14 @@ void MainWindow::finish_connect(const PortChoice& choice, const ConnectOutcome& 
             error_box(say(text::kCloseFailed));
             return;
         case Kind::NotFound:
-            error_box(format(addressed ? text::kNotDetectedAddr : text::kNotDetected, choice.port));
             reporter().status(say(text::kDetectFailedStatus));
+            error_box(format(addressed ? text::kNotDetectedAddr : text::kNotDetected, choice.port));
             return;
         case Kind::InitFailed: {
             const QString first = format(addressed ? text::kInitFailedAddr : text::kInitFailed,
                                          choice.port, speed, device);
-            error_box(first + say(text::kInitFailedHelp));
             reporter().status(first);
+            error_box(first + say(text::kInitFailedHelp));
             if (out.close_failed) error_box(say(text::kCloseFailed));
             return;
         }
@@ -362,11 +379,11 @@ void MainWindow::finish_connect(const PortChoice& choice, const ConnectOutcome& 
     port_value_->setText(choice.port);
     if (out.version_read) version_value_->setText(out.version);
     if (choice.auto_detect) {
+        reporter().status(format(addressed ? text::kDetectedStatusAddr : text::kDetectedStatus,
+                                 choice.port, speed, device));
         information_box(format(addressed ? text::kDetectedBoxAddr : text::kDetectedBox, choice.port,
                                speed, device) +
                         say(text::kDetectedBoxEnd));
-        reporter().status(format(addressed ? text::kDetectedStatusAddr : text::kDetectedStatus,
-                                 choice.port, speed, device));
     } else {
         const QString message =
             format(addressed ? text::kInitOkAddr : text::kInitOk, choice.port, speed, device);
@@ -421,6 +438,7 @@ void MainWindow::choose_device_number(int index) {
 void MainWindow::set_language(bool english) {
     state_.english = english ? 1 : 0;
     const Lang lang = state_.lang();
+    qt_translation_.apply(lang);
     auto t = [lang](const Pair& p) { return QString::fromUtf8(p.in(lang)); };
     setWindowTitle(t(text::kCaption));
     help_menu_->setTitle(t(text::kHelpMenu));

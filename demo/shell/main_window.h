@@ -13,6 +13,7 @@
 #include "connect.h"
 #include "port_list.h"
 #include "port_settings.h"
+#include "qt_translation.h"
 #include "shell.h"
 
 class QAction;
@@ -26,7 +27,8 @@ class QTabWidget;
 
 namespace vemo::ui {
 class StatusField;
-}
+class StatusLine;
+}  // namespace vemo::ui
 
 namespace vemo::demo {
 
@@ -87,6 +89,8 @@ class MainWindow : public QMainWindow, public Shell {
     QLabel* status_caption() const;
     // The command status text as it was set, with its line ends.
     QString status_text() const { return status_raw_; }
+    // The command status text as shown (wrapped, elided).
+    vemo::ui::StatusLine* status_line() const { return status_value_; }
     QMenu* help_menu() const { return help_menu_; }
     QAction* about_action() const { return about_; }
 
@@ -103,15 +107,18 @@ class MainWindow : public QMainWindow, public Shell {
     void show_closed_values();
     void update_controls();
     void busy_changed(bool busy);
+    void show_busy_cursor(bool busy);
     QString format(const Pair& p, const QString& port, int speed = 0, int device = 0) const;
 
     ConnectionState state_;
+    QtTranslation qt_translation_;
     CommandRunner runner_;
     std::unique_ptr<Reporter> window_reporter_;
     Reporter* reporter_ = nullptr;
     PortSource port_source_;
     QString status_raw_;
     bool exit_pending_ = false;
+    bool busy_cursor_ = false;  // the busy cursor is set over the program while a call runs
 
     QPushButton* open_ = nullptr;
     QPushButton* close_ = nullptr;
@@ -132,7 +139,7 @@ class MainWindow : public QMainWindow, public Shell {
     vemo::ui::StatusField* version_label_ = nullptr;
     vemo::ui::StatusField* version_value_ = nullptr;
     vemo::ui::StatusField* status_label_ = nullptr;
-    vemo::ui::StatusField* status_value_ = nullptr;
+    vemo::ui::StatusLine* status_value_ = nullptr;
     QMenu* help_menu_ = nullptr;
     QAction* about_ = nullptr;
 };

@@ -41,9 +41,12 @@ PortSettingsDialog::PortSettingsDialog(Lang lang, int auto_detect, PortSource po
     form->addRow(new QLabel(t(text::kBaudField)), speed_);
     form->addRow(device_label_, device_);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(t(text::kOk), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(t(text::kOk), QDialogButtonBox::AcceptRole);
     buttons->addButton(t(text::kCancel), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
+    ok_->setDefault(true);
+    // Nothing to connect to without a port name.
+    connect(port_, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { ok_->setEnabled(!text.trimmed().isEmpty()); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -74,16 +77,23 @@ void PortSettingsDialog::fill_ports() {
     port_->clear();
     port_->addItems(ports);
     port_->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    ok_->setEnabled(!port_->currentText().trimmed().isEmpty());
     ports_found_ = !ports.isEmpty();
     if (!ports_found_) {
         reporter_.box(BoxIcon::Error, QString::fromLatin1(text::kErrorTitle),
                       QString::fromUtf8(text::kNoSerialPort.in(lang_)));
-        // Cancel once the dialog runs (or at once when it is already running).
+        // With auto-detect nothing is left to try: cancel once the dialog runs (or at once when
+        // it is already running).  Without, the user may still type a path.
+        if (!cancelled_for_no_port()) return;
         if (isVisible())
             reject();
         else
             QTimer::singleShot(0, this, &QDialog::reject);
     }
+}
+
+bool PortSettingsDialog::cancelled_for_no_port() const {
+    return !ports_found_ && auto_detect_->isChecked();
 }
 
 PortChoice PortSettingsDialog::choice() const {

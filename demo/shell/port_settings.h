@@ -31,9 +31,11 @@ class PortSettingsDialog : public QDialog {
     PortSettingsDialog(Lang lang, int auto_detect, PortSource ports, Reporter& reporter,
                        QWidget* parent = nullptr);
 
-    // False when no port was found: the "not detected serial port" box has been shown and the
-    // dialog cancelled.
+    // False when no port was found: the "not detected serial port" box has been shown.  With
+    // auto-detect the dialog is then cancelled (cancelled_for_no_port); without, it stays open
+    // with the port field empty, so that a path can be typed.
     bool ports_found() const { return ports_found_; }
+    bool cancelled_for_no_port() const;
     PortChoice choice() const;
 
     QComboBox* port_box() const { return port_; }
@@ -42,6 +44,7 @@ class PortSettingsDialog : public QDialog {
     QLabel* device_label() const { return device_label_; }
     QCheckBox* address_mode_box() const { return address_mode_; }
     QCheckBox* auto_detect_box() const { return auto_detect_; }
+    QPushButton* ok_button() const { return ok_; }
 
   private:
     void fill_ports();
@@ -57,6 +60,7 @@ class PortSettingsDialog : public QDialog {
     QLabel* device_label_ = nullptr;
     QCheckBox* address_mode_ = nullptr;
     QCheckBox* auto_detect_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };
 
 }  // namespace vemo::demo

@@ -39,7 +39,7 @@ class Shell {
     QString say(const Pair& p) const { return QString::fromUtf8(p.in(lang())); }
     virtual Reporter& reporter() = 0;
     // The program's "Error" and "Information" boxes, through reporter(); the "_and_status"
-    // variants put the same text in the status line after the box.
+    // variants put the same text in the status line before the box opens.
     void error_box(const QString& text);
     void information_box(const QString& text);
     void error_box_and_status(const QString& text);

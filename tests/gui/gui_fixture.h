@@ -4,7 +4,10 @@
 // around every test function of the derived class.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -17,6 +20,7 @@
 #include "demo/shell/reporter.h"
 #include "sim/core/simulator.h"
 #include "tools/common/port_diagnosis.h"
+#include "ui/status_line.h"
 
 namespace vemo::test {
 
@@ -32,6 +36,7 @@ class Recorder : public Reporter {
         QString text;
         bool window_visible;  // whether the window was still shown when the box came
         QString status_then;  // the status line's text when the box came
+        bool busy_cursor;     // whether the busy cursor was still set
     };
     explicit Recorder(MainWindow& w) : w_(w) {}
     void status(const QString& text) override {
@@ -43,7 +48,8 @@ class Recorder : public Reporter {
         w_.window_reporter().record(text);
     }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
-        boxes.push_back({icon, title, text, w_.isVisible(), w_.status_text()});
+        boxes.push_back({icon, title, text, w_.isVisible(), w_.status_text(),
+                         QApplication::overrideCursor() != nullptr});
     }
     void clear() {
         boxes.clear();
@@ -61,6 +67,46 @@ class Recorder : public Reporter {
 
 inline QString u(const char* s) {
     return QString::fromUtf8(s);
+}
+
+// The captions under `root` (itself included) that are shown but do not fit: every visible
+// button, check box, radio button, label and group box with a text, smaller than its size hint
+// (a group box: than its minimum size hint, which holds its title; a wrapping label: lower than
+// its height for its width) or sticking out of its parent.  The status line, which wraps and
+// elides by design, is left out.  One line per cut caption, empty when all fit.
+inline QStringList cut_captions(QWidget* root) {
+    QStringList cut;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* c : widgets) {
+        if (!c->isVisible() || qobject_cast<vemo::ui::StatusLine*>(c)) continue;
+        QString text;
+        QSize needed;
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            text = b->text();
+            needed = b->sizeHint();
+        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
+            text = g->title();
+            needed = g->minimumSizeHint();
+        } else if (auto* l = qobject_cast<QLabel*>(c)) {
+            text = l->text();
+            needed = l->wordWrap()
+                         ? QSize(l->minimumSizeHint().width(), l->heightForWidth(l->width()))
+                         : l->sizeHint();
+        }
+        if (text.isEmpty()) continue;
+        const bool inside =
+            !c->parentWidget() || c == root || c->parentWidget()->rect().contains(c->geometry());
+        if (c->width() < needed.width() || c->height() < needed.height() || !inside)
+            cut << QStringLiteral("%1 \"%2\": %3x%4, needs %5x%6%7")
+                       .arg(QString::fromLatin1(c->metaObject()->className()), text)
+                       .arg(c->width())
+                       .arg(c->height())
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(inside ? QString() : QStringLiteral(", outside its parent"));
+    }
+    return cut;
 }
 
 class GuiFixture : public QObject {

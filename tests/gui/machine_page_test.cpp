@@ -2,6 +2,7 @@
 // commands show.
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "tests/gui/gui_fixture.h"
@@ -44,6 +45,7 @@ class MachinePageTest : public GuiFixture {
             QCOMPARE(rec->boxes[0].title, QStringLiteral("Error"));
             QCOMPARE(rec->boxes[0].text, u(c.text));
             QCOMPARE(w->status_text(), u(c.text));
+            QCOMPARE(rec->boxes[0].status_then, u(c.text));  // already while the box is up
             QCOMPARE(rec->records.size(), 1);  // the record is appended on failure too
         }
     }
@@ -90,8 +92,32 @@ class MachinePageTest : public GuiFixture {
         QCOMPARE(rec->boxes[0].text.count(u("电压=")), 10);
         english(true);
         QVERIFY(click("1012"));
+        QCOMPARE(rec->boxes[1].icon, BoxIcon::Information);
         QCOMPARE(rec->boxes[1].text.count(QStringLiteral("Voltage=")), 6);
         QVERIFY(rec->boxes[1].text.contains(QStringLiteral("Sensor: C_S6, Voltage=")));
+        // The default voltages read the same in both languages, the sixth (card box empty) on
+        // its 3.3 V scale.
+        const QRegularExpression figure(QStringLiteral("=\\s*([0-9.]+) V"));
+        QStringList zh_figures, en_figures;
+        for (auto m = figure.globalMatch(rec->boxes[0].text); m.hasNext();)
+            zh_figures << m.next().captured(1);
+        for (auto m = figure.globalMatch(rec->boxes[1].text); m.hasNext();)
+            en_figures << m.next().captured(1);
+        QCOMPARE(en_figures, zh_figures.mid(0, 6));
+        // A card box empty sensor at 2.89 V is healthy in English too.
+        QVERIFY(control(QStringLiteral("voltage 5 0x0E00")));
+        for (bool en : {true, false}) {
+            english(en);
+            rec->clear();
+            QVERIFY(click("1012"));
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].icon, BoxIcon::Information);
+            QVERIFY2(
+                rec->boxes[0].text.contains(en ? u("Sensor: C_S6, Voltage=  2.89 V     \r\n")
+                                               : u("传感器: 发卡箱空 , 电压=  2.89 V     \r\n")),
+                qPrintable(rec->boxes[0].text));
+        }
+        QVERIFY(control(QStringLiteral("voltage 5 clear")));
 
         english(false);
         QVERIFY(control(QStringLiteral("voltage 2 0x0410")));  // C_S3: 1040 * 5 / 1024 = 5.08 V

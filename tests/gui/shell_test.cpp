@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,6 +95,7 @@ class ShellTest : public GuiFixture {
               "           38400 bps\r\n\r\ndetect machine connection failed")
                 .arg(port)));
         QCOMPARE(w->status_text(), QStringLiteral("Detect machine connection failed"));
+        QCOMPARE(rec->boxes[0].status_then, w->status_text());
         QStringList probes = rec->statuses.filter(QStringLiteral("now detecting machine"));
         QCOMPARE(probes.size(), 5);
         QCOMPARE(probes[4],
@@ -110,6 +114,7 @@ class ShellTest : public GuiFixture {
         QVERIFY(rec->boxes[0].text.startsWith(first + u("\r\n\r\n[1]确认机器电源为DC 24V")));
         QVERIFY(rec->boxes[0].text.endsWith(u("[5]或者勾选上\"使用自动检测功能\", 检测机器\r\n")));
         QCOMPARE(w->status_text(), first);
+        QCOMPARE(rec->boxes[0].status_then, first);  // written before the box opened
         QVERIFY(w->connection().handle == nullptr);
         QVERIFY(port_is_free());
         QCOMPARE(w->port_value()->text(), u("关闭"));
@@ -317,14 +322,51 @@ class ShellTest : public GuiFixture {
         QCOMPARE(d.choice().auto_detect, 1);
         QVERIFY(rec->boxes.isEmpty());
 
-        // No port at all: the box, and the dialog is cancelled.
+        // No port at all with auto-detect: the box, and the dialog is cancelled.
         PortSettingsDialog none(
             Lang::English, 1, [=] { return QStringList{missing}; }, *rec);
         QVERIFY(!none.ports_found());
+        QVERIFY(none.cancelled_for_no_port());
         QCOMPARE(rec->boxes.size(), 1);
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
         QVERIFY(rec->boxes[0].text.startsWith(
             QStringLiteral("In current PC\r\n\r\nnot detected serial port\r\n\r\n[1]")));
+    }
+
+    // No port found without auto-detect: the box, then the dialog stays open for a path to be
+    // typed, and the typed path connects.
+    void settingsDialogWithoutPortsTakesATypedPath() {
+        QVERIFY(control(QStringLiteral("address none")));
+        const QString port = QString::fromStdString(sim->port());
+        w->set_port_source([] { return QStringList{}; });
+        english(true);
+        bool inspected = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            auto* d = w->findChild<PortSettingsDialog*>();
+            if (!d) {
+                if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+                return;
+            }
+            inspected = true;
+            QVERIFY(d->isVisible());
+            QVERIFY(!d->ports_found());
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+            QVERIFY(rec->boxes[0].text.startsWith(
+                QStringLiteral("In current PC\r\n\r\nnot detected serial port")));
+            QVERIFY(d->port_box()->isEditable());
+            QVERIFY(d->port_box()->currentText().isEmpty());
+            QVERIFY(!d->ok_button()->isEnabled());
+            QTest::keyClicks(d->port_box()->lineEdit(), port);
+            QVERIFY(d->ok_button()->isEnabled());
+            d->ok_button()->click();
+        });
+        w->open_port();
+        QVERIFY(inspected);
+        QVERIFY(idle());
+        QVERIFY(w->connection().handle != nullptr);
+        QCOMPARE(w->port_value()->text(), port);
+        QCOMPARE(rec->boxes.last().icon, BoxIcon::Information);
     }
 
     void virtualUnitLinkIsListedFirst() {
@@ -413,6 +455,32 @@ class ShellTest : public GuiFixture {
         // Messages follow the flag at the moment they are shown.
         QVERIFY(click("1022"));
         QCOMPARE(w->status_text(), u("查进卡状态, 命令执行成功"));
+    }
+
+    // The window's own message boxes have Qt's buttons in the chosen language, from the start.
+    void messageBoxButtonsFollowTheLanguage() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList seen;
+        const auto ok_text_of_a_box = [&] {
+            QTimer::singleShot(0, w.get(), [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                seen << (box && box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->text()
+                                                             : QStringLiteral("no box"));
+                if (box) box->accept();
+            });
+            w->window_reporter().box(BoxIcon::Error, QStringLiteral("Error"),
+                                     QStringLiteral("text"));
+        };
+        ok_text_of_a_box();
+        english(true);
+        ok_text_of_a_box();
+        english(false);
+        ok_text_of_a_box();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0], u("确定"));
+        QVERIFY2(seen[1].remove(QLatin1Char('&')) == QStringLiteral("OK"), qPrintable(seen[1]));
+        QCOMPARE(seen[2], u("确定"));
     }
 
     // ---- Record -------------------------------------------------------------------------
@@ -529,11 +597,148 @@ class ShellTest : public GuiFixture {
         QCOMPARE(w->about_action()->text(), QStringLiteral("About vemo-3 Demo(&A)..."));
     }
 
+    // ---- Window size and layout -----------------------------------------------------------
+
+    // Every tab page, in both languages, at the screen sizes the program is made for and at its
+    // minimum size: no caption of the page or the window is cut (the pages scroll instead), and
+    // the tab bar shows all tabs without scrolling from 1280 px on.  Each page is written to the
+    // artifacts folder: page-<tab>-<language>.png at 1280 x 720, page-<tab>-<language>-<size>.png
+    // at the other sizes.
+    void everyPageFitsAt1280x720AndTheOtherSizes() {
+        const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        {
+            // The check sees a squeezed caption.
+            QWidget squeezed;
+            auto* b = new QPushButton(QStringLiteral("Initial and Get Version"), &squeezed);
+            b->setGeometry(0, 0, 40, b->sizeHint().height());
+            squeezed.show();
+            QCOMPARE(cut_captions(&squeezed).size(), 1);
+        }
+        QCOMPARE(w->size(), QSize(1280, 720));  // the default
+        QVERIFY(w->minimumSize().width() <= 1024 && w->minimumSize().height() <= 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTabWidget* tabs = w->tabs();
+        struct Size {
+            QSize size;
+            bool tabs_fit;
+            bool main;  // the size of the plain screenshot names
+        } sizes[] = {{{1280, 720}, true, true},
+                     {{1366, 768}, true, false},
+                     {w->minimumSize(), false, false}};
+        for (const Size& size : sizes) {
+            w->resize(size.size);
+            for (bool en : {false, true}) {
+                english(en);
+                QTRY_COMPARE(w->size(), size.size);
+                const QString lang = en ? QStringLiteral("en") : QStringLiteral("zh");
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    QTest::qWait(0);
+                    const QString where = QStringLiteral("%1x%2 %3 tab %4: ")
+                                              .arg(size.size.width())
+                                              .arg(size.size.height())
+                                              .arg(lang)
+                                              .arg(i);
+                    const QStringList cut = cut_captions(w.get());
+                    QVERIFY2(cut.isEmpty(), qPrintable(where + cut.join(QStringLiteral("; "))));
+                    if (size.tabs_fit) {
+                        QTabBar* bar = tabs->tabBar();
+                        QVERIFY2(bar->tabRect(tabs->count() - 1).right() < bar->width() &&
+                                     bar->tabRect(0).left() >= 0,
+                                 qPrintable(where + QStringLiteral("the tab bar scrolls")));
+                    }
+                    const QString name = size.main ? QStringLiteral("/page-%1-%2.png")
+                                                   : QStringLiteral("/page-%1-%2-%3x%4.png");
+                    QVERIFY(w->grab().save(
+                        dir +
+                        name.arg(i).arg(lang).arg(size.size.width()).arg(size.size.height())));
+                }
+            }
+        }
+    }
+
+    // A text too long for the status line wraps to a second line and ends with "…"; the tool
+    // tip and the recorded status keep all of it.
+    void longStatusWrapsAndElides() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        vemo::ui::StatusLine* line = w->status_line();
+        const QFontMetrics fm(line->font());
+        const int width = line->contentsRect().width();
+        struct Case {
+            QString text;
+            int lines;
+            bool elided;
+        } cases[] = {
+            {u("串口关闭"), 1, false},
+            {QStringLiteral("Serial Port: /dev/ttyUSB0, BaudRate: 9600\r\n\r\nMachine "
+                            "initialized successfully! ")
+                 .repeated(2),
+             2, false},
+            {u("命令执行失败, 错误代码: -107, 错误信息: 串口的流程最后一包数据超时").repeated(8), 2,
+             true},
+            {QStringLiteral("x").repeated(1000), 2, true},  // no place to break
+        };
+        for (const Case& c : cases) {
+            rec->status(c.text);
+            const QStringList shown = line->text().split(QLatin1Char('\n'));
+            QCOMPARE(shown.size(), c.lines);
+            for (const QString& l : shown)
+                QVERIFY2(fm.horizontalAdvance(l) <= width, qPrintable(l));
+            QCOMPARE(shown.last().endsWith(u("…")), c.elided);
+            QString tip = c.text;
+            tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QCOMPARE(line->toolTip(), tip);
+            QCOMPARE(w->status_text(), c.text);
+            QCOMPARE(rec->statuses.last(), c.text);
+            QVERIFY(line->height() >= 2 * fm.lineSpacing());
+        }
+        rec->status(cases[2].text);
+        QVERIFY(QDir().mkpath(QStringLiteral(VEMO3_ARTIFACT_DIR)));
+        QVERIFY(w->grab().save(QStringLiteral(VEMO3_ARTIFACT_DIR "/status-elided.png")));
+        // A narrower window lays the text out again.
+        const QString before = line->text();
+        w->resize(w->minimumSize());
+        QTRY_VERIFY(line->text() != before);
+        for (const QString& l : line->text().split(QLatin1Char('\n')))
+            QVERIFY(fm.horizontalAdvance(l) <= line->contentsRect().width());
+    }
+
+    // The busy cursor is over the program while a call runs, and gone before its box opens.
+    void busyCursorWhileACallRuns() {
+        QVERIFY(connect_plain());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(control(QStringLiteral("fault late 300")));
+        button("1043")->click();
+        QVERIFY(w->busy());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(rec->boxes.size(), 1);
+        QVERIFY(!rec->boxes[0].busy_cursor);
+        // A failing call too, and the connection procedure.
+        QVERIFY(control(QStringLiteral("fault negative 3")));
+        button("1043")->click();
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
+        QVERIFY(!rec->boxes.last().busy_cursor);
+        w->close_port();
+        w->connect_with(PortChoice{QString::fromStdString(sim->port()), 9600, 0, 0, 0});
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QVERIFY(idle());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
     // The main window in each language and the machine page with a card, as files to look at.
     void screenshots() {
         const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
         QVERIFY(QDir().mkpath(dir));
-        w->resize(1360, 860);
+        w->resize(1366, 768);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(w->grab().save(dir + QStringLiteral("/main-zh.png")));
