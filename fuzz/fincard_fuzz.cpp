@@ -1,6 +1,8 @@
 // The payment engine's flows against a card whose every answer comes from the input: the ATR,
 // then one answer per APDU (a length and the bytes, status word included).  Input: the flow and
 // its arguments, then the answers.  The outputs are exactly the sizes the header documents.
+#include <time.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,8 +28,9 @@ Bytes next_answer() {
 int FINCARD_STDCALL power_on(unsigned char* atr, int* atr_len) {
     if (g_in && g_in->empty()) return 0x66;  // the card is gone
     const Bytes a = next_answer();
-    std::memcpy(atr, a.data(), a.size() < 1024 ? a.size() : 1024);
-    *atr_len = static_cast<int>(a.size() < 1024 ? a.size() : 1024);
+    const std::size_t n = a.size() < 1024 ? a.size() : 1024;
+    if (n) std::memcpy(atr, a.data(), n);
+    *atr_len = static_cast<int>(n);
     return 0;
 }
 
@@ -43,7 +46,7 @@ int FINCARD_STDCALL apdu(int, int send_len, const unsigned char* send, unsigned 
         sum = sum ^ send[i];
     if (g_in && g_in->empty()) return 0x66;
     const Bytes a = next_answer();
-    std::memcpy(recv, a.data(), a.size());
+    if (!a.empty()) std::memcpy(recv, a.data(), a.size());
     *recv_len = static_cast<int>(a.size());
     return 0;
 }
@@ -70,6 +73,15 @@ std::string issuer_text(const Bytes& b) {
 }
 
 }  // namespace
+
+// The engine's pauses (after application records, after a transport error) only slow the
+// fuzzer down: this program's nanosleep, which the engine's sleeps reach, returns at once.
+extern "C" int nanosleep(const struct timespec*, struct timespec*) {
+    return 0;
+}
+extern "C" int clock_nanosleep(clockid_t, int, const struct timespec*, struct timespec*) {
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool registered = (register_card(), true);

@@ -40,9 +40,8 @@ class SimProcess {
         link_ = (dir_ / "sim.tty").string();
         const std::string sock = (dir_ / "sim.sock").string();
         const std::string b = std::to_string(baud);
-        std::vector<std::string> args = {program,    "--quiet", "--baud", b,    "--link",
-                                         link_,      "--socket", sock,    "--box", "10",
-                                         "bank-debit"};
+        std::vector<std::string> args = {program,    "--quiet", "--baud", b,    "--link",    link_,
+                                         "--socket", sock,      "--box",  "10", "bank-debit"};
         if (pace) args.push_back("--pace");
         std::vector<char*> argv;
         for (auto& a : args)
@@ -206,6 +205,8 @@ int main(int argc, char** argv) {
             baud = static_cast<unsigned>(std::atol(argv[++i]));
         else if (a == "--slow-faults")
             slow = true;
+        else if (a == "--pace")
+            pace = true;
         else if (a == "--sim" && i + 1 < argc)
             sim_program = argv[++i];
         else {
@@ -251,7 +252,11 @@ int main(int argc, char** argv) {
     long unfaulted = 0;
     std::string after_fault;  // the fault the previous transaction had, if any
     std::string last_fault;
+    // Resident memory at a tenth and at half of the run too: growth that goes on shows there.
+    long rss_tenth = 0, rss_half = 0;
     for (long i = 0; i < transactions; ++i) {
+        if (i == transactions / 10) rss_tenth = resident_kib();
+        if (i == transactions / 2) rss_half = resident_kib();
         const std::size_t o = pick_op(rng);
         const bool inject = after_fault.empty() && faulty(rng);
         if (inject) {
@@ -301,7 +306,10 @@ int main(int argc, char** argv) {
     for (const auto& [what, n] : unfaulted_failures)
         std::printf("  %s x%ld\n", what.c_str(), n);
     std::printf("faults injected: %ld\n", injected);
-    std::printf("resident memory: %ld KiB at start, %ld KiB at end\n", rss_start, rss_end);
+    std::printf(
+        "resident memory: %ld KiB at start, %ld KiB at 10 %%, %ld KiB at 50 %%, %ld KiB at "
+        "end\n",
+        rss_start, rss_tenth, rss_half, rss_end);
     std::printf("open descriptors: %ld at start, %ld at end\n", fds_start, fds_end);
     const bool ok = all_right && unfaulted_failures.empty() && fds_end == fds_start;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
