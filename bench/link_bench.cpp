@@ -1,7 +1,11 @@
 // The driver on the line: what waiting costs, how close a paced exchange comes to the pure line
 // time, and how many transactions a pseudo-terminal carries.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,11 +19,12 @@
 namespace {
 
 struct Bench {
-    explicit Bench(bool pace) {
+    explicit Bench(bool pace, unsigned baud = 9600) {
         vemo::sim::Simulator::Options o;
         o.pace = pace;
+        o.unit.baud = baud;
         sim = std::make_unique<vemo::sim::Simulator>(o);
-        handle = Vemo_CommOpenWithBaud(sim->port().c_str(), 9600);
+        handle = Vemo_CommOpenWithBaud(sim->port().c_str(), baud);
     }
     ~Bench() {
         if (handle) Vemo_CommClose(handle);
@@ -44,17 +49,18 @@ std::size_t recorded_bytes(const char* record) {
 }
 
 // The unit acknowledges, then never sends its reply (or stops one byte short of it): the driver
-// waits the full 12 s.
+// waits the full 12 s.  Only the calling thread's processor time counts: the virtual unit runs
+// on a thread of its own in this process.
 void BM_WaitForSilentReply(benchmark::State& state, const char* fault) {
     Bench b(false);
     unsigned char data[48];
     for (auto _ : state) {
         b.sim->control(std::string("fault ") + fault);
-        const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double cpu0 = seconds(CLOCK_THREAD_CPUTIME_ID);
         const double wall0 = seconds(CLOCK_MONOTONIC);
         const int rc = Vemo_Reset(b.handle, 0, 0, '3', data, b.record.data());
         const double wall = seconds(CLOCK_MONOTONIC) - wall0;
-        const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double cpu = seconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         if (rc != -107) state.SkipWithError("expected the reply time-out");
         state.counters["wall_s"] = wall;
         state.counters["cpu_ms"] = cpu * 1e3;
@@ -99,6 +105,102 @@ void BM_UnpacedTransactions(benchmark::State& state) {
         benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_UnpacedTransactions)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+// ---- The comparison: a reader that spins ------------------------------------------------------
+// Not the driver: the fastest a host can be, a loop that asks the queue count (FIONREAD) without
+// ever sleeping, written here to measure the driver against.  It runs the same status query
+// (Cm "1", Pm "0") on the same line: frame, ACK, ENQ, reply.
+struct SpinningReader {
+    int fd = -1;
+    explicit SpinningReader(const std::string& path, unsigned baud) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios tio{};
+        tcgetattr(fd, &tio);
+        cfmakeraw(&tio);
+        const speed_t speed = baud == 115200 ? B115200 : B9600;
+        cfsetispeed(&tio, speed);
+        cfsetospeed(&tio, speed);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+    ~SpinningReader() { ::close(fd); }
+    int queued() const {
+        int n = 0;
+        ioctl(fd, FIONREAD, &n);
+        return n;
+    }
+    bool spin_for(int count) const {
+        const double end = seconds(CLOCK_MONOTONIC) + 1.0;
+        for (unsigned spins = 1; queued() < count; ++spins)
+            if (spins % 4096 == 0 && seconds(CLOCK_MONOTONIC) > end) return false;
+        return true;
+    }
+    bool status_query() {
+        static const std::uint8_t frame[] = {
+            0x02, 0x00, 0x02, '1', '0', 0x03, 0x02 ^ 0x02 ^ '1' ^ '0' ^ 0x03};
+        std::uint8_t buf[64];
+        if (::write(fd, frame, sizeof frame) != sizeof frame || !spin_for(1)) return false;
+        if (::read(fd, buf, 1) != 1 || buf[0] != 0x06) return false;
+        const std::uint8_t enq = 0x05;
+        if (::write(fd, &enq, 1) != 1 || !spin_for(4) || ::read(fd, buf, 3) != 3) return false;
+        const int len = buf[1] << 8 | buf[2];
+        if (len + 2 > 60 || !spin_for(len + 2)) return false;
+        return ::read(fd, buf + 3, static_cast<std::size_t>(len + 2)) == len + 2;
+    }
+};
+
+// A status query at 115200 bit/s against a unit pacing every byte: the driver and the spinning
+// reader take turns on the same line in one run, so both meet the same machine.  Time and the
+// calling thread's processor time per query, each, and the driver's over the spinner's.
+void BM_StatusQueryBesideSpinner115200(benchmark::State& state) {
+    Bench b(true, 115200);
+    Vemo_CommClose(b.handle);
+    b.handle = nullptr;
+    const std::string port = b.sim->port();
+    constexpr int kQueries = 20;  // per turn, after one untimed query that settles the line
+    unsigned char data[32];
+    double driver_s = 0, driver_cpu = 0, spinner_s = 0, spinner_cpu = 0, line_s = 0;
+    long queries = 0;
+    for (auto _ : state) {
+        // The driver's turn.
+        VemoHandle h = Vemo_CommOpenWithBaud(port.c_str(), 115200);
+        if (Vemo_CheckCardPosition(h, 0, 0, data, b.record.data()) != 0)
+            state.SkipWithError("driver query failed");
+        for (int i = 0; i < kQueries; ++i) {
+            const double c0 = seconds(CLOCK_THREAD_CPUTIME_ID), t0 = seconds(CLOCK_MONOTONIC);
+            const int rc = Vemo_CheckCardPosition(h, 0, 0, data, b.record.data());
+            driver_s += seconds(CLOCK_MONOTONIC) - t0;
+            driver_cpu += seconds(CLOCK_THREAD_CPUTIME_ID) - c0;
+            if (rc != 0) state.SkipWithError("driver query failed");
+            line_s += recorded_bytes(b.record.data()) * 10.0 / 115200.0;
+        }
+        Vemo_CommClose(h);
+        // The spinning reader's turn, on the same line.
+        SpinningReader spin(port, 115200);
+        if (!spin.status_query()) state.SkipWithError("spinning reader's query failed");
+        for (int i = 0; i < kQueries; ++i) {
+            const double c0 = seconds(CLOCK_THREAD_CPUTIME_ID), t0 = seconds(CLOCK_MONOTONIC);
+            const bool ok = spin.status_query();
+            spinner_s += seconds(CLOCK_MONOTONIC) - t0;
+            spinner_cpu += seconds(CLOCK_THREAD_CPUTIME_ID) - c0;
+            if (!ok) state.SkipWithError("spinning reader's query failed");
+        }
+        queries += kQueries;
+    }
+    const double n = static_cast<double>(queries);
+    state.counters["line_us"] = 1e6 * line_s / n;
+    state.counters["driver_us"] = 1e6 * driver_s / n;
+    state.counters["spinner_us"] = 1e6 * spinner_s / n;
+    state.counters["time_driver_over_spinner"] = driver_s / spinner_s;
+    state.counters["driver_over_line"] = driver_s / line_s;
+    state.counters["spinner_over_line"] = spinner_s / line_s;
+    state.counters["driver_cpu_us"] = 1e6 * driver_cpu / n;
+    state.counters["spinner_cpu_us"] = 1e6 * spinner_cpu / n;
+    state.counters["cpu_driver_over_spinner"] = driver_cpu / spinner_cpu;
+}
+BENCHMARK(BM_StatusQueryBesideSpinner115200)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -13,8 +13,14 @@
  * record complete passes a buffer of that size (a smaller buffer must still be large enough for
  * the exchanges it is used with).  A NULL CommRecord is allowed: nothing is recorded then.
  *
+ * NULL pointers, one rule for every export: a NULL input or output buffer that the call needs
+ * (every pointer parameter but CommRecord, except an input of 0 bytes, such as Apdu with
+ * ApduLen 0 or a memory-card Data with Length 0, and a Uid with UseUid 0) is -201 and nothing is
+ * sent; ComHandle NULL (-101) is checked before it.  Vemo_CommOpen with a NULL Port returns NULL.
+ *
  * Threads: the library serialises its commands with one process-wide lock, so commands called
- * from several threads never interleave on the line; they run one after another.
+ * from several threads never interleave on the line; they run one after another.  The flows
+ * hold it across their steps, except the card-number reads (see there).
  */
 #ifndef VEMO_DRIVER_API_H
 #define VEMO_DRIVER_API_H
@@ -68,13 +74,34 @@ typedef void* VemoHandle;
 /* ---- Serial port ------------------------------------------------------------------------ */
 /* Port names: an absolute path is used as given (/dev/ttyUSB0, /dev/pts/7, a symlink);
  * COM1..COM256 (any case) stand for /dev/ttyS0../dev/ttyS255; any other name means /dev/NAME.
- * The port is opened exclusively (a second process is refused) as raw 8N1 without flow control.
- * One port per process: while a port is open, every open returns its handle. */
+ * The port is opened as raw 8N1 without flow control, and exclusively: TIOCEXCL and flock()
+ * make a second open by this library, or by any program that takes the same lock or honours
+ * TIOCEXCL, fail.  They bind cooperating programs only: a process running as root that opens the
+ * device with a plain open() is not refused, and its reads then take bytes meant for us.
+ * One port per process: while a port is open, every open returns its handle.
+ * A port that goes away while open (a USB adapter pulled out, the other end of a pseudo-terminal
+ * closed) answers every later command at once with the read failure of the phase it is in
+ * (-103; -1 for the presence probe's acknowledge) until it is closed and opened again. */
 VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpen(const char* Port);
 /* Baud: 2400, 4800, 9600, 19200, 38400, 57600 or 115200. */
 VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpenWithBaud(const char* Port, unsigned int Baud);
 /* 0; -101 for NULL; -202 when ComHandle is not the open port (the open port is closed anyway). */
 VEMO_API int VEMO_STDCALL Vemo_CommClose(VemoHandle ComHandle);
+
+/* Why the last failed Vemo_CommOpen / Vemo_CommOpenWithBaud of this process returned NULL: one
+ * of the codes below; VEMO_OPEN_NO_FAILURE while no open has failed.  A successful open does not
+ * clear it.  Safe to call from any thread; with opens failing on several threads at once, the
+ * last to fail sets it. */
+#define VEMO_OPEN_NO_FAILURE 0
+#define VEMO_OPEN_BAD_NAME 1      /* Port NULL or empty, or longer than a device path holds */
+#define VEMO_OPEN_BAD_SPEED 2     /* Baud is not one of the supported speeds */
+#define VEMO_OPEN_NO_DEVICE 3     /* no device at that path */
+#define VEMO_OPEN_NO_PERMISSION 4 /* this process may not open the device */
+#define VEMO_OPEN_BUSY 5          /* another program (or another open of it) holds the port */
+#define VEMO_OPEN_NOT_SERIAL 6    /* the path is not a terminal device */
+#define VEMO_OPEN_SETTINGS 7      /* the device refused the line settings */
+#define VEMO_OPEN_OTHER 8         /* any other refusal by the system */
+VEMO_API int VEMO_STDCALL Vemo_CommLastOpenError(void);
 
 /* ---- Machine control -------------------------------------------------------------------- */
 /* Pm "0".."4"; Data receives the reply data (at least 24 bytes: a version text for "2"/"3"). */
@@ -129,7 +156,7 @@ VEMO_API int VEMO_STDCALL Vemo_RecyclingClear(VemoHandle ComHandle, unsigned cha
  * unchanged: a status/length byte pair per track, then the fields (decoded: the characters;
  * raw: the recorded bits, eight to a byte, least significant first).  DataLen is written only on
  * success.  Once a reply has come in, the first four bytes of Data are zeroed, so a negative
- * reply or an echo of another command leaves them zero.  A NULL DataLen or Data is -201. */
+ * reply or an echo of another command leaves them zero. */
 VEMO_API int VEMO_STDCALL Vemo_ReadMagcardDecode(VemoHandle ComHandle, unsigned char UseAddr,
                                                  unsigned char MacAddr, unsigned char Track,
                                                  int* DataLen, unsigned char* Data,
@@ -158,7 +185,7 @@ VEMO_API int VEMO_STDCALL Vemo_PCSCControl(VemoHandle ComHandle, unsigned char U
 /* Activation (CPU card at the station, or the card in the selected SIM slot): CardType 0x30
  * for T=0, 0x31 for T=1; Atr (at least 254 bytes) receives AtrLen answer-to-reset bytes.  A
  * reply whose count is 0 or announces more bytes than it carries gives -109 and writes nothing;
- * no more than 254 bytes are ever written to Atr.  NULL outputs are -201. */
+ * no more than 254 bytes are ever written to Atr. */
 VEMO_API int VEMO_STDCALL Vemo_CpuCardActivate(VemoHandle ComHandle, unsigned char UseAddr,
                                                unsigned char MacAddr, unsigned char* CardType,
                                                unsigned char* Atr, unsigned char* AtrLen,
@@ -168,11 +195,10 @@ VEMO_API int VEMO_STDCALL Vemo_CpuCardActivateWithVoltage(
     unsigned char* CardType, unsigned char* Atr, unsigned char* AtrLen, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_CpuCardPowerOff(VemoHandle ComHandle, unsigned char UseAddr,
                                                unsigned char MacAddr, char* CommRecord);
-/* APDU exchange (station or SIM slot, T=0 or T=1): ApduLen 0..290, else -201 with nothing sent
- * (a NULL Apdu with ApduLen above 0, or NULL outputs, too).  Response (at least 300 bytes)
- * receives ResponseLen bytes: response data and SW1 SW2, not judged here.  On a positive reply
- * its first four bytes are zeroed first; a response length beyond what the reply carries gives
- * -109 and writes nothing. */
+/* APDU exchange (station or SIM slot, T=0 or T=1): ApduLen 0..290, else -201 with nothing sent.
+ * Response (at least 300 bytes) receives ResponseLen bytes: response data and SW1 SW2, not judged
+ * here.  On a positive reply its first four bytes are zeroed first; a response length beyond what
+ * the reply carries gives -109 and writes nothing. */
 VEMO_API int VEMO_STDCALL Vemo_CpuT0Apdu(VemoHandle ComHandle, unsigned char UseAddr,
                                          unsigned char MacAddr, int ApduLen,
                                          const unsigned char* Apdu, unsigned char* Response,
@@ -216,8 +242,7 @@ VEMO_API int VEMO_STDCALL Vemo_Led2Control(VemoHandle ComHandle, unsigned char U
  * Reads copy a fixed count to Data (Length bytes; 32 for the protection bits, 4 for the security
  * memory: error counter and the three code bytes), without clearing Data first; bytes the reply
  * did not carry are set to 0.  Nothing is written to Data on a failure.
- * Protection bits come one byte per main-memory byte, as the unit sends them.
- * Pointers through which bytes are read or written must not be NULL (-201, nothing sent). */
+ * Protection bits come one byte per main-memory byte, as the unit sends them. */
 VEMO_API int VEMO_STDCALL Vemo_SLE4442Reset(VemoHandle ComHandle, unsigned char UseAddr,
                                             unsigned char MacAddr, char* CommRecord);
 VEMO_API int VEMO_STDCALL Vemo_SLE4442VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
@@ -604,7 +629,7 @@ VEMO_API int VEMO_STDCALL Vemo_15693LockDSFID(VemoHandle ComHandle, unsigned cha
 
 /* ---- Card application flows ------------------------------------------------------------- */
 /* Results: 0 success; 1 the card answered with an unexpected status; otherwise the result of
- * the failing command (-101 for a NULL handle, -201 for NULL outputs, nothing sent then).
+ * the failing command (-101 for a NULL handle).
  * Each flow holds the library's command lock across its steps, so no other thread's command
  * comes between them.  The APDUs are T=0 commands at the contact station (Vemo_CpuT0Apdu).
  *
@@ -671,13 +696,16 @@ VEMO_API int VEMO_STDCALL Vemo_AutoReadSocialSecurityInfoAndCardID(
     unsigned char* SsBirthPlace, unsigned char* SsBirthDate, unsigned char* Data);
 /* Bank card number through fincard (fincard/api.h): the library registers its own callbacks
  * ("pboc_poweron", "pboc_poweroff", "pboc_apdu") for the contact station (ReadICCardNum) or for
- * a Type A card in the RF field (TypeAReadICCardNum: activation, APDUs with link "1", halt) and
- * returns pboc_readiccardNum's result (a command's failure as fincard keeps it: its low 8 bits).
- * CardNo: at least 36 bytes, the track-2 equivalent data; CardNoLen its length.  The callbacks
- * send on ComHandle without address (UseAddr and MacAddr are not used) and stay registered, so a
- * host may run fincard's other flows on the card afterwards; the card stays powered.  A host must
- * not run a fincard flow of its own while a card-number read runs: the read holds the command
- * lock and waits for fincard's exchange lock. */
+ * a Type A card in the RF field (TypeAReadICCardNum: activation, APDUs with the Link byte 0, halt)
+ * and returns pboc_readiccardNum's result (a command's failure as fincard keeps it: its low 8
+ * bits). CardNo: at least 36 bytes, the track-2 equivalent data; CardNoLen its length.  The
+ * callbacks send on ComHandle without address (UseAddr and MacAddr are not used) and stay
+ * registered, so a host may run fincard's other flows on the card afterwards; the card stays
+ * powered.  Each command of the read holds the command lock, not the read as a whole: commands
+ * of other threads may come between its APDUs (a host that must keep the card still sends its
+ * other commands from the same thread).  Hosts may run fincard flows on these callbacks from
+ * other threads meanwhile: there is one lock order in the process (a card-number read, then
+ * fincard's exchange lock, then the command lock), so no mix of exports deadlocks. */
 VEMO_API int VEMO_STDCALL Vemo_ReadICCardNum(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, int* CardNoLen,
                                              unsigned char* CardNo);

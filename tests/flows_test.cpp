@@ -351,13 +351,16 @@ TEST_F(FlowTest, CardNumberOverTheRfField) {
     const auto frames = take_frames();
     ASSERT_EQ(frames.size(), 10u);
     EXPECT_EQ(frames[0], command_frame('G', '0'));
-    // Every APDU with link ("1"), without address.
+    // Every APDU with the Link byte 0x00 (the engine's reserved argument), without address:
+    // the whole frame on the wire, STX to BCC.
+    EXPECT_EQ(frames[1], hex("02 00 18 47 33 00 00 13 00 A4 04 00 0E 31 50 41 59 2E 53 59 "
+                             "53 2E 44 44 46 30 31 03 B7"));
     EXPECT_EQ(frames[1], command_frame('G', '3',
-                                       hex("31 00 13 00 A4 04 00 0E 31 50 41 59 2E 53 59 "
+                                       hex("00 00 13 00 A4 04 00 0E 31 50 41 59 2E 53 59 "
                                            "53 2E 44 44 46 30 31")));
     for (std::size_t i = 1; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i][3], 'G');
-        EXPECT_EQ(frames[i][5], '1');
+        EXPECT_EQ(frames[i][5], 0x00);
     }
     // fincard's flows go on over the field: a cryptogram.
     const unsigned char amount[6] = {0, 0, 0, 0, 0x01, 0x00};

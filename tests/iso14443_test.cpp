@@ -160,8 +160,14 @@ TEST_F(Iso14443Test, TypeACardAnswersApdusThroughItsApplet) {
     Bytes long_command = {0x00, 0xD6, 0x00, 0x00, 0xFF};
     long_command.resize(5 + 255, 0x11);
     EXPECT_EQ(apdu_a(long_command, response, '0'), 0x02);
-    ASSERT_EQ(apdu_a(long_command, response, '1'), 0);  // the card's own answer
+    EXPECT_EQ(apdu_a(long_command, response, 0x00), 0x02);  // 0x00 is without link as well
+    ASSERT_EQ(apdu_a(long_command, response, '1'), 0);      // the card's own answer
     EXPECT_NE(status_word(response), (Bytes{0x90, 0x00}));
+    // A short command goes without link with either byte; other Link values are refused.
+    ASSERT_EQ(apdu_a({0x00, 0xB2, 0x02, 0x0C, 0x00}, response, 0x00), 0);
+    EXPECT_EQ(status_word(response), (Bytes{0x90, 0x00}));
+    for (unsigned char link : {0x01, 0x32, 0x40, 0xFF})
+        EXPECT_EQ(apdu_a({0x00, 0xB2, 0x02, 0x0C, 0x00}, response, link), 0x02) << int(link);
 
     // Deselect and halt end the session: a new activation is needed, and starts afresh.
     ASSERT_EQ(Vemo_TypeA_Deselect(handle, 0, 0, r()), 0);

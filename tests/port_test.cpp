@@ -156,5 +156,42 @@ TEST(PortOpen, DeviceThatRefusesItsSettingsIsClosedAgain) {
     EXPECT_EQ(Vemo_CommClose(h), 0);
 }
 
+// Each refused open leaves its own reason; a successful open does not clear it.
+TEST(PortOpen, LastOpenErrorTellsWhyTheOpenFailed) {
+    EXPECT_EQ(Vemo_CommLastOpenError(), VEMO_OPEN_NO_FAILURE);  // nothing failed in this process
+    vemo::sim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    // A holder of the port's lock, as another program would be.
+    const int holder = open(sim.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::string long_name(200, 'x');
+    struct Case {
+        std::string port;
+        unsigned baud;
+        bool null_name;
+        int reason;
+    };
+    const Case cases[] = {
+        {"", 9600, true, VEMO_OPEN_BAD_NAME},
+        {"", 9600, false, VEMO_OPEN_BAD_NAME},
+        {long_name, 9600, false, VEMO_OPEN_BAD_NAME},
+        {sim.port(), 14400, false, VEMO_OPEN_BAD_SPEED},
+        {"/dev/does-not-exist", 9600, false, VEMO_OPEN_NO_DEVICE},
+        {"/dev/null", 9600, false, VEMO_OPEN_NOT_SERIAL},
+        {sim.port(), 9600, false, VEMO_OPEN_BUSY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port + " at " + std::to_string(c.baud));
+        EXPECT_EQ(Vemo_CommOpenWithBaud(c.null_name ? nullptr : c.port.c_str(), c.baud), nullptr);
+        EXPECT_EQ(Vemo_CommLastOpenError(), c.reason);
+    }
+    close(holder);
+    VemoHandle h = Vemo_CommOpen(sim.port().c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Vemo_CommLastOpenError(), VEMO_OPEN_BUSY);
+    EXPECT_EQ(Vemo_CommClose(h), 0);
+}
+
 }  // namespace
 }  // namespace vemo::test

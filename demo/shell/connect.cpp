@@ -11,7 +11,7 @@ namespace {
 ConnectOutcome open_failed(const QByteArray& port) {
     ConnectOutcome out;
     out.kind = ConnectOutcome::Kind::OpenFailed;
-    out.diagnosis = vemo::tools::diagnose_port(port.constData());
+    out.diagnosis = vemo::tools::open_failure(port.constData());
     return out;
 }
 

@@ -3,7 +3,7 @@
 // failure to receive the reply as -1, and the reads clear the first four bytes of Data as soon as
 // a reply has arrived, before it is examined.
 #include "../api.h"
-#include "memory_reply.h"
+#include "memory_request.h"
 
 using namespace vemo::link;
 using namespace vemo::cards;
@@ -16,14 +16,11 @@ constexpr std::size_t kPage = 264;
 constexpr std::size_t kPageReadReply = 360;
 
 // The reads, writes and page commands: any failure to receive the reply is -1.
-constexpr Rules kCardData{.reply_capacity = kCardDataReply, .receive_failure_is_minus_one = true};
-constexpr Rules kPageRead{.reply_capacity = kPageReadReply, .receive_failure_is_minus_one = true};
+constexpr Rules kCardData{.reply_capacity = kCardDataReply,
+                          .receive_failure_reported_as_plain = true};
+constexpr Rules kPageRead{.reply_capacity = kPageReadReply,
+                          .receive_failure_reported_as_plain = true};
 constexpr Rules kAt45Reset{.reply_capacity = kCardDataReply};
-
-// The first four bytes of a read's Data, cleared once any reply arrived.
-ReceivedHook clear_head(std::uint8_t* data) {
-    return [data] { std::memset(data, 0, 4); };
-}
 
 bool card_type(unsigned char type) {
     return in_range(type, '0', '6');
@@ -55,7 +52,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char U
                                            char* CommRecord) {
     const auto length = static_cast<std::uint8_t>(Length & 0xFF);
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(Address) && card_type(CardType) && Data != nullptr, kAt24, '0',
+                    address16(Address) && card_type(CardType) && given(Data), kAt24, '0',
                     at24_request(CardType, Address, length), kCardData, copy_fixed(Data, length),
                     clear_head(Data));
 }
@@ -78,16 +75,16 @@ VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned cha
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Read(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, int PageAddress,
                                              unsigned char* Data, char* CommRecord) {
-    return transact(
-        {ComHandle, UseAddr, MacAddr, CommRecord}, address16(PageAddress) && Data != nullptr, kAt45,
-        '1', page_request(PageAddress), kPageRead, copy_fixed(Data, kPage), clear_head(Data));
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
+                    address16(PageAddress) && given(Data), kAt45, '1', page_request(PageAddress),
+                    kPageRead, copy_fixed(Data, kPage), clear_head(Data));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Write(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, int PageAddress,
                                               const unsigned char* Data, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    address16(PageAddress) && Data != nullptr, kAt45, '2',
+                    address16(PageAddress) && given(Data), kAt45, '2',
                     page_request(PageAddress, Data, kPage), kCardData);
 }
 

@@ -2,7 +2,7 @@
 // contact station.  Selectors (password index, zone, mode, fuse) travel as the ASCII digits the
 // caller gives; codes and keys as raw bytes.
 #include "../api.h"
-#include "memory_reply.h"
+#include "memory_request.h"
 
 using namespace vemo::link;
 using namespace vemo::cards;
@@ -64,7 +64,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC102Reset(VemoHandle ComHandle, unsigned cha
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                   unsigned char MacAddr, const unsigned char* Psc,
                                                   char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr, kAt102, '1',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Psc), kAt102, '1',
                     with_bytes({}, Psc, 2), kShort);
 }
 
@@ -90,7 +90,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC102Security2ErasureApp1(VemoHandle ComHandl
                                                              unsigned char MacAddr,
                                                              const unsigned char* EraseKey,
                                                              char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, EraseKey != nullptr, kAt102, '4',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(EraseKey), kAt102, '4',
                     with_bytes({}, EraseKey, 6), kShort);
 }
 
@@ -98,7 +98,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC102Security2ErasureApp2(
     VemoHandle ComHandle, unsigned char UseAddr, unsigned char MacAddr, unsigned char Fuse,
     const unsigned char* EraseKey, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    in_range(Fuse, '0', '1') && EraseKey != nullptr, kAt102, '5',
+                    in_range(Fuse, '0', '1') && given(EraseKey), kAt102, '5',
                     with_bytes({Fuse}, EraseKey, 4), kShort);
 }
 
@@ -114,8 +114,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC102WritePWD(VemoHandle ComHandle, unsigned 
                                                  unsigned char MacAddr, unsigned char PwdIndex,
                                                  const unsigned char* Psc, char* CommRecord) {
     const std::size_t n = at102_code_size(PwdIndex);
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, n != 0 && Psc != nullptr, kAt102,
-                    '7', with_bytes({PwdIndex}, Psc, n), kShort);
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, n != 0 && given(Psc), kAt102, '7',
+                    with_bytes({PwdIndex}, Psc, n), kShort);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC102SetMode(VemoHandle ComHandle, unsigned char UseAddr,
@@ -141,7 +141,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1604VerifyPWD(VemoHandle ComHandle, unsigne
                                                    unsigned char MacAddr, unsigned char PwdIndex,
                                                    const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1604_password(PwdIndex) && Psc != nullptr, kAt1604, '1',
+                    at1604_password(PwdIndex) && given(Psc), kAt1604, '1',
                     with_bytes({PwdIndex}, Psc, 2), kShort);
 }
 
@@ -174,7 +174,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1604WritePWD(VemoHandle ComHandle, unsigned
                                                   unsigned char MacAddr, unsigned char PwdIndex,
                                                   const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1604_password(PwdIndex) && Psc != nullptr, kAt1604, '5',
+                    at1604_password(PwdIndex) && given(Psc), kAt1604, '5',
                     with_bytes({PwdIndex}, Psc, 2), kShort);
 }
 
@@ -197,7 +197,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608VerifyPWD(VemoHandle ComHandle, unsigne
                                                    unsigned char MacAddr, unsigned char PwdIndex,
                                                    const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1608_password(PwdIndex) && Psc != nullptr, kAt1608, '1',
+                    at1608_password(PwdIndex) && given(Psc), kAt1608, '1',
                     with_bytes({PwdIndex}, Psc, 3), kShort);
 }
 
@@ -223,8 +223,9 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608ReadFUSE(VemoHandle ComHandle, unsigned
                                                   unsigned char MacAddr, unsigned char* Fab,
                                                   unsigned char* Cma, unsigned char* Per,
                                                   char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Fab && Cma && Per,
-                    {kAt1608, '4', {}}, kCardData, store_each<3>({Fab, Cma, Per}));
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
+                    given(Fab) && given(Cma) && given(Per), {kAt1608, '4', {}}, kCardData,
+                    store_each<3>({Fab, Cma, Per}));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WriteFUSE(VemoHandle ComHandle, unsigned char UseAddr,
@@ -235,7 +236,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WriteFUSE(VemoHandle ComHandle, unsigne
 VEMO_API int VEMO_STDCALL Vemo_AT88SC1608InitAuth(VemoHandle ComHandle, unsigned char UseAddr,
                                                   unsigned char MacAddr,
                                                   const unsigned char* AuthData, char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, AuthData != nullptr, kAt1608, '6',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(AuthData), kAt1608, '6',
                     with_bytes({}, AuthData, 8), kShort);
 }
 
@@ -243,7 +244,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608VerifyAuth(VemoHandle ComHandle, unsign
                                                     unsigned char MacAddr,
                                                     const unsigned char* AuthData,
                                                     char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, AuthData != nullptr, kAt1608, '7',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(AuthData), kAt1608, '7',
                     with_bytes({}, AuthData, 8), kShort);
 }
 
@@ -251,7 +252,7 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WritePWD(VemoHandle ComHandle, unsigned
                                                   unsigned char MacAddr, unsigned char PwdIndex,
                                                   const unsigned char* Psc, char* CommRecord) {
     return transact({ComHandle, UseAddr, MacAddr, CommRecord},
-                    at1608_password(PwdIndex) && Psc != nullptr, kAt1608, '8',
+                    at1608_password(PwdIndex) && given(Psc), kAt1608, '8',
                     with_bytes({PwdIndex}, Psc, 3), kShort);
 }
 

@@ -1,9 +1,7 @@
 // Contact IC cards: type detection and plain power at the contact station, the PC/SC switch,
 // CPU cards at the station (Cm "9") and in the SIM slots (Cm ":"), the two LEDs.
-#include <cstring>
-
 #include "../api.h"
-#include "../link/transaction.h"
+#include "../link/reply_landing.h"
 
 using namespace vemo::link;
 
@@ -22,55 +20,29 @@ bool voltage_code(unsigned char v) {
     return in_range(v, '0', '2');
 }
 
-// Activation reply: a count N, the protocol type, then N - 1 answer-to-reset bytes.  A count of
-// 0, or one announcing more bytes than the reply holds, is a length error and nothing is
-// written.  N is one byte, so at most 254 ATR bytes are copied: the caller's 254 suffice.
-PositiveHandler activation_outputs(unsigned char* card_type, unsigned char* atr,
-                                   unsigned char* atr_len) {
-    return [=](const ReplyView& r) {
-        if (r.size < 2) return VEMO_ERR_BAD_LENGTH;
-        const std::size_t n = r.data[0];
-        if (n == 0 || n - 1 > r.size - 2) return VEMO_ERR_BAD_LENGTH;
-        *card_type = r.data[1];
-        *atr_len = static_cast<unsigned char>(n - 1);
-        if (n > 1) std::memcpy(atr, r.data + 2, n - 1);
-        return 0;
-    };
-}
-
-// APDU reply: the response length L, high byte first, then L response bytes (data, SW1 SW2).
-// L beyond what the reply holds is a length error and nothing is written.
-PositiveHandler apdu_outputs(unsigned char* response, int* response_len) {
-    return [=](const ReplyView& r) {
-        if (r.size < 2) return VEMO_ERR_BAD_LENGTH;
-        const std::size_t len = std::size_t{r.data[0]} << 8 | r.data[1];
-        if (len > r.size - 2) return VEMO_ERR_BAD_LENGTH;
-        std::memset(response, 0, 4);
-        *response_len = static_cast<int>(len);
-        if (len) std::memcpy(response, r.data + 2, len);
-        return 0;
-    };
-}
-
-// Activation at the unit's default voltage (Pm "0") or at `voltage` (Pm "2").
+// Activation reply: a count N, the protocol type, then N - 1 answer-to-reset bytes (at most 254,
+// what the caller's Atr holds).  Activation at the unit's default voltage (Pm "0") or at `voltage`
+// (Pm "2").
 int activate(const Target& t, bool valid, unsigned char cm, unsigned char pm,
              std::vector<std::uint8_t> data, unsigned char* card_type, unsigned char* atr,
              unsigned char* atr_len) {
-    return transact(t, valid && card_type && atr && atr_len, {cm, pm, std::move(data)},
-                    Rules{.reply_capacity = kActivationReply},
-                    activation_outputs(card_type, atr, atr_len));
+    return transact(t, valid && given(card_type) && given(atr) && given(atr_len),
+                    {cm, pm, std::move(data)}, Rules{.reply_capacity = kActivationReply},
+                    count_type_and_bytes(card_type, atr, atr_len));
 }
 
 // A T=0 (Pm "3") or T=1 (Pm "4") APDU: the length in two bytes, high byte first, then the APDU.
+// The reply: the response length, high byte first, then the response (data, SW1 SW2).
 int apdu(const Target& t, unsigned char cm, unsigned char pm, int apdu_len,
          const unsigned char* command, unsigned char* response, int* response_len) {
     const bool valid = apdu_len >= 0 && apdu_len <= kLargestApdu &&
-                       (apdu_len == 0 || command != nullptr) && response && response_len;
+                       given(command, static_cast<std::size_t>(apdu_len)) && given(response) &&
+                       given(response_len);
     const auto high = static_cast<std::uint8_t>(apdu_len >> 8);
     const auto low = static_cast<std::uint8_t>(apdu_len & 0xFF);
     const RequestData data = with_bytes({high, low}, command, static_cast<std::size_t>(apdu_len));
     return transact(t, valid, cm, pm, data, Rules{.reply_capacity = kApduReply},
-                    apdu_outputs(response, response_len));
+                    length_prefixed(response, response_len));
 }
 
 }  // namespace
@@ -80,7 +52,7 @@ extern "C" {
 VEMO_API int VEMO_STDCALL Vemo_AutoDetectContactICC(VemoHandle ComHandle, unsigned char UseAddr,
                                                     unsigned char MacAddr, unsigned char* Data,
                                                     char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'4', '0', {}}, Rules{},
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data), {'4', '0', {}}, Rules{},
                     copy_reply_data(Data));
 }
 

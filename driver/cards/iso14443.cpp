@@ -1,10 +1,7 @@
 // ISO 14443 Type A and Type B CPU cards: one description, the families differ only in their
 // command byte and in the reply buffer of their activation.
-#include <cstring>
-
 #include "../api.h"
-#include "../link/transaction.h"
-#include "reply_landing.h"
+#include "../link/reply_landing.h"
 
 using namespace vemo::link;
 
@@ -24,12 +21,13 @@ constexpr CpuFamily kTypeB{'H', 30};
 // Activate ('0') and ReadATR ('1'): the answer to activation with its length.
 int answer(const CpuFamily& f, const Target& t, std::uint8_t pm, unsigned char* data, int* length) {
     // The reply buffer bounds what can arrive, so the output's stated size always holds it.
-    return transact(t, true, {f.cm, pm, {}}, Rules{.reply_capacity = f.activation_capacity},
+    return transact(t, given(data) && given(length), {f.cm, pm, {}},
+                    Rules{.reply_capacity = f.activation_capacity},
                     copy_reply_data(data, f.activation_capacity, length));
 }
 
 int pps(const CpuFamily& f, const Target& t, const unsigned char* pps) {
-    return transact(t, true, f.cm, '2', with_bytes({}, pps, 2), Rules{});
+    return transact(t, given(pps), f.cm, '2', with_bytes({}, pps, 2), Rules{});
 }
 
 // The largest command that fits the 600-byte frame: STX, [ADDR], LENH, LENL, Cm, Pm, Link, two
@@ -40,20 +38,16 @@ int largest_apdu(bool addressed) {
 
 int apdu(const CpuFamily& f, const Target& t, unsigned char link, const unsigned char* command,
          int length, unsigned char* response, int* response_length) {
-    const bool ok = length >= 0 && length <= largest_apdu(t.use_addr != 0);
+    const bool ok = length >= 0 && length <= largest_apdu(t.use_addr != 0) &&
+                    given(command, static_cast<std::size_t>(length)) && given(response) &&
+                    given(response_length);
     const auto high = static_cast<std::uint8_t>((length >> 8) & 0xFF);
     const auto low = static_cast<std::uint8_t>(length & 0xFF);
     const RequestData data =
         with_bytes({link, high, low}, command, static_cast<std::size_t>(length));
     return transact(t, ok, f.cm, '3', data, Rules{.reply_capacity = kApduReplyCapacity},
-                    [response, response_length](const ReplyView& r) {
-                        // The unit's leading byte comes before the card's response.
-                        if (r.size < 1) return VEMO_ERR_BAD_LENGTH;
-                        std::memset(response, 0, 4);
-                        std::memcpy(response, r.data + 1, r.size - 1);
-                        *response_length = static_cast<int>(r.size - 1);
-                        return 0;
-                    });
+                    // The unit's leading byte comes before the card's response.
+                    copy_after_leading_byte(response, response_length));
 }
 
 int plain(const CpuFamily& f, const Target& t, std::uint8_t pm) {

@@ -2,14 +2,11 @@
 // ISO 15693 request flags (high data rate, and the address flag when the UID follows); a card's
 // own error code comes back as 256 + code.
 #include <algorithm>
-#include <cstring>
 
 #include "../api.h"
-#include "../link/transaction.h"
-#include "reply_landing.h"
+#include "../link/reply_landing.h"
 
 using namespace vemo::link;
-using vemo::cards::copy_reply_prefix;
 
 namespace {
 
@@ -44,21 +41,14 @@ RequestData request_data(std::uint8_t use_uid, const unsigned char* uid,
     };
 }
 
-int command(const Target& t, std::uint8_t pm, const RequestData& data,
-            const PositiveHandler& on_positive = {}, std::size_t capacity = 30) {
-    return transact(t, true, kCm, pm, data, family_rules(capacity), on_positive);
+// The UID a request carries when the card is addressed by it.
+bool uid_given(std::uint8_t use_uid, const unsigned char* uid) {
+    return !use_uid || given(uid, kUidSize);
 }
 
-// Block reads: all reply data but the last byte to `out` (at most `limit` bytes, first four
-// cleared), the last byte to `count`.
-PositiveHandler blocks_and_count(unsigned char* out, std::size_t limit, unsigned char* count) {
-    return [out, limit, count](const ReplyView& r) {
-        if (r.size < 1 || r.size - 1 > limit) return VEMO_ERR_BAD_LENGTH;
-        std::memset(out, 0, 4);
-        std::memcpy(out, r.data, r.size - 1);
-        *count = r.data[r.size - 1];
-        return 0;
-    };
+int command(const Target& t, bool inputs_valid, std::uint8_t pm, const RequestData& data,
+            const PositiveHandler& on_positive = {}, std::size_t capacity = 30) {
+    return transact(t, inputs_valid, kCm, pm, data, family_rules(capacity), on_positive);
 }
 
 }  // namespace
@@ -67,7 +57,8 @@ extern "C" {
 
 VEMO_API int VEMO_STDCALL Vemo_15693GetUid(VemoHandle ComHandle, unsigned char* Uid,
                                            char* CommRecord) {
-    return command(target(ComHandle, CommRecord), '0', {}, copy_reply_prefix(Uid, kUidSize));
+    return command(target(ComHandle, CommRecord), given(Uid), '0', {},
+                   copy_reply_prefix(Uid, kUidSize));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693ReadData(VemoHandle ComHandle, unsigned char UseUid,
@@ -76,8 +67,9 @@ VEMO_API int VEMO_STDCALL Vemo_15693ReadData(VemoHandle ComHandle, unsigned char
                                              unsigned char* Count, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
     const std::size_t limit = std::max<std::size_t>(4, kBlockSize * BlockCount);
-    return command(t, '1', request_data(UseUid, Uid, {StartBlock, BlockCount}),
-                   blocks_and_count(Data, limit, Count), kBlockReadCapacity);
+    return command(t, uid_given(UseUid, Uid) && given(Data) && given(Count), '1',
+                   request_data(UseUid, Uid, {StartBlock, BlockCount}),
+                   copy_data_then_count(Data, limit, Count), kBlockReadCapacity);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693WriteData(VemoHandle ComHandle, unsigned char UseUid,
@@ -87,24 +79,23 @@ VEMO_API int VEMO_STDCALL Vemo_15693WriteData(VemoHandle ComHandle, unsigned cha
     const Target t = target(ComHandle, CommRecord);
     const RequestData data =
         request_data(UseUid, Uid, {StartBlock, BlockCount}, Data, kBlockSize * BlockCount);
-    return command(t, '2', data, [Count](const ReplyView& r) {
-        if (r.size < 1) return VEMO_ERR_BAD_LENGTH;
-        *Count = r.data[0];
-        return 0;
-    });
+    const bool valid =
+        uid_given(UseUid, Uid) && given(Data, kBlockSize * BlockCount) && given(Count);
+    return command(t, valid, '2', data, store_first(Count));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693ChooseCard(VemoHandle ComHandle, unsigned char UseUid,
                                                const unsigned char* Uid, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '3', request_data(UseUid, Uid));
+    return command(t, uid_given(UseUid, Uid), '3', request_data(UseUid, Uid));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693GetMessage(VemoHandle ComHandle, unsigned char UseUid,
                                                const unsigned char* Uid, unsigned char* Info,
                                                char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '4', request_data(UseUid, Uid), copy_reply_prefix(Info, kInfoSize));
+    return command(t, uid_given(UseUid, Uid) && given(Info), '4', request_data(UseUid, Uid),
+                   copy_reply_prefix(Info, kInfoSize));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693ReadSafeBit(VemoHandle ComHandle, unsigned char UseUid,
@@ -114,41 +105,42 @@ VEMO_API int VEMO_STDCALL Vemo_15693ReadSafeBit(VemoHandle ComHandle, unsigned c
     const Target t = target(ComHandle, CommRecord);
     // One security status byte per block.
     const std::size_t limit = std::max<std::size_t>(4, BlockCount);
-    return command(t, '5', request_data(UseUid, Uid, {StartBlock, BlockCount}),
-                   blocks_and_count(Data, limit, Count), kBlockReadCapacity);
+    return command(t, uid_given(UseUid, Uid) && given(Count) && given(Data), '5',
+                   request_data(UseUid, Uid, {StartBlock, BlockCount}),
+                   copy_data_then_count(Data, limit, Count), kBlockReadCapacity);
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693WriteDSFID(VemoHandle ComHandle, unsigned char UseUid,
                                                const unsigned char* Uid, unsigned char Dsfid,
                                                char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '6', request_data(UseUid, Uid, {Dsfid}));
+    return command(t, uid_given(UseUid, Uid), '6', request_data(UseUid, Uid, {Dsfid}));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693WriteAFI(VemoHandle ComHandle, unsigned char UseUid,
                                              const unsigned char* Uid, unsigned char Afi,
                                              char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '7', request_data(UseUid, Uid, {Afi}));
+    return command(t, uid_given(UseUid, Uid), '7', request_data(UseUid, Uid, {Afi}));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693LockBlock(VemoHandle ComHandle, unsigned char UseUid,
                                               const unsigned char* Uid, unsigned char Block,
                                               char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, ':', request_data(UseUid, Uid, {Block}));
+    return command(t, uid_given(UseUid, Uid), ':', request_data(UseUid, Uid, {Block}));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693LockAFI(VemoHandle ComHandle, unsigned char UseUid,
                                             const unsigned char* Uid, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, ';', request_data(UseUid, Uid));
+    return command(t, uid_given(UseUid, Uid), ';', request_data(UseUid, Uid));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_15693LockDSFID(VemoHandle ComHandle, unsigned char UseUid,
                                               const unsigned char* Uid, char* CommRecord) {
     const Target t = target(ComHandle, CommRecord);
-    return command(t, '<', request_data(UseUid, Uid));
+    return command(t, uid_given(UseUid, Uid), '<', request_data(UseUid, Uid));
 }
 
 }  // extern "C"

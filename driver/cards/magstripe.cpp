@@ -1,9 +1,7 @@
 // The magnetic stripe: decoded and raw reads of the unit's track buffer, and its clearing.  The
 // track data (a status/length header per track, then the fields) is handed over unchanged.
-#include <cstring>
-
 #include "../api.h"
-#include "../link/transaction.h"
+#include "../link/reply_landing.h"
 
 using namespace vemo::link;
 
@@ -16,9 +14,9 @@ constexpr std::size_t kTrackReply = 300;
 // of its data.
 int read_tracks(const Target& t, unsigned char cm, unsigned char track, int* data_len,
                 unsigned char* data) {
-    const bool valid = in_range(track, '0', '6') && data_len && data;
+    const bool valid = in_range(track, '0', '6') && given(data_len) && given(data);
     return transact(t, valid, {cm, track, {}}, Rules{.reply_capacity = kTrackReply},
-                    copy_reply_data(data, kAnySize, data_len), [=] { std::memset(data, 0, 4); });
+                    copy_reply_data(data, kAnySize, data_len), clear_head(data));
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 // Mifare One S50 / S70 and Mifare UltraLight.  The S50 and S70 families are one description
 // with their command byte and their sector limit as parameters; the unit runs the card protocol.
-#include <cstring>
-
 #include "../api.h"
-#include "../link/transaction.h"
-#include "reply_landing.h"
+#include "../link/reply_landing.h"
 
 using namespace vemo::link;
 
@@ -62,39 +59,42 @@ int detect(const Classic& f, const Target& t) {
 }
 
 int card_id(const Classic& f, const Target& t, unsigned char* id) {
-    return transact(t, true, {f.cm, '1', {}}, Rules{}, copy_reply_data(id, kCardIdMax));
+    return transact(t, given(id), {f.cm, '1', {}}, Rules{}, copy_reply_data(id, kCardIdMax));
 }
 
 int load_key(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t key_type,
              const unsigned char* key) {
-    return transact(t, f.key_ok(sector, key_type), f.cm, '2',
+    return transact(t, f.key_ok(sector, key_type) && given(key), f.cm, '2',
                     with_bytes({sector, key_type}, key, 6), Rules{});
 }
 
 int read_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
                unsigned char* out) {
-    return transact(t, f.block_ok(sector, block), {f.cm, '3', {Classic::absolute(sector, block)}},
-                    Rules{}, copy_reply_data(out, kBlockSize));
+    return transact(t, f.block_ok(sector, block) && given(out),
+                    {f.cm, '3', {Classic::absolute(sector, block)}}, Rules{},
+                    copy_reply_data(out, kBlockSize));
 }
 
 int write_block(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
                 const unsigned char* in) {
     const std::uint8_t a = Classic::absolute(sector, block);
-    return transact(t, f.block_ok(sector, block), f.cm, '4', with_bytes({a}, in, kBlockSize),
-                    Rules{});
+    return transact(t, f.block_ok(sector, block) && given(in), f.cm, '4',
+                    with_bytes({a}, in, kBlockSize), Rules{});
 }
 
 int init_value(const Classic& f, const Target& t, std::uint8_t sector, std::uint8_t block,
                const unsigned char* value) {
     const std::uint8_t a = Classic::absolute(sector, block);
-    return transact(t, f.block_ok(sector, block), f.cm, '5', value_request(a, value), Rules{});
+    return transact(t, f.block_ok(sector, block) && given(value), f.cm, '5',
+                    value_request(a, value), Rules{});
 }
 
 // Increment ('6') and decrement ('7'): the 4 value bytes go as the caller gave them.
 int change_value(const Classic& f, const Target& t, std::uint8_t pm, std::uint8_t sector,
                  std::uint8_t block, const unsigned char* value) {
     const std::uint8_t a = Classic::absolute(sector, block);
-    return transact(t, f.block_ok(sector, block), f.cm, pm, with_bytes({a}, value, 4), Rules{});
+    return transact(t, f.block_ok(sector, block) && given(value), f.cm, pm,
+                    with_bytes({a}, value, 4), Rules{});
 }
 
 int halt(const Classic& f, const Target& t) {
@@ -104,17 +104,14 @@ int halt(const Classic& f, const Target& t) {
 // The unit's EEPROM.  A read does not clear the output; more bytes than asked is -109.
 int eeprom_read(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low,
                 std::uint8_t length, unsigned char* out) {
-    return transact(t, true, {f.cm, '9', {high, low, length}}, Rules{},
-                    [out, length](const ReplyView& r) {
-                        if (r.size > length) return VEMO_ERR_BAD_LENGTH;
-                        if (r.size) std::memcpy(out, r.data, r.size);
-                        return 0;
-                    });
+    return transact(t, given(out, length), {f.cm, '9', {high, low, length}}, Rules{},
+                    copy_reply_data_uncleared(out, length));
 }
 
 int eeprom_write(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low,
                  std::uint8_t length, const unsigned char* in) {
-    return transact(t, true, f.cm, ':', with_bytes({high, low, length}, in, length), Rules{});
+    return transact(t, given(in, length), f.cm, ':', with_bytes({high, low, length}, in, length),
+                    Rules{});
 }
 
 int import_key(const Classic& f, const Target& t, std::uint8_t high, std::uint8_t low) {
@@ -299,21 +296,21 @@ VEMO_API int VEMO_STDCALL Vemo_ULDetectCard(VemoHandle ComHandle, unsigned char 
 VEMO_API int VEMO_STDCALL Vemo_ULGetCardID(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char* CardID,
                                            char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'=', '1', {}}, Rules{},
-                    copy_reply_data(CardID, kCardIdMax));
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(CardID), {'=', '1', {}},
+                    Rules{}, copy_reply_data(CardID, kCardIdMax));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_ULReadBlock(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char Page,
                                            unsigned char* Data, char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15, {'=', '2', {Page}},
-                    Rules{}, copy_reply_data(Data, kBlockSize));
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15 && given(Data),
+                    {'=', '2', {Page}}, Rules{}, copy_reply_data(Data, kBlockSize));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_ULWriteBlock(VemoHandle ComHandle, unsigned char UseAddr,
                                             unsigned char MacAddr, unsigned char Page,
                                             const unsigned char* Data, char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15, '=', '3',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Page <= 15 && given(Data), '=', '3',
                     with_bytes({Page}, Data, kBlockSize), Rules{});
 }
 

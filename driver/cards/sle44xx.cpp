@@ -1,7 +1,7 @@
 // SLE4442 (Cm 'C') and SLE4428 (Cm 'D') memory cards at the contact station.  The unit does the
 // chip protocol; each export packs one request and hands back what the unit answers.
 #include "../api.h"
-#include "memory_reply.h"
+#include "memory_request.h"
 
 using namespace vemo::link;
 using namespace vemo::cards;
@@ -28,7 +28,7 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4442Reset(VemoHandle ComHandle, unsigned char 
 VEMO_API int VEMO_STDCALL Vemo_SLE4442VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* Psc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr, kSle4442, '1',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Psc), kSle4442, '1',
                     with_bytes({}, Psc, 3), kShort);
 }
 
@@ -43,14 +43,14 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4442Read(VemoHandle ComHandle, unsigned char U
 VEMO_API int VEMO_STDCALL Vemo_SLE4442ReadProtectBit(VemoHandle ComHandle, unsigned char UseAddr,
                                                      unsigned char MacAddr, unsigned char* Data,
                                                      char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Data != nullptr, {kSle4442, '3', {}},
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data), {kSle4442, '3', {}},
                     kCardData, copy_fixed(Data, 32));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_SLE4442ReadSafety(VemoHandle ComHandle, unsigned char UseAddr,
                                                  unsigned char MacAddr, unsigned char* Data,
                                                  char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Data != nullptr, {kSle4442, '4', {}},
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data), {kSle4442, '4', {}},
                     kCardData, copy_fixed(Data, 4));
 }
 
@@ -73,7 +73,7 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4442WriteProtectBit(VemoHandle ComHandle, unsi
 VEMO_API int VEMO_STDCALL Vemo_SLE4442ChangePWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* NewPsc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, NewPsc != nullptr, kSle4442, '7',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(NewPsc), kSle4442, '7',
                     with_bytes({}, NewPsc, 3), kShort);
 }
 
@@ -87,7 +87,7 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4428Reset(VemoHandle ComHandle, unsigned char 
 VEMO_API int VEMO_STDCALL Vemo_SLE4428VerifyPWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* Psc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, Psc != nullptr, kSle4428, '1',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Psc), kSle4428, '1',
                     with_bytes({}, Psc, 2), kShort);
 }
 
@@ -129,7 +129,7 @@ VEMO_API int VEMO_STDCALL Vemo_SLE4428WriteProtectBit(VemoHandle ComHandle, unsi
 VEMO_API int VEMO_STDCALL Vemo_SLE4428ChangePWD(VemoHandle ComHandle, unsigned char UseAddr,
                                                 unsigned char MacAddr, const unsigned char* NewPsc,
                                                 char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, NewPsc != nullptr, kSle4428, '6',
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(NewPsc), kSle4428, '6',
                     with_bytes({}, NewPsc, 2), kShort);
 }
 

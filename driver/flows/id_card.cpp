@@ -10,8 +10,8 @@ extern "C" {
 
 VEMO_API int VEMO_STDCALL Vemo_GetIdCardNo(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, char* IdNo, char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, IdNo != nullptr, {'H', '0', {}},
-                    Rules{}, [IdNo](const ReplyView& r) {
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(IdNo), {'H', '0', {}}, Rules{},
+                    [IdNo](const ReplyView& r) {
                         if (r.size < 4) return VEMO_ERR_BAD_LENGTH;
                         const unsigned long number = static_cast<unsigned long>(r.data[0]) << 24 |
                                                      static_cast<unsigned long>(r.data[1]) << 16 |

@@ -60,7 +60,10 @@ const ReceiveRules& probe_rules(bool addressed) {
 int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_t* frame,
                   std::size_t capacity, std::size_t* frame_len, Record& rec) {
     const std::size_t ack_len = addressed ? 2 : 1;
-    if (port == nullptr || !port->wait_for(ack_len, r.ack_limit_ms)) return r.ack_timeout;
+    // A port that went away answers every wait at once with the phase's read failure.
+    if (port == nullptr) return r.ack_timeout;
+    if (const WaitResult w = port->wait_for(ack_len, r.ack_limit_ms); w != WaitResult::Arrived)
+        return w == WaitResult::Gone ? r.ack_read_failure : r.ack_timeout;
     std::uint8_t ack[2] = {0, 0};
     if (port->read_block(ack, ack_len) != 0) return r.ack_read_failure;
     rec.append("RX: ", ack, ack_len);
@@ -73,7 +76,8 @@ int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::
     if (r.enq_write_checked && written != 0) return written;
     rec.append("TX: ", enq, ack_len);
 
-    if (!port->wait_for(4, r.head_limit_ms)) return r.head_timeout;
+    if (const WaitResult w = port->wait_for(4, r.head_limit_ms); w != WaitResult::Arrived)
+        return w == WaitResult::Gone ? r.head_read_failure : r.head_timeout;
     const std::size_t head_len = addressed ? 4 : 3;
     if (capacity < head_len + 5) return r.length_error;
     if (port->read_block(frame, head_len) != 0) return r.head_read_failure;
@@ -88,7 +92,10 @@ int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::
         rec.append("RX: ", frame, head_len);
         return r.length_error;
     }
-    if (!port->wait_for(len + 2, r.body_limit_ms)) {
+    if (const WaitResult w = port->wait_for(len + 2, r.body_limit_ms, true);
+        w != WaitResult::Arrived) {
+        // The body's read failure is the read's own code.
+        if (w == WaitResult::Gone) return VEMO_ERR_READ;
         if (r.record_head_on_body_timeout) rec.append("RX: ", frame, head_len);
         return r.body_timeout;
     }

@@ -1,4 +1,4 @@
-// Port exports: open, open at a speed, close.
+// Port exports: open, open at a speed, close, the reason of the last failed open.
 #include "../api.h"
 #include "port_registry.h"
 
@@ -16,6 +16,10 @@ VEMO_API VemoHandle VEMO_STDCALL Vemo_CommOpenWithBaud(const char* Port, unsigne
 
 VEMO_API int VEMO_STDCALL Vemo_CommClose(VemoHandle ComHandle) {
     return close_port(ComHandle);
+}
+
+VEMO_API int VEMO_STDCALL Vemo_CommLastOpenError(void) {
+    return last_open_failure();
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "port_registry.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "../api.h"
@@ -26,7 +27,18 @@ void* next_handle(OpenPort& s) {
     return reinterpret_cast<void*>((s.generation << 4) | 0x5);
 }
 
+std::atomic<int> g_last_open_failure{VEMO_OPEN_NO_FAILURE};
+
+void* failed(int why) {
+    g_last_open_failure.store(why);
+    return nullptr;
+}
+
 }  // namespace
+
+int last_open_failure() {
+    return g_last_open_failure.load();
+}
 
 std::recursive_mutex& command_lock() {
     static std::recursive_mutex m;
@@ -38,9 +50,10 @@ void* open_port(const char* name, unsigned baud) {
     OpenPort& s = state();
     if (s.port) return s.handle;
     const auto path = device_path_for(name);
-    if (!path) return nullptr;
-    s.port = SerialPort::open(*path, baud);
-    if (!s.port) return nullptr;
+    if (!path) return failed(VEMO_OPEN_BAD_NAME);
+    int why = VEMO_OPEN_NO_FAILURE;
+    s.port = SerialPort::open(*path, baud, why);
+    if (!s.port) return failed(why);
     s.handle = next_handle(s);
     return s.handle;
 }

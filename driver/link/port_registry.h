@@ -16,6 +16,9 @@ std::recursive_mutex& command_lock();
 // device path, a speed the port does not support, a device that refuses.
 void* open_port(const char* name, unsigned baud);
 
+// The reason of the last failed open in this process (VEMO_OPEN_*), 0 while none failed.
+int last_open_failure();
+
 // 0 closed; -101 NULL handle; -202 the system refused, or `handle` was not the open port (the
 // library is marked closed either way and the port it had open is closed, never leaked).
 int close_port(void* handle);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,7 +45,26 @@ void sleep_us(std::uint64_t us) {
     }
 }
 
-// Raw 8N1, no flow control, reads return at once (our waits do the timing).
+// The calling thread's timer slack made as small as the system allows while a wait runs, so a
+// sleep timed to a byte's arrival ends on time (the default lets it overrun by 50 µs); the
+// caller's own slack comes back afterwards.
+class PreciseSleeps {
+  public:
+    PreciseSleeps() : saved_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+        if (saved_ > 1) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    }
+    ~PreciseSleeps() {
+        if (saved_ > 1) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(saved_), 0, 0, 0);
+    }
+    PreciseSleeps(const PreciseSleeps&) = delete;
+    PreciseSleeps& operator=(const PreciseSleeps&) = delete;
+
+  private:
+    int saved_;
+};
+
+// Raw 8N1, no flow control.  The descriptor is non-blocking, so reads return at once (our waits
+// do the timing); VMIN is the number of queued bytes that wakes a poll() for input.
 bool set_line_mode(int fd, unsigned baud) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) return false;
@@ -52,7 +72,7 @@ bool set_line_mode(int fd, unsigned baud) {
     tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     const speed_t speed = speed_constant(baud);
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
@@ -73,14 +93,27 @@ bool is_supported_baud(unsigned baud) {
     return speed_constant(baud) != B0;
 }
 
-std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud) {
-    if (!is_supported_baud(baud)) return nullptr;
+std::unique_ptr<SerialPort> SerialPort::open(const std::string& path, unsigned baud, int& why) {
+    if (!is_supported_baud(baud)) {
+        why = VEMO_OPEN_BAD_SPEED;
+        return nullptr;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    const bool usable = isatty(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                        ioctl(fd, TIOCEXCL) == 0 && set_line_mode(fd, baud) &&
-                        raise_modem_lines(fd);
-    if (!usable) {
+    if (fd < 0) {
+        const int e = errno;
+        why = e == EACCES || e == EPERM                  ? VEMO_OPEN_NO_PERMISSION
+              : e == ENOENT || e == ENODEV || e == ENXIO ? VEMO_OPEN_NO_DEVICE
+              : e == EBUSY                               ? VEMO_OPEN_BUSY
+                                                         : VEMO_OPEN_OTHER;
+        return nullptr;
+    }
+    why = !isatty(fd)                         ? VEMO_OPEN_NOT_SERIAL
+          : flock(fd, LOCK_EX | LOCK_NB) != 0 ? VEMO_OPEN_BUSY
+          : ioctl(fd, TIOCEXCL) != 0          ? VEMO_OPEN_OTHER
+          : !set_line_mode(fd, baud)          ? VEMO_OPEN_SETTINGS
+          : !raise_modem_lines(fd)            ? VEMO_OPEN_SETTINGS
+                                              : VEMO_OPEN_NO_FAILURE;
+    if (why != VEMO_OPEN_NO_FAILURE) {
         ::close(fd);
         return nullptr;
     }
@@ -102,27 +135,59 @@ bool SerialPort::close() {
     return rc == 0 || errno == EINTR;
 }
 
+bool SerialPort::poll_for(short events, int timeout_ms) const {
+    if (gone_ || fd_ < 0) return false;
+    pollfd p{fd_, events, 0};
+    const int rc = poll(&p, 1, timeout_ms);
+    if (rc < 0) {
+        if (errno != EINTR && errno != EAGAIN) gone_ = true;
+        return false;
+    }
+    // A device that went away reports a hang-up or an error at once, and for ever after.
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        gone_ = true;
+        return false;
+    }
+    return (p.revents & events) != 0;
+}
+
+void SerialPort::set_wake_count(std::size_t count) const {
+    count = std::clamp<std::size_t>(count, 1, 255);
+    if (count == wake_count_) return;
+    termios tio{};
+    if (tcgetattr(fd_, &tio) != 0) return;
+    tio.c_cc[VMIN] = static_cast<cc_t>(count);
+    if (tcsetattr(fd_, TCSANOW, &tio) == 0) wake_count_ = count;
+}
+
 bool SerialPort::wait_writable(std::uint32_t limit_ms) const {
-    pollfd p{fd_, POLLOUT, 0};
-    return poll(&p, 1, static_cast<int>(limit_ms)) > 0 && (p.revents & POLLOUT);
+    return poll_for(POLLOUT, static_cast<int>(limit_ms));
 }
 
 bool SerialPort::wait_readable(std::uint32_t limit_ms) const {
-    pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, static_cast<int>(limit_ms)) > 0 && (p.revents & POLLIN);
+    set_wake_count(1);
+    return poll_for(POLLIN, static_cast<int>(limit_ms));
 }
+
+namespace {
+// Errors that mean the device is no longer there.
+bool device_lost(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
+}
+}  // namespace
 
 int SerialPort::write_byte(std::uint8_t byte) {
     // The count written is not compared: only a failing call is an error.
-    if (fd_ < 0) return VEMO_ERR_WRITE;
+    if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
     const ssize_t n = ::write(fd_, &byte, 1);
+    if (n < 0 && device_lost(errno)) gone_ = true;
     if (n < 0 && errno == EAGAIN && wait_writable(timeouts_.write_total_constant))
         return ::write(fd_, &byte, 1) < 0 ? VEMO_ERR_WRITE : 0;
     return n < 0 ? VEMO_ERR_WRITE : 0;
 }
 
 int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return VEMO_ERR_WRITE;
+    if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
     const std::uint32_t limit = timeouts_.write_total_constant +
                                 timeouts_.write_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -133,7 +198,10 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
             done += static_cast<std::size_t>(w);
             continue;
         }
-        if (w < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_WRITE;
+        if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            if (device_lost(errno)) gone_ = true;
+            return VEMO_ERR_WRITE;
+        }
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
     }
@@ -141,7 +209,7 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
 }
 
 int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
-    if (fd_ < 0) return VEMO_ERR_READ;
+    if (fd_ < 0 || gone_) return VEMO_ERR_READ;
     const std::uint32_t limit = timeouts_.read_total_constant +
                                 timeouts_.read_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -151,6 +219,11 @@ int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
         if (r > 0) {
             done += static_cast<std::size_t>(r);
             continue;
+        }
+        // End of file on a terminal (VMIN is never 0 here) means the other end has gone.
+        if (r == 0 || (r < 0 && device_lost(errno))) {
+            gone_ = true;
+            return VEMO_ERR_READ;
         }
         if (r < 0 && errno != EAGAIN && errno != EINTR) return VEMO_ERR_READ;
         const std::uint32_t elapsed = elapsed_since(start);
@@ -175,44 +248,56 @@ void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
-bool SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms) const {
+WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing) const {
     const std::uint32_t start = tick_ms();
     // Time of one character on the line (start, 8 data and stop bits).
     const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
-    constexpr std::uint64_t kLongestStallSleepUs = 10'000;
+    constexpr std::size_t kLargestWakeCount = 255;  // what VMIN can count
+    // So few bytes that waking once for all of them beats waking for the first and sleeping.
+    constexpr std::size_t kSmallCount = 4;
+    constexpr std::uint64_t kLongestStallSleepUs = 100'000;
     std::size_t last_have = 0;
     std::uint64_t stall_us = 0;
     for (;;) {
+        if (gone_ || fd_ < 0) return WaitResult::Gone;
         const std::size_t have = bytes_waiting();
         if (have >= count) break;
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed > limit_ms) break;
         // One millisecond past the limit, so the loop sees the limit exceeded.
         const std::uint32_t remaining_ms = limit_ms - elapsed + 1;
-        if (have == 0 && fd_ >= 0) {
-            pollfd p{fd_, POLLIN, 0};
-            const int rc = poll(&p, 1, static_cast<int>(remaining_ms));
-            // A hung-up or failed device answers poll at once; sleep instead of spinning.
-            if (rc > 0 && !(p.revents & POLLIN)) sleep_us(std::uint64_t{remaining_ms} * 1000);
+        const std::uint64_t remaining_us = std::uint64_t{remaining_ms} * 1000;
+        // Bytes are on their way: more came since the last look, or the wait began in the
+        // middle of a frame the unit is sending.
+        const bool moving = have > last_have || (flowing && last_have == 0 && have == 0);
+        last_have = have;
+        const std::uint64_t rest_us = (count - have) * char_us;
+        if (moving && rest_us > char_us) {
+            // The bytes are coming at the line speed: sleep through them until shortly before
+            // the last one is due, instead of waking for each one; poll() below then wakes as
+            // it comes.
+            const PreciseSleeps precise;
+            sleep_us(std::min(rest_us - char_us / 2 - char_us / 4, remaining_us));
+            stall_us = 0;
             continue;
         }
-        // Some bytes but not enough (poll would return at once): sleep until shortly before the
-        // last one should have come, then look again at a fraction of a character, so little
-        // time is lost past its arrival.  While nothing more comes the sleeps double, so a unit
-        // that stalls mid-reply costs no processor time.
-        const std::size_t missing = count - have;
-        std::uint64_t us = missing > 1 ? (missing - 1) * char_us + char_us / 2 : char_us / 8;
-        if (have == last_have) {
-            stall_us = stall_us ? std::min(stall_us * 2, kLongestStallSleepUs) : us;
-            us = std::max(us, stall_us);
-        } else {
-            stall_us = 0;
+        if (have < kLargestWakeCount) {
+            // poll() wakes on the first byte (then the sleep above takes over), or only when all
+            // `count` are queued (the line's VMIN), on a hang-up, or at the limit: no time is
+            // lost past the arrival, and a silent or stalled unit costs nothing.
+            set_wake_count(have == 0 && count > kSmallCount ? 1
+                                                            : std::min(count, kLargestWakeCount));
+            poll_for(POLLIN, static_cast<int>(remaining_ms));
+            continue;
         }
-        last_have = have;
-        us = std::clamp<std::uint64_t>(us, 20, std::uint64_t{remaining_ms} * 1000);
-        sleep_us(us);
+        // Stalled with more bytes queued than VMIN can count: sleeps that double while nothing
+        // more comes.
+        stall_us =
+            std::clamp<std::uint64_t>(stall_us ? stall_us * 2 : char_us, 20, kLongestStallSleepUs);
+        sleep_us(std::min(stall_us, remaining_us));
     }
-    return elapsed_since(start) <= limit_ms;
+    if (gone_) return WaitResult::Gone;
+    return elapsed_since(start) <= limit_ms ? WaitResult::Arrived : WaitResult::TimedOut;
 }
 
 }  // namespace vemo::link

@@ -17,12 +17,20 @@ struct PortTimeouts {
     std::uint32_t write_total_constant = 400;
 };
 
+// How a wait for bytes ended.
+enum class WaitResult {
+    Arrived,   // the bytes are queued
+    TimedOut,  // the limit passed first
+    Gone,      // the device went away (hang-up, error, end of file): no byte will come
+};
+
 class SerialPort {
   public:
     // Opens `path` exclusively (O_NOCTTY, TIOCEXCL and a non-blocking flock, so another process is
     // refused too) and sets it raw 8N1 at `baud` without flow control, then purges both queues.
-    // NULL when `baud` is not a supported speed (nothing is opened then) or the device refuses.
-    static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud);
+    // NULL when `baud` is not a supported speed (nothing is opened then) or the device refuses;
+    // `why` receives the reason, one of the VEMO_OPEN_* codes.
+    static std::unique_ptr<SerialPort> open(const std::string& path, unsigned baud, int& why);
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -37,20 +45,34 @@ class SerialPort {
     void purge_input();
     void purge_output();
 
-    // Waits until at least `count` bytes are queued.  Returns false (timed out) when, read once
-    // more after the wait, more than `limit_ms` have elapsed, even if the bytes came at the last
-    // moment.  Never spins: poll() while nothing has come, then sleeps sized to the missing bytes
-    // at the line speed.
-    bool wait_for(std::size_t count, std::uint32_t limit_ms) const;
+    // Waits until at least `count` bytes are queued.  TimedOut when, read once more after the
+    // wait, more than `limit_ms` have elapsed, even if the bytes came at the last moment.
+    // Never spins and wakes on arrival: poll() for the first byte, a sleep through most of the
+    // bytes still coming at the line speed, then poll() with the line's VMIN set to `count`, so
+    // the line discipline wakes it as the last byte comes.
+    // Gone at once when the device has gone away (a USB adapter pulled out, the other end of a
+    // pseudo-terminal closed), and at once for every later wait, read and write on this port.
+    // `flowing`: the wait begins in the middle of a frame the unit is sending, so its bytes
+    // are on their way even if none is queued yet.
+    WaitResult wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing = false) const;
+
+    // The device went away; only closing and opening again recovers.
+    bool gone() const { return gone_; }
 
   private:
     SerialPort(int fd, unsigned baud) : fd_(fd), baud_(baud) {}
     bool wait_writable(std::uint32_t limit_ms) const;
     bool wait_readable(std::uint32_t limit_ms) const;
+    // poll() for `events`: true when they are reported; a hang-up or error marks the port gone.
+    bool poll_for(short events, int timeout_ms) const;
+    // The number of queued bytes that wakes a poll() for input (the line's VMIN, 1..255).
+    void set_wake_count(std::size_t count) const;
 
     int fd_ = -1;
     unsigned baud_ = 9600;
     PortTimeouts timeouts_;
+    mutable bool gone_ = false;
+    mutable std::size_t wake_count_ = 1;
 };
 
 // Line speeds the port accepts.

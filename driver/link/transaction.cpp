@@ -82,7 +82,7 @@ int transact(const Target& target, bool inputs_valid, std::uint8_t cm, std::uint
         const std::size_t text_at = addressed ? 4 : 3;
         const std::size_t text_len = rc == 0 ? reply_len - text_at - 2 : 0;
         if (rc == 0 && text_len < 3) rc = receive_rules.length_error;
-        if (rc != 0) return rules.receive_failure_is_minus_one ? kPlainFailure : rc;
+        if (rc != 0) return rules.receive_failure_reported_as_plain ? kPlainFailure : rc;
 
         if (on_received) on_received();
         const std::uint8_t* text = reply.data() + text_at;

@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "../api.h"
@@ -49,8 +47,10 @@ struct Rules {
     std::size_t reply_capacity = 30;  // the whole reply frame, STX to BCC
     ReceiveKind receive = ReceiveKind::Command;
     StatusRule status = StatusRule::Standard;
-    bool never_addressed = false;               // frames without address whatever UseAddr says
-    bool receive_failure_is_minus_one = false;  // any exchange failure reported as -1
+    bool never_addressed = false;  // frames without address whatever UseAddr says
+    // Every failure to receive the reply (time-outs, bad head, length, BCC, read failures) is
+    // reported as the one plain code -1, without telling which.
+    bool receive_failure_reported_as_plain = false;
 };
 
 // Called on a positive reply with the echo checked; returns the command's result.
@@ -103,21 +103,10 @@ inline bool in_range(unsigned char v, unsigned char lo, unsigned char hi) {
     return v >= lo && v <= hi;
 }
 
-// No limit on an output: the reply buffer bounds what can arrive.
-inline constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
-
-// The usual output rule: the first four bytes of `out` cleared, then all reply data copied.  A
-// reply with more data than `limit` (the output's stated size) is refused with -109 and nothing
-// is written; `length`, when given, receives the number of bytes copied.
-inline PositiveHandler copy_reply_data(std::uint8_t* out, std::size_t limit = kAnySize,
-                                       int* length = nullptr) {
-    return [out, limit, length](const ReplyView& r) {
-        if (r.size > limit) return VEMO_ERR_BAD_LENGTH;
-        std::memset(out, 0, 4);
-        if (r.size) std::memcpy(out, r.data, r.size);
-        if (length) *length = static_cast<int>(r.size);
-        return 0;
-    };
+// A pointer the command reads or writes `n` bytes through must be given: a NULL buffer that
+// the command needs is an argument error (-201), found before anything is sent.
+inline bool given(const void* p, std::size_t n = 1) {
+    return n == 0 || p != nullptr;
 }
 
 }  // namespace vemo::link

@@ -4,8 +4,8 @@
 
 #include "../api.h"
 #include "../link/record.h"
+#include "../link/reply_landing.h"
 #include "../link/serial_port.h"
-#include "../link/transaction.h"
 
 using namespace vemo::link;
 
@@ -25,8 +25,9 @@ extern "C" {
 VEMO_API int VEMO_STDCALL Vemo_Reset(VemoHandle ComHandle, unsigned char UseAddr,
                                      unsigned char MacAddr, unsigned char Pm, unsigned char* Data,
                                      char* CommRecord) {
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, in_range(Pm, '0', '4'),
-                    {'0', Pm, {}}, Rules{}, copy_reply_data(Data));
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord},
+                    in_range(Pm, '0', '4') && given(Data), {'0', Pm, {}}, Rules{},
+                    copy_reply_data(Data));
 }
 
 VEMO_API int VEMO_STDCALL Vemo_EnterCard(VemoHandle ComHandle, unsigned char UseAddr,
@@ -58,7 +59,7 @@ VEMO_API int VEMO_STDCALL Vemo_AutoTestMachine(VemoHandle ComHandle, unsigned ch
                                                char* CommRecord) {
     const Rules probe{.receive = ReceiveKind::Probe, .status = StatusRule::Probe};
     const unsigned char pm = UseAddr ? '0' : '4';
-    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, true, {'0', pm, {}}, probe,
+    return transact({ComHandle, UseAddr, MacAddr, CommRecord}, given(Data), {'0', pm, {}}, probe,
                     copy_reply_data(Data));
 }
 
@@ -71,7 +72,9 @@ VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
     };
     const auto answer = [](SerialPort* port, bool addressed, Record& record) {
         const std::size_t n = addressed ? 2 : 1;
-        if (port == nullptr || !port->wait_for(1, 100)) return VEMO_ERR_EOT_TIMEOUT;
+        if (port == nullptr) return VEMO_ERR_EOT_TIMEOUT;
+        if (const WaitResult w = port->wait_for(1, 100); w != WaitResult::Arrived)
+            return w == WaitResult::Gone ? VEMO_ERR_READ : VEMO_ERR_EOT_TIMEOUT;
         std::uint8_t bytes[2] = {0, 0};
         if (const int rc = port->read_block(bytes, n); rc != 0) return rc;
         record.append("RX: ", bytes, n);
@@ -82,6 +85,7 @@ VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
 
 VEMO_API int VEMO_STDCALL Vemo_GetSysVersion(VemoHandle ComHandle, char* Version) {
     if (ComHandle == nullptr) return VEMO_ERR_NO_PORT;
+    if (!given(Version)) return VEMO_ERR_PARAM;
     std::memcpy(Version, kLibraryVersion, sizeof kLibraryVersion);
     return 0;
 }

@@ -1,14 +1,14 @@
 // Status queries: card position, sensors, voltages, entry state, machine identity, retrieved
 // card count.  One fixed Cm/Pm each, no request data, reply data copied as received.
 #include "../api.h"
-#include "../link/transaction.h"
+#include "../link/reply_landing.h"
 
 using namespace vemo::link;
 
 namespace {
 
 int query(const Target& t, unsigned char cm, unsigned char pm, unsigned char* data) {
-    return transact(t, true, {cm, pm, {}}, Rules{}, copy_reply_data(data));
+    return transact(t, given(data), {cm, pm, {}}, Rules{}, copy_reply_data(data));
 }
 
 }  // namespace

@@ -27,15 +27,17 @@ Reply iso14443_command(Iso14443Cpu& chip, const Command& c) {
             if (!chip.active()) return Reply::fail(kNoCard);
             return chip.pps(d[0], d[1]) ? Reply::ok() : Reply::fail(kRefused);
         case '3': {
-            // Link "1": the unit chains the command over as many frames as it takes; "0": it
-            // must fit one frame of the card.
+            // Link "1": the unit chains the command over as many frames as it takes; "0", and
+            // 0x00 (what hosts pass as a reserved byte), without link: it must fit one frame of
+            // the card.  Any other value is refused.
             if (d.size() < 3 || d.size() != 3u + (std::size_t{d[1]} << 8 | d[2]))
                 return Reply::fail(unit_error::kData);
-            const std::uint8_t link = d[0];
+            const bool with_link = d[0] == '1';
+            const bool without_link = d[0] == '0' || d[0] == 0x00;
             const Bytes command(d.begin() + 3, d.end());
-            if (link != '0' && link != '1') return Reply::fail(unit_error::kData);
+            if (!with_link && !without_link) return Reply::fail(unit_error::kData);
             if (!chip.active()) return Reply::fail(kNoCard);
-            if (link == '0' && command.size() > chip.frame_capacity())
+            if (without_link && command.size() > chip.frame_capacity())
                 return Reply::fail(unit_error::kData);
             std::uint8_t pcb = 0;
             const auto response = chip.exchange(command, pcb);

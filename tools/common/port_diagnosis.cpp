@@ -9,9 +9,46 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/api.h"
 #include "driver/link/port_name.h"
 
 namespace vemo::tools {
+
+PortDiagnosis open_failure(const char* name) {
+    using Kind = PortDiagnosis::Kind;
+    PortDiagnosis d;
+    if (const auto path = vemo::link::device_path_for(name)) d.path = *path;
+    switch (Vemo_CommLastOpenError()) {
+        case VEMO_OPEN_BAD_NAME:
+            d.kind = Kind::BadName;
+            break;
+        case VEMO_OPEN_BAD_SPEED:
+            d.kind = Kind::BadSpeed;
+            break;
+        case VEMO_OPEN_NO_DEVICE:
+            d.kind = Kind::NoDevice;
+            break;
+        case VEMO_OPEN_NO_PERMISSION:
+            d.kind = Kind::Permission;
+            break;
+        case VEMO_OPEN_BUSY:
+            d.kind = Kind::Busy;
+            break;
+        case VEMO_OPEN_NOT_SERIAL:
+            d.kind = Kind::NotSerial;
+            break;
+        case VEMO_OPEN_SETTINGS:
+            d.kind = Kind::Settings;
+            break;
+        default:
+            d.kind = Kind::Other;
+            break;
+    }
+    struct stat st {};
+    if (d.kind == Kind::Permission && stat(d.path.c_str(), &st) == 0)
+        if (const group* g = getgrgid(st.st_gid)) d.group = g->gr_name;
+    return d;
+}
 
 PortDiagnosis diagnose_port(const char* name) {
     PortDiagnosis d;
@@ -56,6 +93,10 @@ std::string describe(const PortDiagnosis& d) {
             return d.path + " opens now; try again";
         case PortDiagnosis::Kind::BadName:
             return "the port name is empty or too long";
+        case PortDiagnosis::Kind::BadSpeed:
+            return "the speed is not one the port supports";
+        case PortDiagnosis::Kind::Settings:
+            return d.path + " refused the line settings";
         case PortDiagnosis::Kind::NoDevice:
             return "no such device: " + d.path;
         case PortDiagnosis::Kind::NotSerial:

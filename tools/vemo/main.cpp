@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     ctx.handle = Vemo_CommOpenWithBaud(ctx.port.c_str(), ctx.baud);
     if (!ctx.handle) {
         std::cerr << "vemo: cannot open " << ctx.port << " at " << ctx.baud << " bit/s: "
-                  << vemo::tools::describe(vemo::tools::diagnose_port(ctx.port.c_str())) << "\n";
+                  << vemo::tools::describe(vemo::tools::open_failure(ctx.port.c_str())) << "\n";
         return 3;
     }
 
