@@ -38,7 +38,7 @@ set(CPACK_COMPONENT_TOOLS_DESCRIPTION
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME vemo-3)
 set(CPACK_COMPONENT_DESKTOP_DEPENDS libs)
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS fonts-wqy-microhei)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
     "Vemo card reader: the operators' desktop program\n vemo-3, in Chinese and English.")
 
