@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("c++ consumer: card number data of %d bytes:", length);
-    for (int i = 0; i < length; ++i) std::printf(" %02X", number[i]);
+    for (int i = 0; i < length; ++i)
+        std::printf(" %02X", number[i]);
     std::printf("\n");
     return Vemo_CommClose(port) == VEMO_OK ? 0 : 1;
 }
