@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "api.h"
+#include "terminal_profile.h"
 
 namespace vemo::fincard {
 namespace {
@@ -24,6 +25,12 @@ bool bcd_bytes(const u8* v, int n) {
 bool card_number_class(u8 b) {
     return (b & 0x30) == 0x30 || (b & 0x40) == 0x40 || (b & 0x50) == 0x50 || (b & 0x60) == 0x60 ||
            (b & 0x90) == 0x90;
+}
+
+// The capacity of a card data field, the longest value of its tag that is kept.
+template <std::size_t N>
+constexpr int capacity(const u8 (&)[N]) {
+    return static_cast<int>(N);
 }
 
 template <std::size_t N>
@@ -200,7 +207,7 @@ void Flow::scan_record(const u8* d, int n, bool& cdol_found, bool& pan_marked) {
             const int q = p + 2 + l;  // right after the CDOL1 value
             if (q + 1 < n && d[q] == 0x8D) {
                 const int l2 = d[q + 1];
-                if (l2 <= static_cast<int>(sizeof card.cdol2) && q + 2 + l2 <= n)
+                if (l2 <= capacity(card.cdol2) && q + 2 + l2 <= n)
                     keep(card.cdol2, card.cdol2_len, d + q + 2, l2);
             }
             break;
@@ -254,23 +261,26 @@ void Flow::scan_record(const u8* d, int n, bool& cdol_found, bool& pan_marked) {
                         }
                         break;
                     case 0x9F61:
-                        if (l >= 1 && l <= 40 && value[0] >= '1' && value[0] <= '9')
+                        if (l >= 1 && l <= capacity(card.id_number) && value[0] >= '1' &&
+                            value[0] <= '9')
                             keep(card.id_number, card.id_number_len, value, l);
                         break;
                     case 0x9F62:
                         if (l == 1 && value[0] <= 5) card.id_type = value[0];
                         break;
                     case 0x5F20:
-                        if (l <= 26) keep(card.name, card.name_len, value, l);
+                        if (l <= capacity(card.name)) keep(card.name, card.name_len, value, l);
                         break;
                     case 0x9F0B:
-                        if (l <= 26) keep(card.name_extended, card.name_extended_len, value, l);
+                        if (l <= capacity(card.name_extended))
+                            keep(card.name_extended, card.name_extended_len, value, l);
                         break;
                     case 0x9F1F:
-                        if (l <= 79) keep(card.track1, card.track1_len, value, l);
+                        if (l <= capacity(card.track1))
+                            keep(card.track1, card.track1_len, value, l);
                         break;
                     case 0x9F78:
-                        if (l <= 6) {
+                        if (l <= capacity(card.tag_9f78)) {
                             keep(card.tag_9f78, card.tag_9f78_len, value, l);
                             notice_9f78();
                         }
@@ -339,32 +349,28 @@ int Flow::generate_ac(u8 p1, const u8* dol, int dol_len, Cryptogram& answer) {
 
 Bytes field55(const Flow& f, const Cryptogram& c) {
     Bytes out;
-    auto item = [&](unsigned tag, const u8* value, int length) {
+    auto item = [&](unsigned tag, const u8* value, std::size_t length) {
         if (tag > 0xFF) out.push_back(static_cast<u8>(tag >> 8));
         out.push_back(static_cast<u8>(tag & 0xFF));
         out.push_back(static_cast<u8>(length));
         out.insert(out.end(), value, value + length);
     };
-    static const u8 tvr[5] = {0x80, 0x00, 0x04, 0xE8, 0x00};
-    static const u8 currency[2] = {0x01, 0x56};
     static const u8 zeros[6] = {};
-    static const u8 capabilities[3] = {0x20, 0xA1, 0xE8};
-    static const u8 cvm_results[3] = {0x3F, 0x00, 0x00};
-    item(0x9F26, c.ac, 8);
+    item(0x9F26, c.ac, sizeof c.ac);
     item(0x9F27, &c.cid, 1);
-    item(0x9F10, c.iad, c.iad_len);
-    item(0x9F37, f.terminal.unpredictable_number, 4);
-    item(0x9F36, c.atc, 2);
-    item(0x95, tvr, 5);
-    item(0x9A, f.terminal.transaction_date, 3);
+    item(0x9F10, c.iad, static_cast<std::size_t>(c.iad_len));
+    item(0x9F37, f.terminal.unpredictable_number, sizeof f.terminal.unpredictable_number);
+    item(0x9F36, c.atc, sizeof c.atc);
+    item(0x95, terminal::kVerificationResults, sizeof terminal::kVerificationResults);
+    item(0x9A, f.terminal.transaction_date, sizeof f.terminal.transaction_date);
     item(0x9C, &f.terminal.transaction_type, 1);
-    item(0x9F02, f.terminal.amount, 6);
-    item(0x5F2A, currency, 2);
-    item(0x82, f.card.aip, 2);
-    item(0x9F1A, currency, 2);
-    item(0x9F03, zeros, 6);
-    item(0x9F33, capabilities, 3);
-    item(0x9F34, cvm_results, 3);
+    item(0x9F02, f.terminal.amount, sizeof f.terminal.amount);
+    item(0x5F2A, terminal::kCurrencyCode, sizeof terminal::kCurrencyCode);
+    item(0x82, f.card.aip, sizeof f.card.aip);
+    item(0x9F1A, terminal::kCountryCode, sizeof terminal::kCountryCode);
+    item(0x9F03, zeros, sizeof zeros);
+    item(0x9F33, terminal::kCapabilitiesToHost, sizeof terminal::kCapabilitiesToHost);
+    item(0x9F34, terminal::kCvmResults, sizeof terminal::kCvmResults);
     return out;
 }
 

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <ctime>
+#include <iterator>
+
+#include "terminal_profile.h"
 
 namespace vemo::fincard {
 namespace {
@@ -59,9 +62,12 @@ Bytes build_dol(const u8* list, int length, TerminalData& t) {
     Bytes out;
     for_each_dol_entry(list, length, [&](unsigned tag, int asked) {
         auto put = [&](std::initializer_list<u8> bytes) { out.insert(out.end(), bytes); };
+        auto put_all = [&](const auto& bytes) {
+            out.insert(out.end(), std::begin(bytes), std::end(bytes));
+        };
         switch (tag) {
             case 0x95:
-                put({0x80, 0x00, 0x04, 0xE8, 0x00});
+                put_all(terminal::kVerificationResults);
                 break;
             case 0x9A:
                 out.insert(out.end(), date, date + 3);
@@ -81,13 +87,13 @@ Bytes build_dol(const u8* list, int length, TerminalData& t) {
                 put_held(out, nullptr, 0, asked);
                 break;
             case 0x5F2A:
-                put({0x01, 0x56});
+                put_all(terminal::kCurrencyCode);
                 break;
             case 0x5F2D:
-                put({0x7A, 0x68});
+                put_all(terminal::kLanguage);
                 break;
             case 0x9F1A:
-                put({0x01, 0x56});
+                put_all(terminal::kCountryCode);
                 break;
             case 0x9F37:
                 put_held(out, t.unpredictable_number, 4, asked);
@@ -99,7 +105,7 @@ Bytes build_dol(const u8* list, int length, TerminalData& t) {
                 put_held(out, nullptr, 0, asked);
                 break;
             case 0x9F33:
-                put({0x20, 0xA1, 0x00});
+                put_all(terminal::kCapabilitiesToCard);
                 break;
             case 0x9F7A:
                 put({0x00});

@@ -1,28 +1,37 @@
 // vemo-sim: the virtual card reader on a pseudo-terminal (or a real serial device), controlled by
 // text lines on stdin and on a Unix socket.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "connection/unit_defaults.h"
 #include "core/simulator.h"
-#include "tools/common/unit_defaults.h"
 
 namespace {
 
-std::atomic<bool> g_stop{false};
+// SIGINT and SIGTERM reach the main loop through this pipe, whichever thread the system gave
+// them to.
+int g_signal_pipe[2] = {-1, -1};
 void on_signal(int) {
-    g_stop = true;
+    const int saved = errno;
+    const char c = 1;
+    (void)!write(g_signal_pipe[1], &c, 1);
+    errno = saved;
 }
 
 void usage() {
@@ -46,20 +55,33 @@ void usage() {
 // Control lines as they arrive from stdin or a socket, in pieces of any size.
 class ControlLines {
   public:
-    enum class Status { Open, Closed, Quit };
+    // The longest control line taken; a card's data fits many times over.
+    static constexpr std::size_t kMaxLine = 4096;
+    enum class Status { Open, Closed, Quit, TooLong };
 
     // Reads what `fd` has and hands each line it completes, without its "\n" or "\r\n", to
-    // `on_line`.  Closed at the end of the input; Quit at a line "quit" or "exit" (the lines
-    // after it are not taken).
-    template <class F>
-    Status read_from(int fd, F&& on_line) {
+    // `on_line`.  A line that grows past kMaxLine is skipped to its end after `on_too_long()`,
+    // or ends the reading with TooLong when that returns false.  Closed at the end of the input;
+    // Quit at a line "quit" or "exit" (the lines after it are not taken).
+    template <class Line, class TooLong>
+    Status read_from(int fd, Line&& on_line, TooLong&& on_too_long) {
         char buf[1024];
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) return Status::Closed;
-        pending_.append(buf, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            std::string line = pending_.substr(0, nl);
-            pending_.erase(0, nl + 1);
+        std::string_view in(buf, static_cast<std::size_t>(n));
+        while (!in.empty()) {
+            const std::size_t nl = in.find('\n');
+            const std::string_view piece = in.substr(0, nl);
+            in.remove_prefix(nl == std::string_view::npos ? in.size() : nl + 1);
+            if (!skipping_ && pending_.size() + piece.size() > kMaxLine) {
+                pending_.clear();
+                if (!on_too_long()) return Status::TooLong;
+                skipping_ = true;
+            }
+            if (!skipping_) pending_.append(piece);
+            if (nl == std::string_view::npos) break;
+            if (std::exchange(skipping_, false)) continue;
+            std::string line = std::exchange(pending_, {});
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line == "quit" || line == "exit") return Status::Quit;
             on_line(line);
@@ -69,16 +91,23 @@ class ControlLines {
 
   private:
     std::string pending_;
+    bool skipping_ = false;
 };
 
-// Serves one control connection: a line in, the answer and a blank line out.
+const std::string kTooLong =
+    "error: a control line has at most " + std::to_string(ControlLines::kMaxLine) + " bytes";
+
+// Serves one control connection: a line in, the answer and a blank line out.  A line too long
+// ends the connection.
 void serve(vemo::sim::Simulator& sim, int fd) {
     ControlLines lines;
-    const auto answer = [&](const std::string& line) {
-        const std::string text = sim.control(line) + "\n\n";
-        (void)!write(fd, text.data(), text.size());
+    const auto say = [&](const std::string& text) { (void)!write(fd, text.data(), text.size()); };
+    const auto answer = [&](const std::string& line) { say(sim.control(line) + "\n\n"); };
+    const auto too_long = [&] {
+        say(kTooLong + "; connection closed\n\n");
+        return false;
     };
-    while (lines.read_from(fd, answer) == ControlLines::Status::Open) {
+    while (lines.read_from(fd, answer, too_long) == ControlLines::Status::Open) {
     }
     close(fd);
 }
@@ -115,7 +144,14 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--baud") {
-            setup.push_back("speed " + next());
+            const std::string baud = next();
+            const auto n = vemo::sim::parse_control_number(baud);
+            if (!n || !vemo::tools::is_line_speed(*n)) {
+                std::cerr << "vemo-sim: --baud " << baud << ": the unit supports "
+                          << vemo::tools::line_speeds_text() << " bit/s\n";
+                return 2;
+            }
+            setup.push_back("speed " + baud);
         } else if (a == "--addr") {
             setup.push_back("address " + next());
         } else if (a == "--pace") {
@@ -153,7 +189,9 @@ int main(int argc, char** argv) {
         std::cerr << "vemo-sim: " << sim.error() << "\n";
         return 1;
     }
-    if (!sim.error().empty()) std::cerr << "vemo-sim: warning: " << sim.error() << "\n";
+    std::istringstream notices(sim.error());
+    for (std::string line; std::getline(notices, line);)
+        std::cerr << "vemo-sim: warning: " << line << "\n";
     for (const std::string& line : setup) {
         const std::string answer = sim.control(line);
         if (answer.rfind("error", 0) == 0) {
@@ -162,9 +200,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::cerr << "vemo-sim: cannot create a pipe: " << std::strerror(errno) << "\n";
+        return 1;
+    }
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a save fail with its reason instead
     unlink(link.c_str());
     const bool linked = !link.empty() && symlink(sim.port().c_str(), link.c_str()) == 0;
     const int listener = listen_on(socket_path);
@@ -181,23 +224,30 @@ int main(int argc, char** argv) {
     const auto answer = [&](const std::string& line) {
         std::cout << sim.control(line) << std::endl;
     };
-    bool stdin_open = true;
-    while (!g_stop) {
-        pollfd fds[2] = {{stdin_open ? 0 : -1, POLLIN, 0}, {listener, POLLIN, 0}};
-        if (poll(fds, 2, 500) <= 0) continue;
-        if (fds[1].revents & POLLIN) {
+    bool stdin_open = true, stop = false;
+    while (!stop) {
+        pollfd fds[3] = {
+            {g_signal_pipe[0], POLLIN, 0}, {stdin_open ? 0 : -1, POLLIN, 0}, {listener, POLLIN, 0}};
+        if (poll(fds, 3, -1) <= 0) continue;
+        if (fds[0].revents & POLLIN) break;  // SIGINT or SIGTERM
+        if (fds[2].revents & POLLIN) {
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) std::thread(serve, std::ref(sim), client).detach();
         }
-        if (fds[0].revents & (POLLIN | POLLHUP)) {
-            switch (input.read_from(0, answer)) {
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            const auto too_long = [] {
+                std::cout << kTooLong << std::endl;
+                return true;  // the line is skipped, the next ones taken
+            };
+            switch (input.read_from(0, answer, too_long)) {
                 case ControlLines::Status::Open:
+                case ControlLines::Status::TooLong:
                     break;
                 case ControlLines::Status::Closed:
                     stdin_open = false;  // keep serving the line and the socket
                     break;
                 case ControlLines::Status::Quit:
-                    g_stop = true;
+                    stop = true;
                     break;
             }
         }
@@ -207,5 +257,8 @@ int main(int argc, char** argv) {
         close(listener);
         unlink(socket_path.c_str());
     }
-    return 0;
+    // End now, whatever the unit or a control connection is doing: nothing is saved at the end,
+    // and a save still running leaves its file as it was (saves rename a finished copy).
+    std::cout.flush();
+    std::_Exit(0);
 }

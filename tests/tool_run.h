@@ -17,8 +17,9 @@ struct ToolRun {
     std::string out;
 };
 
-inline ToolRun run_tool(const std::string& args) {
-    const std::string cmd = std::string(VEMO_TOOL) + " " + args + " 2>&1";
+// The tool with `args`, in an environment changed by `env` ("NAME=VALUE ...", for the shell).
+inline ToolRun run_tool_in(const std::string& env, const std::string& args) {
+    const std::string cmd = env + " " + std::string(VEMO_TOOL) + " " + args + " 2>&1";
     ToolRun r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -28,6 +29,10 @@ inline ToolRun run_tool(const std::string& args) {
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+inline ToolRun run_tool(const std::string& args) {
+    return run_tool_in("", args);
 }
 
 inline std::size_t count(const std::string& text, const std::string& what) {

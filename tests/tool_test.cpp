@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "sim_fixture.h"
+#include "temp_folder.h"
 #include "tool_run.h"
 
 #ifndef VEMO_SIM
@@ -120,12 +121,62 @@ TEST(Tool, WrongWordsShowTheChoicesOrTheUsage) {
     EXPECT_EQ(r.out, "vemo: mem: ADDR '300' is not a number from 0 to 255 (0x0..0xFF)\n");
 }
 
+// Words the tool refuses are refused before anything is sent (the unit's capture shows no frame),
+// every command of a chain checked before the first runs, with status 2 and what to do.
+TEST(Tool, WrongWordsAreRefusedBeforeAnythingIsSent) {
+    vemo::sim::Simulator sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    const std::string port = "--port " + sim.port() + " ";
+    struct Case {
+        std::string args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {port + "feed 1 then reset 9", "vemo: reset: '9' is not one of 0, 1, 2, 3, 4"},
+        {port + "status then frobnicate", "vemo: unknown command 'frobnicate'"},
+        {port + "--baud 12345 status",
+         "vemo: --baud 12345: the unit supports 2400 4800 9600 19200 38400 57600 115200 bit/s"},
+        {port + "ic apdu " + std::string(600, '0'), "an APDU has at most 290 bytes, this one 300"},
+        {port + "typea apdu " + std::string(1182, '0'), "at most 590 bytes here, this one 591"},
+        {port + "status then sim insert white-card", "vemo: sim: only with --sim"},
+        {"--port '' status", "vemo: --port needs a port"},
+    };
+    for (const Case& c : cases) {
+        sim.clear_received();
+        const ToolRun r = run_tool(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_TRUE(sim.received().empty()) << c.args << ": something was sent";
+    }
+    // Right words run; the capture shows the unit was reached.
+    ToolRun r = run_tool(port + "status position");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(sim.frames().empty());
+    // A command that needs no call runs once: its check shows nothing.
+    r = run_tool(port + "mem at88sc102 areas");
+    EXPECT_EQ(count(r.out, "Manufacturer ID Area"), 1u) << r.out;
+}
+
+// Without a port and without a running vemo-sim the tool says where it looked and what to do.
+TEST(Tool, NoRunningVirtualUnitSaysHowToStartOne) {
+    const TempFolder runtime("runtime");
+    ToolRun r = run_tool_in("XDG_RUNTIME_DIR=" + runtime.path(), "status");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "vemo: no running vemo-sim found at " + (runtime / "vemo-sim.tty") +
+                         ": start one (vemo-sim &), give the unit's port with --port, or use "
+                         "--sim for a virtual unit in this process\n");
+    // A probe's failed steps are named.
+    r = run_tool("--sim --sim-baud 19200 probe");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("vemo: : "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("vemo: probe at 9600 bit/s: "), std::string::npos) << r.out;
+}
+
 // The virtual unit as its own program: it prints its port, announces it at a link, and takes
 // control lines on its socket; the tool talks to it through the link.
 TEST(Tool, StandaloneVirtualUnitServesThePortItAnnounces) {
-    const std::string dir = ::testing::TempDir() + "vemo-sim-" + std::to_string(getpid());
-    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-    const std::string link = dir + "/unit.tty", sock = dir + "/unit.sock";
+    const TempFolder dir("sim");
+    const std::string link = dir / "unit.tty", sock = dir / "unit.sock";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();

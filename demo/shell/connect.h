@@ -3,13 +3,13 @@
 // command runner's worker; the window turns the outcome into boxes and status texts.
 #pragma once
 
-#include "tools/common/unit_defaults.h"
+#include "connection/unit_defaults.h"
 
 #include <QString>
 #include <functional>
 
 #include "port_settings.h"
-#include "tools/common/port_diagnosis.h"
+#include "connection/port_diagnosis.h"
 
 namespace vemo::demo {
 

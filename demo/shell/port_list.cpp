@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "driver/api.h"
-#include "tools/common/unit_defaults.h"
+#include "connection/unit_defaults.h"
 
 namespace vemo::demo {
 namespace {

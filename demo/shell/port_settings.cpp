@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell_texts.h"
-#include "tools/common/unit_defaults.h"
+#include "connection/unit_defaults.h"
 
 namespace vemo::demo {
 

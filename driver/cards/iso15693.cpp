@@ -33,7 +33,11 @@ RequestData request_data(std::uint8_t use_uid, const unsigned char* uid,
                          std::size_t n = 0) {
     return [=] {
         const std::uint8_t flags = use_uid ? kHighDataRate | kAddressed : kHighDataRate;
-        std::vector<std::uint8_t> data{flags};
+        // Room reserved first: growing a one-byte vector by the inserts below makes GCC 12 warn
+        // falsely (-Warray-bounds) of the copy of that byte.
+        std::vector<std::uint8_t> data;
+        data.reserve(1 + kUidSize + rest.size() + n);
+        data.push_back(flags);
         if (use_uid) data.insert(data.end(), uid, uid + kUidSize);
         data.insert(data.end(), rest.begin(), rest.end());
         if (n) data.insert(data.end(), tail, tail + n);

@@ -30,7 +30,10 @@ const At88sc1604::Layout At88sc1604::kEqual{
 
 std::unique_ptr<ContactChip> At88sc1604::from_json(const json& s, std::string& error) {
     auto chip = std::make_unique<At88sc1604>();
-    const json layout = s.value("layout", json("unequal"));
+    // Compared as a string: GCC 12 warns falsely (-Warray-bounds) on json == "text" here.
+    std::string layout = "unequal";
+    if (s.contains("layout"))
+        layout = s["layout"].is_string() ? s["layout"].get<std::string>() : "";
     if (layout != "unequal" && layout != "equal") {
         error = "\"layout\" is \"unequal\" or \"equal\"";
         return nullptr;

@@ -3,7 +3,11 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "text_file.h"
 
 namespace vemo::sim {
 namespace {
@@ -17,6 +21,26 @@ struct Registry {
 Registry& registry() {
     static Registry r;
     return r;
+}
+
+// Fields of the file that nothing reads: top-level ones other than the card's own (kept, and saved
+// back, but unused) and the fields of a section that its model dropped.  Written "name" or
+// "section.name".
+std::vector<std::string> unknown_fields(const json& file, const json& built) {
+    std::vector<std::string> out;
+    static const char* const kCardFields[] = {"id",     "label",   "size",
+                                              "stripe", "contact", "contactless"};
+    for (const auto& [key, value] : file.items()) {
+        if (std::find(std::begin(kCardFields), std::end(kCardFields), key) ==
+            std::end(kCardFields)) {
+            out.push_back("\"" + key + "\"");
+            continue;
+        }
+        if (!value.is_object() || !built[key].is_object()) continue;
+        for (const auto& [field, v] : value.items())
+            if (!built[key].contains(field)) out.push_back("\"" + key + "." + field + "\"");
+    }
+    return out;
 }
 
 std::string kind_of(const json& section) {
@@ -41,9 +65,9 @@ std::shared_ptr<Card> Card::from_json(const json& file, const std::string& path,
                                       std::string& error) {
     try {
         return build(file, path, error);
-    } catch (const json::exception& e) {
-        // A model that took a value of the file for another type than it is: the file is
-        // refused like any other bad one, never the program stopped.
+    } catch (const std::exception& e) {
+        // A model that took a value of the file for another type than it is (or tripped over it
+        // otherwise): the file is refused like any other bad one, never the program stopped.
         const bool named = file.is_object() && file.contains("id") && file["id"].is_string();
         error = (named ? file["id"].get<std::string>() : std::string("card")) + ": " + e.what();
         return nullptr;
@@ -57,6 +81,11 @@ std::shared_ptr<Card> Card::build(const json& file, const std::string& path, std
     }
     auto card = std::make_shared<Card>();
     card->id = file["id"].get<std::string>();
+    // The control lines name a card by its id: one word, never empty.
+    if (card->id.empty() || card->id.find_first_of(" \t\r\n") != std::string::npos) {
+        error = "\"id\" must be one word, not \"" + card->id + "\"";
+        return nullptr;
+    }
     card->label = card->id;
     card->path = path;
     if (file.contains("label")) {
@@ -138,7 +167,7 @@ json Card::to_json() const {
 std::vector<std::string> CardLibrary::load_dir(const std::string& dir) {
     std::vector<std::string> errors;
     DIR* d = opendir(dir.c_str());
-    if (!d) return {"cannot read card folder " + dir};
+    if (!d) return {"cannot read card folder " + dir + ": " + std::strerror(errno)};
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
@@ -149,30 +178,52 @@ std::vector<std::string> CardLibrary::load_dir(const std::string& dir) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::string error;
-        if (!load_file(dir + "/" + name, error)) errors.push_back(error);
+        if (!load(dir + "/" + name, OnSameId::Refuse, error)) errors.push_back(error);
     }
     return errors;
 }
 
 bool CardLibrary::load_file(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot open " + path;
+    return load(path, OnSameId::Replace, error);
+}
+
+bool CardLibrary::load(const std::string& path, OnSameId same_id, std::string& error) {
+    try {
+        std::string text;
+        if (!read_text_file(path, text, error)) return false;
+        json file = json::parse(text, nullptr, false);
+        if (file.is_discarded()) {
+            error = path + ": not valid JSON";
+            return false;
+        }
+        // Build it once now, so a bad file is reported when it is loaded, not when it is used.
+        const auto card = Card::from_json(file, path, error);
+        if (!card) {
+            error = path + ": " + error;
+            return false;
+        }
+        const auto known = files_.find(card->id);
+        if (known != files_.end() && known->second.path != path) {
+            if (same_id == OnSameId::Refuse) {
+                error = path + ": the id '" + card->id + "' is already the id of " +
+                        known->second.path + " (each card file needs an id of its own)";
+                return false;
+            }
+            warnings_.push_back(path + ": replaces the card '" + card->id + "' of " +
+                                known->second.path);
+        }
+        for (const std::string& field : unknown_fields(file, card->to_json()))
+            warnings_.push_back(path + ": unknown field " + field + " (not used)");
+        files_[card->id] = Entry{std::move(file), path};
+        return true;
+    } catch (const std::exception& e) {
+        error = path + ": " + e.what();
         return false;
     }
-    json file = json::parse(in, nullptr, false);
-    if (file.is_discarded()) {
-        error = path + ": not valid JSON";
-        return false;
-    }
-    // Build it once now, so a bad file is reported when it is loaded, not when it is used.
-    if (!Card::from_json(file, path, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    const std::string id = file["id"].get<std::string>();
-    files_[id] = Entry{std::move(file), path};
-    return true;
+}
+
+std::vector<std::string> CardLibrary::take_warnings() {
+    return std::exchange(warnings_, {});
 }
 
 std::shared_ptr<Card> CardLibrary::make(const std::string& id, std::string& error) const {
@@ -197,13 +248,7 @@ bool save_card(const Card& card, const std::string& path, std::string& error) {
         error = card.id + " has no file to save to";
         return false;
     }
-    std::ofstream out(target, std::ios::trunc);
-    if (!out) {
-        error = "cannot write " + target;
-        return false;
-    }
-    out << card.to_json().dump(2) << "\n";
-    return static_cast<bool>(out);
+    return write_file_atomically(target, card.to_json().dump(2) + "\n", error);
 }
 
 }  // namespace vemo::sim

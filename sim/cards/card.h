@@ -95,18 +95,27 @@ void register_contactless_kind(const std::string& kind, ContactlessFactory facto
 // The card files of a folder, by id.  Each `make` is a new physical card from the same file.
 class CardLibrary {
   public:
-    // Loads every *.json of `dir`; returns the errors of files that did not load.
+    // Loads every *.json of `dir`; returns the errors of files that did not load.  A file whose
+    // id an earlier file of the folder has is one of them.
     std::vector<std::string> load_dir(const std::string& dir);
+    // Loads one more file; one with the id of a card already loaded replaces it (with a warning).
     bool load_file(const std::string& path, std::string& error);
+    // What loading noticed without refusing the file (unknown fields, a replaced card), since
+    // the last call; each names its file.
+    std::vector<std::string> take_warnings();
     std::shared_ptr<Card> make(const std::string& id, std::string& error) const;
     std::vector<std::string> ids() const;
 
   private:
+    enum class OnSameId { Refuse, Replace };
+    bool load(const std::string& path, OnSameId same_id, std::string& error);
+
     struct Entry {
         json file;
         std::string path;
     };
     std::map<std::string, Entry> files_;
+    std::vector<std::string> warnings_;
 };
 
 // Writes `card` back to its file (or to `path` when given).

@@ -30,6 +30,7 @@ DeviceSide::DeviceSide(Unit& unit, FaultQueue& faults, Line& line)
 void DeviceSide::address_changed() {
     reader_.set_addressed(unit_.config.address.has_value());
     pending_.reset();
+    late_.reset();
 }
 
 std::optional<std::uint8_t> DeviceSide::own_address() const {
@@ -56,6 +57,31 @@ void DeviceSide::on_bytes(const std::uint8_t* bytes, std::size_t n, Clock::time_
     // The host's transmitter, as a real line: its bytes arrive one character time apart.
     if (now > input_done_) input_done_ = now;
     input_done_ += char_time(unit_.config.baud) * static_cast<long>(n);
+    if (late_) {
+        // A busy unit's input buffer: what does not fit is lost, as on a real line.
+        constexpr std::size_t kHeldMax = 4096;
+        if (late_->held.empty()) late_->held_at = now;
+        const std::size_t room = kHeldMax - std::min(kHeldMax, late_->held.size());
+        late_->held.insert(late_->held.end(), bytes, bytes + std::min(n, room));
+        return;
+    }
+    take_in(bytes, n, now);
+}
+
+std::optional<Clock::time_point> DeviceSide::due() const {
+    if (!late_) return std::nullopt;
+    return late_->due;
+}
+
+void DeviceSide::on_time(Clock::time_point now) {
+    if (!late_ || now < late_->due) return;
+    Late late = std::move(*late_);
+    late_.reset();
+    send_reply(late.bytes, late.switch_baud);
+    if (!late.held.empty()) take_in(late.held.data(), late.held.size(), late.held_at);
+}
+
+void DeviceSide::take_in(const std::uint8_t* bytes, std::size_t n, Clock::time_point now) {
     // At another speed than ours the bytes are garbage to the unit.
     const unsigned host = line_.host_baud();
     if (host != 0 && host != unit_.config.baud) {
@@ -147,12 +173,22 @@ void DeviceSide::on_enq() {
     pending_.reset();
     settle_input();
     if (p.fault && p.fault->kind == FaultKind::NoReply) return;
-    if (p.fault && p.fault->kind == FaultKind::LateReply)
-        sleep_until(Clock::now() + std::chrono::milliseconds(p.fault->value));
-    send(p.bytes);
-    if (p.switch_baud) {
-        unit_.config.baud = p.switch_baud;
-        line_.set_device_baud(p.switch_baud);
+    if (p.fault && p.fault->kind == FaultKind::LateReply) {
+        late_ = Late{Clock::now() + std::chrono::milliseconds(p.fault->value),
+                     std::move(p.bytes),
+                     p.switch_baud,
+                     {},
+                     {}};
+        return;
+    }
+    send_reply(p.bytes, p.switch_baud);
+}
+
+void DeviceSide::send_reply(const Bytes& bytes, unsigned switch_baud) {
+    send(bytes);
+    if (switch_baud) {
+        unit_.config.baud = switch_baud;
+        line_.set_device_baud(switch_baud);
     }
 }
 

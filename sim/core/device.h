@@ -39,10 +39,16 @@ class DeviceSide {
 
     // Bytes the host sent, read at `now`.
     void on_bytes(const std::uint8_t* bytes, std::size_t n, Clock::time_point now);
+    // When a late reply is due (the owner's loop waits no longer than that), and sending it once
+    // it is.  The unit is busy until then: what the host sends meanwhile is taken in after it.
+    std::optional<Clock::time_point> due() const;
+    void on_time(Clock::time_point now);
 
     Capture capture;
 
   private:
+    void take_in(const std::uint8_t* bytes, std::size_t n, Clock::time_point now);
+    void send_reply(const Bytes& bytes, unsigned switch_baud);
     void on_frame(const CommandFrame& f);
     void on_enq();
     void on_eot();
@@ -66,6 +72,15 @@ class DeviceSide {
         std::optional<Fault> fault;
     };
     std::optional<Pending> pending_;
+
+    struct Late {
+        Clock::time_point due;
+        Bytes bytes;
+        unsigned switch_baud = 0;
+        Bytes held;  // what the host sent while the unit was busy
+        Clock::time_point held_at{};
+    };
+    std::optional<Late> late_;
 };
 
 }  // namespace vemo::sim

@@ -7,21 +7,35 @@
 namespace vemo::sim {
 namespace {
 
+// Each kind with its default value and the values it takes (none when `lo` > `hi`).
 struct Named {
     const char* name;
     FaultKind kind;
     int default_value;
+    int lo = 1, hi = 0;
 };
 
+constexpr int kNoValue = 0;
 const Named kNames[] = {
-    {"silence", FaultKind::Silence, 0},         {"bad-handshake", FaultKind::BadHandshake, 0x15},
-    {"bad-stx", FaultKind::BadStx, 0xFF},       {"short-body", FaultKind::ShortBody, 0},
-    {"bad-bcc", FaultKind::BadBcc, 0},          {"bad-etx", FaultKind::BadEtx, 0x00},
-    {"stray-byte", FaultKind::StrayByte, 0x55}, {"late", FaultKind::LateReply, 2000},
-    {"no-reply", FaultKind::NoReply, 0},        {"other-command", FaultKind::OtherCommand, 0},
-    {"negative", FaultKind::Negative, 0x04},    {"oversize", FaultKind::Oversize, 400},
-    {"status", FaultKind::Status, 0x51},        {"data", FaultKind::Data, 0},
+    {"silence", FaultKind::Silence, kNoValue},
+    {"bad-handshake", FaultKind::BadHandshake, 0x15, 0, 0xFF},
+    {"bad-stx", FaultKind::BadStx, 0xFF, 0, 0xFF},
+    {"short-body", FaultKind::ShortBody, kNoValue},
+    {"bad-bcc", FaultKind::BadBcc, kNoValue},
+    {"bad-etx", FaultKind::BadEtx, 0x00, 0, 0xFF},
+    {"stray-byte", FaultKind::StrayByte, 0x55, 0, 0xFF},
+    {"late", FaultKind::LateReply, 2000, 0, kMaxLateMs},
+    {"no-reply", FaultKind::NoReply, kNoValue},
+    {"other-command", FaultKind::OtherCommand, kNoValue},
+    {"negative", FaultKind::Negative, 0x04, 0, 0xFF},
+    {"oversize", FaultKind::Oversize, 400, 3, 0xFFFF},
+    {"status", FaultKind::Status, 0x51, 0, 0xFF},
+    {"data", FaultKind::Data, kNoValue},
 };
+
+std::string range_text(long lo, long hi) {
+    return std::to_string(lo) + ".." + std::to_string(hi);
+}
 
 // Reply data in a fault: hex digits, or "-" for no data at all.
 bool parse_data(const std::string& s, std::vector<std::uint8_t>& out) {
@@ -56,6 +70,23 @@ std::string fault_name(FaultKind kind) {
     return "?";
 }
 
+std::string fault_help() {
+    std::string out = "      kinds and their values:";
+    std::size_t column = out.size();
+    for (const Named& n : kNames) {
+        std::string item = std::string(" ") + n.name;
+        if (n.lo <= n.hi) (item += " ") += range_text(n.lo, n.hi);
+        if (n.kind == FaultKind::Data) item += " HEX|-";
+        if (column + item.size() > 96) {
+            out += "\n            ";
+            column = 12;
+        }
+        out += item;
+        column += item.size();
+    }
+    return out + "\n      times: x" + range_text(1, kMaxFaultTimes) + " or always (default x1)\n";
+}
+
 std::optional<Fault> parse_fault(std::span<const std::string> w, std::string& error) {
     if (w.empty()) {
         error = "fault needs a kind";
@@ -78,6 +109,7 @@ std::optional<Fault> parse_fault(std::span<const std::string> w, std::string& er
         }
         first = 2;
     }
+    const std::string kind = named->name;
     for (std::size_t i = first; i < w.size(); ++i) {
         const std::string& s = w[i];
         if (s == "data" && i + 1 < w.size()) {
@@ -89,9 +121,24 @@ std::optional<Fault> parse_fault(std::span<const std::string> w, std::string& er
             }
         } else if (s == "always") {
             f.remaining = -1;
-        } else if (auto times = parse_control_number(s.substr(1)); s[0] == 'x' && times) {
+        } else if (s[0] == 'x') {
+            const auto times = parse_control_number(s.substr(1));
+            if (!times || *times < 1 || *times > kMaxFaultTimes) {
+                error = "bad count '" + s + "': x" + range_text(1, kMaxFaultTimes) + " or always";
+                return std::nullopt;
+            }
             f.remaining = static_cast<int>(*times);
         } else if (auto v = parse_control_number(s)) {
+            if (named->lo > named->hi) {
+                error = kind + " takes no value";
+                return std::nullopt;
+            }
+            if (*v < named->lo || *v > named->hi) {
+                error = kind + " value " + s +
+                        " out of range: " + range_text(named->lo, named->hi) +
+                        (f.kind == FaultKind::LateReply ? " ms" : "");
+                return std::nullopt;
+            }
             f.value = static_cast<int>(*v);
         } else {
             error = "bad fault argument '" + s + "'";

@@ -36,6 +36,10 @@ struct Fault {
     std::vector<std::uint8_t> bytes;
 };
 
+// The longest late reply (one minute) and the most commands one fault applies to.
+inline constexpr int kMaxLateMs = 60'000;
+inline constexpr int kMaxFaultTimes = 1'000'000;
+
 // A number in a control line: decimal, or hexadecimal with 0x (never octal).
 std::optional<long> parse_control_number(const std::string& word);
 
@@ -43,6 +47,8 @@ std::optional<long> parse_control_number(const std::string& word);
 // reply data; nullopt with `error` set when the words are off.
 std::optional<Fault> parse_fault(std::span<const std::string> words, std::string& error);
 std::string fault_name(FaultKind kind);
+// The kinds with the values each takes, and the counts, as lines of the control help.
+std::string fault_help();
 
 // Faults waiting for the next commands; the first one applies to the next command frame.
 class FaultQueue {

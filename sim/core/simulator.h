@@ -27,6 +27,8 @@ struct SimulatorOptions {
     std::string device;     // a real serial device instead of a pseudo-terminal
 };
 
+struct SimulatorControls;
+
 class Simulator {
   public:
     using Options = SimulatorOptions;
@@ -38,6 +40,8 @@ class Simulator {
     Simulator& operator=(const Simulator&) = delete;
 
     bool ok() const { return line_ != nullptr; }
+    // Why the unit did not start; when it did, what loading the card folder refused or warned
+    // of, a line each.
     const std::string& error() const { return error_; }
     // The path the host opens.
     const std::string& port() const;
@@ -63,6 +67,8 @@ class Simulator {
     CardLibrary& cards() { return library_; }
 
   private:
+    friend struct SimulatorControls;  // the control verbs (control_verbs.cpp)
+
     void run();
     void wake();
     std::string run_control(const std::vector<std::string>& words);

@@ -1,10 +1,10 @@
 #include "unit_eeprom.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "../cards/hex.h"
 #include "../cards/memory_chip.h"
+#include "../cards/text_file.h"
 
 namespace vemo::sim {
 namespace {
@@ -37,18 +37,14 @@ bool UnitEeprom::write(std::size_t address, const Bytes& data) {
 
 // The file holds the memory image: the rows that are not erased (all FF).
 bool UnitEeprom::save(const std::string& path, std::string& error) const {
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
-    out << json{{"eeprom_size", kSize}, {"rows", memory::save_image(bytes_, 0xFF)}}.dump(2) << "\n";
-    return static_cast<bool>(out);
+    const json image{{"eeprom_size", kSize}, {"rows", memory::save_image(bytes_, 0xFF)}};
+    return write_file_atomically(path, image.dump(2) + "\n", error);
 }
 
 bool UnitEeprom::load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    const json file = in ? json::parse(in, nullptr, false) : json();
+    std::string text;
+    if (!read_text_file(path, text, error)) return false;
+    const json file = json::parse(text, nullptr, false);
     if (!file.is_object() || !file.contains("rows") || !file["rows"].is_object()) {
         error = path + ": not an EEPROM file";
         return false;

@@ -19,7 +19,7 @@
 #include "demo/shell/main_window.h"
 #include "demo/shell/reporter.h"
 #include "sim/core/simulator.h"
-#include "tools/common/port_diagnosis.h"
+#include "connection/port_diagnosis.h"
 #include "ui/status_line.h"
 
 namespace vemo::test {

@@ -152,6 +152,10 @@ int exchange(Context& c, const Args& a, bool sim) {
     }
     if (text.empty()) throw UsageError{"usage: apdu HEX [--t1]"};
     const std::vector<std::uint8_t> apdu = hex_bytes(text);
+    constexpr std::size_t kMaxApdu = 290;  // the unit's limit for a contact APDU
+    if (apdu.size() > kMaxApdu)
+        throw UsageError{"an APDU has at most " + std::to_string(kMaxApdu) + " bytes, this one " +
+                         std::to_string(apdu.size())};
     std::vector<std::uint8_t> response(kResponse, 0);
     int len = 0;
     auto fn = sim ? (t1 ? Vemo_SimT1Apdu : Vemo_SimT0Apdu) : (t1 ? Vemo_CpuT1Apdu : Vemo_CpuT0Apdu);

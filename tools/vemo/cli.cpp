@@ -13,12 +13,12 @@ namespace vemo::cli {
 
 int Context::call(const std::string& what, const std::function<int(char* record)>& f,
                   const std::function<std::string(int)>& message) {
+    checked();
     std::fill(record_.begin(), record_.end(), '\0');
     const int rc = f(record_.data());
     if (trace && record_[0]) {
         std::string text(record_.data());
-        for (std::size_t i; (i = text.find("\r\n")) != std::string::npos;)
-            text.replace(i, 2, "\n");
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         std::cout << text;
     }
     if (rc != 0)
@@ -40,6 +40,7 @@ int Context::step(const std::string& what, PlainCall fn, const std::string& said
 }
 
 bool Context::reopen(unsigned new_baud) {
+    checked();
     if (handle) Vemo_CommClose(handle);
     handle = Vemo_CommOpenWithBaud(port.c_str(), new_baud);
     baud = new_baud;

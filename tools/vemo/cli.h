@@ -22,6 +22,10 @@ struct UsageError {
     std::string message;
 };
 
+// Thrown when a command checked in advance reaches its first call to the unit: its words are
+// right.
+struct Checked {};
+
 class Context {
   public:
     VemoHandle handle = nullptr;
@@ -31,6 +35,14 @@ class Context {
     std::string port;
     unsigned baud = 9600;
     vemo::sim::Simulator* sim = nullptr;  // the embedded unit with --sim
+    // While true, commands only check their words: the first call to the unit (or to the
+    // embedded unit's controls) throws Checked instead, so a chain is refused before any of it
+    // runs.
+    bool checking = false;
+    // Where a command is about to act: throws Checked while checking.
+    void checked() const {
+        if (checking) throw Checked{};
+    }
 
     // Runs one library call with a fresh record; prints the record with --trace and the coded
     // message on stderr when the result is not 0 (`message` gives it for families with codes of
@@ -45,6 +57,11 @@ class Context {
     // The same for the many calls that take nothing but the unit's address and the record.
     using PlainCall = int (*)(VemoHandle, unsigned char, unsigned char, char*);
     int step(const std::string& what, PlainCall fn, const std::string& said = {});
+    // Calls a driver export that addresses the unit: `fn(handle, use_addr, mac_addr, args...)`.
+    template <class Fn, class... A>
+    int unit_call(Fn fn, A... args) const {
+        return fn(handle, use_addr, mac_addr, args...);
+    }
     // Reopens the port at another speed (after the unit changed its own).
     bool reopen(unsigned new_baud);
 

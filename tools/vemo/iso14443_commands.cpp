@@ -76,6 +76,11 @@ int run(Context& c, const CpuFamily& f, const Args& a) {
         }
         const Bytes command = hex_bytes(text);
         if (command.empty()) throw UsageError{"apdu needs the command in hexadecimal"};
+        // The unit's limit for a contactless APDU; the address byte takes one of it.
+        const std::size_t max_apdu = c.use_addr ? 589 : 590;
+        if (command.size() > max_apdu)
+            throw UsageError{"an APDU has at most " + std::to_string(max_apdu) +
+                             " bytes here, this one " + std::to_string(command.size())};
         std::vector<unsigned char> response(300, 0);
         int len = 0;
         if (c.call(name, [&](char* r) {

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "cli.h"
+#include "connection/unit_defaults.h"
 #include "sim/core/simulator.h"
 #include "texts/status_text.h"
-#include "tools/common/unit_defaults.h"
 
 namespace vemo::cli {
 namespace {
@@ -57,7 +57,9 @@ int probe(Context& c, const Args& a) {
         }
         const int last = addr_mode ? 7 : 0;
         for (int addr = 0; addr <= last; ++addr) {
-            const int rc = c.call("", [&](char* rec) {
+            const std::string what = "probe at " + std::to_string(speed) + " bit/s" +
+                                     (addr_mode ? ", device " + std::to_string(30 + addr) : "");
+            const int rc = c.call(what, [&](char* rec) {
                 return Vemo_AutoTestMachine(c.handle, addr_mode, static_cast<unsigned char>(addr),
                                             data, rec);
             });
@@ -83,6 +85,7 @@ int probe(Context& c, const Args& a) {
 
 int version(Context& c, const Args& a) {
     need_args(a, 0, 0, "version");
+    c.checked();
     char lib[64] = {};
     Vemo_GetSysVersion(c.handle, lib);
     std::cout << "library:    " << lib << "\n";
@@ -257,7 +260,8 @@ int feed(Context& c, const Args& a) {
 }
 
 int sim_control(Context& c, const Args& a) {
-    if (!c.sim) throw UsageError{"sim: only with --sim (the embedded unit)"};
+    if (!c.sim) throw UsageError{"only with --sim (the embedded unit)"};
+    c.checked();
     std::string line;
     for (const auto& w : a)
         line += (line.empty() ? "" : " ") + w;

@@ -1,15 +1,20 @@
 // vemo: the unit's functions from the command line.
 //   vemo [--port P] [--baud B] [--addr N] [--sim] [--trace] COMMAND [ARGS...] [then COMMAND ...]
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "cli.h"
+#include "connection/port_diagnosis.h"
+#include "connection/unit_defaults.h"
 #include "sim/core/simulator.h"
-#include "tools/common/port_diagnosis.h"
-#include "tools/common/unit_defaults.h"
 
 using namespace vemo::cli;
 
@@ -31,6 +36,66 @@ void usage(std::ostream& out) {
         std::string head = "  " + c.name + (c.usage.empty() ? "" : " " + c.usage);
         out << head << "\n      " << c.help << "\n";
     }
+}
+
+// A speed the unit supports.
+unsigned line_speed(const std::string& word, const std::string& option) {
+    const auto n = parse_number(word);
+    if (!n || !vemo::tools::is_line_speed(*n))
+        throw UsageError{option + " " + word + ": the unit supports " +
+                         vemo::tools::line_speeds_text() + " bit/s"};
+    return static_cast<unsigned>(*n);
+}
+
+struct Step {
+    const Command* command;
+    Args args;
+};
+
+// The commands of the line, each checked before any of them runs, so a wrong word anywhere in a
+// chain sends nothing.  Prints what is wrong and returns nullopt.
+std::optional<std::vector<Step>> read_steps(Context& ctx, int i, int argc, char** argv) {
+    std::vector<Step> steps;
+    while (i < argc) {
+        const Command* cmd = find_command(argv[i]);
+        if (!cmd) {
+            std::cerr << "vemo: unknown command '" << argv[i] << "' (try --help)\n";
+            return std::nullopt;
+        }
+        Args args;
+        for (++i; i < argc && std::string(argv[i]) != "then"; ++i)
+            args.push_back(argv[i]);
+        if (i < argc) ++i;  // past "then"
+        steps.push_back({cmd, std::move(args)});
+    }
+    ctx.checking = true;
+    // A check prints nothing: what a command shows before its first call goes nowhere.
+    std::cout.flush();
+    std::fflush(stdout);
+    const int out = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
+    bool ok = true;
+    for (const Step& s : steps) {
+        try {
+            s.command->run(ctx, s.args);
+        } catch (const Checked&) {
+        } catch (const UsageError& e) {
+            std::cerr << "vemo: " << s.command->name << ": " << e.message << "\n";
+            ok = false;
+            break;
+        }
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    if (out >= 0) {
+        dup2(out, STDOUT_FILENO);
+        close(out);
+    }
+    if (null >= 0) close(null);
+    ctx.checking = false;
+    if (!ok) return std::nullopt;
+    return steps;
 }
 
 std::string announced_sim_port() {
@@ -63,10 +128,13 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw UsageError{a + " needs a value"};
                 return argv[++i];
             };
-            if (a == "--port")
+            if (a == "--port") {
                 ctx.port = value();
-            else if (a == "--baud")
-                ctx.baud = static_cast<unsigned>(number(value(), 1, 4000000));
+                if (ctx.port.empty())
+                    throw UsageError{
+                        "--port needs a port: a path, COM1..COM256 or a name under /dev"};
+            } else if (a == "--baud")
+                ctx.baud = line_speed(value(), a);
             else if (a == "--addr") {
                 ctx.mac_addr = static_cast<unsigned char>(number(value(), 0, 8));
                 ctx.use_addr = 1;
@@ -74,7 +142,7 @@ int main(int argc, char** argv) {
             } else if (a == "--sim")
                 use_sim = true;
             else if (a == "--sim-baud")
-                sim_baud = number(value(), 1, 4000000);
+                sim_baud = line_speed(value(), a);
             else if (a == "--sim-addr")
                 sim_addr = value() == "none" ? -1 : number(argv[i], 0, 8);
             else if (a == "--trace")
@@ -111,10 +179,16 @@ int main(int argc, char** argv) {
         ctx.sim = sim.get();
         ctx.port = sim->port();
     }
+    // The embedded unit is up (its control lines are among what a chain may say), the port not
+    // yet open.
+    const auto steps = read_steps(ctx, i, argc, argv);
+    if (!steps) return 2;
     if (ctx.port.empty()) ctx.port = announced_sim_port();
     if (ctx.port.empty()) {
-        std::cerr << "vemo: no port given (use --port, or --sim for the virtual unit)\n";
-        return 2;
+        std::cerr << "vemo: no running vemo-sim found at " << vemo::tools::announced_link_path()
+                  << ": start one (vemo-sim &), give the unit's port with --port, or use --sim "
+                     "for a virtual unit in this process\n";
+        return 3;
     }
     ctx.handle = Vemo_CommOpenWithBaud(ctx.port.c_str(), ctx.baud);
     if (!ctx.handle) {
@@ -124,23 +198,15 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    while (i < argc && status == 0) {
-        const Command* cmd = find_command(argv[i]);
-        if (!cmd) {
-            std::cerr << "vemo: unknown command '" << argv[i] << "' (try --help)\n";
-            status = 2;
-            break;
-        }
-        Args args;
-        for (++i; i < argc && std::string(argv[i]) != "then"; ++i)
-            args.push_back(argv[i]);
-        if (i < argc) ++i;  // past "then"
+    for (const Step& s : *steps) {
         try {
-            status = cmd->run(ctx, args);
+            status = s.command->run(ctx, s.args);
         } catch (const UsageError& e) {
-            std::cerr << "vemo: " << cmd->name << ": " << e.message << "\n";
+            // Words only a reply could show wrong (checked in advance as far as they can be).
+            std::cerr << "vemo: " << s.command->name << ": " << e.message << "\n";
             status = 2;
         }
+        if (status != 0) break;
     }
     if (ctx.handle) Vemo_CommClose(ctx.handle);
     return status;

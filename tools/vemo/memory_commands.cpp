@@ -8,7 +8,6 @@
 #include <map>
 
 #include "cli.h"
-#include "sim/cards/at88sc1608.h"
 #include "texts/memory_card_text.h"
 
 namespace vemo::cli {
@@ -61,13 +60,86 @@ using Ops = std::map<std::string, Op>;
 // with the operation's usage.
 struct WrongWords {};
 
-#define TARGET c.handle, c.use_addr, c.mac_addr
-
 // "reset": the chip's reset, `chip` naming it in messages ("SLE4442").
 Op reset_op(const std::string& chip, Context::PlainCall fn, const char* help = "reset the chip") {
     return {"", help, 0, 0, [chip, fn](Context& c, const Args&) {
                 return c.step(chip + " reset", fn, "reset: done");
             }};
+}
+
+// Where "ADDR LEN" may reach: addresses 0..`max_address`; lengths 1..`max_length`, or up to the
+// end of a memory of `memory_size` bytes when that is given.
+struct Reach {
+    long max_address;
+    long max_length;
+    long memory_size = 0;
+
+    long address(const std::string& word) const { return number(word, 0, max_address, "ADDR"); }
+    long length(const std::string& word, long address) const {
+        return number(word, 1, memory_size ? memory_size - address : max_length, "LEN");
+    }
+};
+
+// One call reading `n` bytes from `address` into `out`.
+using ReadCall =
+    std::function<int(Context&, unsigned long address, std::size_t n, std::uint8_t* out, char* r)>;
+
+// "read ADDR LEN": a read in calls of at most 255 bytes, shown as a hex dump; `wrap` is the
+// chip's size when its addresses run on from the last byte to the first.
+Op read_op(const std::string& what, const char* help, Reach reach, ReadCall call,
+           std::size_t wrap = 0) {
+    return {"ADDR LEN", help, 2, 2, [=](Context& c, const Args& a) {
+                const long addr = reach.address(a[0]);
+                const long len = reach.length(a[1], addr);
+                // Addresses shown as the chip counts them; one beyond it is left to the unit.
+                const std::size_t w = static_cast<std::size_t>(addr) < wrap ? wrap : 0;
+                return chunked_read(
+                    c, what, addr, len, 255,
+                    [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                        return call(c, at, n, out, r);
+                    },
+                    w);
+            }};
+}
+
+// One call writing `data` from `address`.
+using WriteCall = std::function<int(Context&, unsigned long address, const Bytes& data, char* r)>;
+
+// "write ADDR HEX" (or another operation of that shape: `op` names it, `done` says what became
+// of the bytes): one call with up to `most` bytes.
+Op write_op(const std::string& what, const char* help, long max_address, std::size_t most,
+            WriteCall call, const std::string& op = "write", const std::string& done = "written") {
+    return {"ADDR HEX", help, 2, 2, [=](Context& c, const Args& a) {
+                const long addr = number(a[0], 0, max_address, "ADDR");
+                const Bytes d = data_bytes(a[1], most);
+                return c.step(
+                    what, [&](char* r) { return call(c, static_cast<unsigned long>(addr), d, r); },
+                    op + ": " + bytes_text(d.size()) + " " + done);
+            }};
+}
+
+// "erase ADDR LEN": one call setting up to 255 bytes to FF.
+using EraseCall = std::function<int(Context&, unsigned long address, std::size_t n, char* r)>;
+Op erase_op(const std::string& what, const char* help, long max_address, EraseCall call) {
+    return {"ADDR LEN", help, 2, 2, [=](Context& c, const Args& a) {
+                const long addr = number(a[0], 0, max_address, "ADDR");
+                const long len = number(a[1], 1, 255, "LEN");
+                return c.step(
+                    what,
+                    [&](char* r) {
+                        return call(c, static_cast<unsigned long>(addr),
+                                    static_cast<std::size_t>(len), r);
+                    },
+                    "erase: done");
+            }};
+}
+
+// Calls of the chips with byte addresses and lengths, and of those with int addresses.
+std::uint8_t u8(std::size_t v) {
+    return static_cast<std::uint8_t>(v);
+}
+int i32(std::size_t v) {
+    return static_cast<int>(v);
 }
 
 // A code presented or set: the call's name, the line shown when it succeeds, the code's size in
@@ -85,7 +157,7 @@ Op code_op(const char* help, CodeCall k, CodeFn fn) {
     return {k.name, help, 1, 1, [k, fn](Context& c, const Args& a) {
                 const Bytes code = exact_hex(a[0], k.size, k.name);
                 return c.step(
-                    k.what, [&](char* r) { return fn(TARGET, code.data(), r); }, k.said);
+                    k.what, [&](char* r) { return c.unit_call(fn, code.data(), r); }, k.said);
             }};
 }
 
@@ -100,7 +172,7 @@ Op indexed_code_op(const std::string& usage, const char* help, CodeCall k,
                 const unsigned char idx = a.size() == 1 ? fallback : index(a[0]);
                 const Bytes code = exact_hex(a.back(), k.size, k.name);
                 return c.step(
-                    k.what, [&](char* r) { return fn(TARGET, idx, code.data(), r); }, k.said);
+                    k.what, [&](char* r) { return c.unit_call(fn, idx, code.data(), r); }, k.said);
             }};
 }
 
@@ -109,30 +181,15 @@ Ops sle4442_ops() {
         {"reset",
          reset_op("SLE4442", Vemo_SLE4442Reset, "reset the chip (the session's PSC is forgotten)")},
         {"read",
-         {"ADDR LEN", "read main memory", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 255, "ADDR");
-              const long len = number(a[1], 1, 256 - addr, "LEN");
-              return chunked_read(c, "SLE4442 read", addr, len, 255,
-                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
-                                      return Vemo_SLE4442Read(
-                                          TARGET, static_cast<unsigned char>(at),
-                                          static_cast<unsigned char>(n), out, r);
-                                  });
-          }}},
-        {"write",
-         {"ADDR HEX", "write main memory (PSC presented first)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 255, "ADDR");
-              const Bytes d = data_bytes(a[1], 255);
-              return c.step(
-                  "SLE4442 write",
-                  [&](char* r) {
-                      return Vemo_SLE4442Write(TARGET, static_cast<unsigned char>(addr),
-                                               static_cast<unsigned char>(d.size()), d.data(), r);
-                  },
-                  "write: " + bytes_text(d.size()) + " written");
-          }}},
+         read_op("SLE4442 read", "read main memory", {255, 256, 256},
+                 [](Context& c, unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                     return c.unit_call(Vemo_SLE4442Read, u8(at), u8(n), out, r);
+                 })},
+        {"write", write_op("SLE4442 write", "write main memory (PSC presented first)", 255, 255,
+                           [](Context& c, unsigned long at, const Bytes& d, char* r) {
+                               return c.unit_call(Vemo_SLE4442Write, u8(at), u8(d.size()), d.data(),
+                                                  r);
+                           })},
         {"verify",
          code_op("present the 3-byte PSC (a wrong one costs an attempt)",
                  {"SLE4442 verify PSC", "verify: PSC accepted", 3, "PSC"}, Vemo_SLE4442VerifyPWD)},
@@ -144,32 +201,25 @@ Ops sle4442_ops() {
           [](Context& c, const Args&) {
               std::uint8_t d[32] = {};
               if (c.call("SLE4442 read protection",
-                         [&](char* r) { return Vemo_SLE4442ReadProtectBit(TARGET, d, r); }))
+                         [&](char* r) { return c.unit_call(Vemo_SLE4442ReadProtectBit, d, r); }))
                   return 1;
               std::cout << "protection bits of bytes 0x00..0x1F:\n";
               hex_dump(d, 32, 0);
               return 0;
           }}},
         {"protect",
-         {"ADDR HEX", "protect bytes for good; HEX must match what they hold", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 31, "ADDR");
-              const Bytes d = data_bytes(a[1], 32);
-              return c.step(
-                  "SLE4442 protect",
-                  [&](char* r) {
-                      return Vemo_SLE4442WriteProtectBit(TARGET, static_cast<unsigned char>(addr),
-                                                         static_cast<unsigned char>(d.size()),
-                                                         d.data(), r);
-                  },
-                  "protect: " + bytes_text(d.size()) + " protected");
-          }}},
+         write_op(
+             "SLE4442 protect", "protect bytes for good; HEX must match what they hold", 31, 32,
+             [](Context& c, unsigned long at, const Bytes& d, char* r) {
+                 return c.unit_call(Vemo_SLE4442WriteProtectBit, u8(at), u8(d.size()), d.data(), r);
+             },
+             "protect", "protected")},
         {"read-security",
          {"", "error counter and PSC (the PSC reads 00 until presented)", 0, 0,
           [](Context& c, const Args&) {
               std::uint8_t d[4] = {};
               if (c.call("SLE4442 read security memory",
-                         [&](char* r) { return Vemo_SLE4442ReadSafety(TARGET, d, r); }))
+                         [&](char* r) { return c.unit_call(Vemo_SLE4442ReadSafety, d, r); }))
                   return 1;
               int left = 0;
               for (int b = 0; b < 3; ++b)
@@ -185,30 +235,15 @@ Ops sle4428_ops() {
     return {
         {"reset", reset_op("SLE4428", Vemo_SLE4428Reset)},
         {"read",
-         {"ADDR LEN", "read memory (0x3FD error counter, 0x3FE PSC)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const long len = number(a[1], 1, 4096, "LEN");
-              return chunked_read(c, "SLE4428 read", addr, len, 255,
-                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
-                                      return Vemo_SLE4428Read(TARGET, static_cast<int>(at),
-                                                              static_cast<unsigned char>(n), out,
-                                                              r);
-                                  });
-          }}},
-        {"write",
-         {"ADDR HEX", "write memory (PSC presented first)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const Bytes d = data_bytes(a[1], 255);
-              return c.step(
-                  "SLE4428 write",
-                  [&](char* r) {
-                      return Vemo_SLE4428Write(TARGET, static_cast<int>(addr),
-                                               static_cast<unsigned char>(d.size()), d.data(), r);
-                  },
-                  "write: " + bytes_text(d.size()) + " written");
-          }}},
+         read_op("SLE4428 read", "read memory (0x3FD error counter, 0x3FE PSC)", {0xFFFF, 4096},
+                 [](Context& c, unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                     return c.unit_call(Vemo_SLE4428Read, i32(at), u8(n), out, r);
+                 })},
+        {"write", write_op("SLE4428 write", "write memory (PSC presented first)", 0xFFFF, 255,
+                           [](Context& c, unsigned long at, const Bytes& d, char* r) {
+                               return c.unit_call(Vemo_SLE4428Write, i32(at), u8(d.size()),
+                                                  d.data(), r);
+                           })},
         {"verify",
          code_op("present the 2-byte PSC (8 attempts)",
                  {"SLE4428 verify PSC", "verify: PSC accepted", 2, "PSC"}, Vemo_SLE4428VerifyPWD)},
@@ -216,31 +251,19 @@ Ops sle4428_ops() {
          code_op("set a new PSC (after verify)",
                  {"SLE4428 change PSC", "change-password: done", 2, "PSC"}, Vemo_SLE4428ChangePWD)},
         {"read-protect",
-         {"ADDR LEN", "protection bits, one byte each (00 protected, 01 writable)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const long len = number(a[1], 1, 4096, "LEN");
-              return chunked_read(c, "SLE4428 read protection", addr, len, 255,
-                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
-                                      return Vemo_SLE4428ReadProtectBit(
-                                          TARGET, static_cast<int>(at),
-                                          static_cast<unsigned char>(n), out, r);
-                                  });
-          }}},
-        {"protect",
-         {"ADDR HEX", "protect bytes for good; HEX must match what they hold", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const Bytes d = data_bytes(a[1], 255);
-              return c.step(
-                  "SLE4428 protect",
-                  [&](char* r) {
-                      return Vemo_SLE4428WriteProtectBit(TARGET, static_cast<int>(addr),
-                                                         static_cast<unsigned char>(d.size()),
-                                                         d.data(), r);
-                  },
-                  "protect: " + bytes_text(d.size()) + " protected");
-          }}},
+         read_op("SLE4428 read protection",
+                 "protection bits, one byte each (00 protected, 01 writable)", {0xFFFF, 4096},
+                 [](Context& c, unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                     return c.unit_call(Vemo_SLE4428ReadProtectBit, i32(at), u8(n), out, r);
+                 })},
+        {"protect", write_op(
+                        "SLE4428 protect", "protect bytes for good; HEX must match what they hold",
+                        0xFFFF, 255,
+                        [](Context& c, unsigned long at, const Bytes& d, char* r) {
+                            return c.unit_call(Vemo_SLE4428WriteProtectBit, i32(at), u8(d.size()),
+                                               d.data(), r);
+                        },
+                        "protect", "protected")},
     };
 }
 
@@ -258,30 +281,16 @@ Ops at102_ops() {
     return {
         {"reset", reset_op("AT88SC102", Vemo_AT88SC102Reset)},
         {"read",
-         {"ADDR LEN", "read memory (see areas)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 255, "ADDR");
-              const long len = number(a[1], 1, 256 - addr, "LEN");
-              return chunked_read(c, "AT88SC102 read", addr, len, 255,
-                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
-                                      return Vemo_AT88SC102Read(
-                                          TARGET, static_cast<unsigned char>(at),
-                                          static_cast<unsigned char>(n), out, r);
-                                  });
-          }}},
-        {"write",
-         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 255, "ADDR");
-              const Bytes d = data_bytes(a[1], 255);
-              return c.step(
-                  "AT88SC102 write",
-                  [&](char* r) {
-                      return Vemo_AT88SC102Write(TARGET, static_cast<unsigned char>(addr),
-                                                 static_cast<unsigned char>(d.size()), d.data(), r);
-                  },
-                  "write: " + bytes_text(d.size()) + " written");
-          }}},
+         read_op("AT88SC102 read", "read memory (see areas)", {255, 256, 256},
+                 [](Context& c, unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                     return c.unit_call(Vemo_AT88SC102Read, u8(at), u8(n), out, r);
+                 })},
+        {"write", write_op("AT88SC102 write",
+                           "program bits (a byte becomes old AND new; erase first)", 255, 255,
+                           [](Context& c, unsigned long at, const Bytes& d, char* r) {
+                               return c.unit_call(Vemo_AT88SC102Write, u8(at), u8(d.size()),
+                                                  d.data(), r);
+                           })},
         {"verify", code_op("present the 2-byte security code (4 attempts)",
                            {"AT88SC102 verify", "verify: security code accepted", 2, "CODE"},
                            Vemo_AT88SC102VerifyPWD)},
@@ -296,23 +305,13 @@ Ops at102_ops() {
               const Bytes p = exact_hex(a.back(), kLen[type - '0'], "CODE");
               return c.step(
                   "AT88SC102 change code",
-                  [&](char* r) { return Vemo_AT88SC102WritePWD(TARGET, type, p.data(), r); },
+                  [&](char* r) { return c.unit_call(Vemo_AT88SC102WritePWD, type, p.data(), r); },
                   "change-password: done");
           }}},
-        {"erase",
-         {"ADDR LEN", "set bytes to FF (security level 1 erasure)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 255, "ADDR");
-              const long len = number(a[1], 1, 255, "LEN");
-              return c.step(
-                  "AT88SC102 erase",
-                  [&](char* r) {
-                      return Vemo_AT88SC102Security1Erasure(TARGET,
-                                                            static_cast<unsigned char>(addr),
-                                                            static_cast<unsigned char>(len), r);
-                  },
-                  "erase: done");
-          }}},
+        {"erase", erase_op("AT88SC102 erase", "set bytes to FF (security level 1 erasure)", 255,
+                           [](Context& c, unsigned long at, std::size_t n, char* r) {
+                               return c.unit_call(Vemo_AT88SC102Security1Erasure, u8(at), u8(n), r);
+                           })},
         {"erase-zone",
          {"1 KEY | 2 KEY [unfused|fused]", "erase an application zone with its erase key", 2, 3,
           [](Context& c, const Args& a) {
@@ -323,7 +322,7 @@ Ops at102_ops() {
                   return c.step(
                       "AT88SC102 erase zone 1",
                       [&](char* r) {
-                          return Vemo_AT88SC102Security2ErasureApp1(TARGET, k.data(), r);
+                          return c.unit_call(Vemo_AT88SC102Security2ErasureApp1, k.data(), r);
                       },
                       "erase-zone: application zone 1 erased");
               }
@@ -333,7 +332,7 @@ Ops at102_ops() {
               return c.step(
                   "AT88SC102 erase zone 2",
                   [&](char* r) {
-                      return Vemo_AT88SC102Security2ErasureApp2(TARGET, fuse, k.data(), r);
+                      return c.unit_call(Vemo_AT88SC102Security2ErasureApp2, fuse, k.data(), r);
                   },
                   "erase-zone: application zone 2 erased");
           }}},
@@ -343,7 +342,7 @@ Ops at102_ops() {
               const unsigned char m = mode_word(a[0]);
               return c.step(
                   "AT88SC102 set mode",
-                  [&](char* r) { return Vemo_AT88SC102SetMode(TARGET, m, r); },
+                  [&](char* r) { return c.unit_call(Vemo_AT88SC102SetMode, m, r); },
                   "personalise: done");
           }}},
         {"disable-ec2",
@@ -378,44 +377,20 @@ Ops at1604_ops() {
     return {
         {"reset", reset_op("AT88SC1604", Vemo_AT88SC1604Reset)},
         {"read",
-         {"ADDR LEN", "read memory (see areas)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const long len = number(a[1], 1, 4096, "LEN");
-              return chunked_read(c, "AT88SC1604 read", addr, len, 255,
-                                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
-                                      return Vemo_AT88SC1604Read(TARGET, static_cast<int>(at),
-                                                                 static_cast<unsigned char>(n), out,
-                                                                 r);
-                                  });
-          }}},
-        {"write",
-         {"ADDR HEX", "program bits (a byte becomes old AND new; erase first)", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const Bytes d = data_bytes(a[1], 255);
-              return c.step(
-                  "AT88SC1604 write",
-                  [&](char* r) {
-                      return Vemo_AT88SC1604Write(TARGET, static_cast<int>(addr),
-                                                  static_cast<unsigned char>(d.size()), d.data(),
-                                                  r);
-                  },
-                  "write: " + bytes_text(d.size()) + " written");
-          }}},
-        {"erase",
-         {"ADDR LEN", "set bytes to FF", 2, 2,
-          [](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const long len = number(a[1], 1, 255, "LEN");
-              return c.step(
-                  "AT88SC1604 erase",
-                  [&](char* r) {
-                      return Vemo_AT88SC1604Erasure(TARGET, static_cast<int>(addr),
-                                                    static_cast<unsigned char>(len), r);
-                  },
-                  "erase: done");
-          }}},
+         read_op("AT88SC1604 read", "read memory (see areas)", {0xFFFF, 4096},
+                 [](Context& c, unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                     return c.unit_call(Vemo_AT88SC1604Read, i32(at), u8(n), out, r);
+                 })},
+        {"write", write_op("AT88SC1604 write",
+                           "program bits (a byte becomes old AND new; erase first)", 0xFFFF, 255,
+                           [](Context& c, unsigned long at, const Bytes& d, char* r) {
+                               return c.unit_call(Vemo_AT88SC1604Write, i32(at), u8(d.size()),
+                                                  d.data(), r);
+                           })},
+        {"erase", erase_op("AT88SC1604 erase", "set bytes to FF", 0xFFFF,
+                           [](Context& c, unsigned long at, std::size_t n, char* r) {
+                               return c.unit_call(Vemo_AT88SC1604Erasure, i32(at), u8(n), r);
+                           })},
         {"verify", indexed_code_op(which, "present a 2-byte password (default main)",
                                    {"AT88SC1604 verify", "verify: password accepted", 2, "CODE"},
                                    at1604_index, '0', Vemo_AT88SC1604VerifyPWD)},
@@ -429,7 +404,7 @@ Ops at1604_ops() {
               const unsigned char m = mode_word(a[0]);
               return c.step(
                   "AT88SC1604 personalise",
-                  [&](char* r) { return Vemo_AT88SC1604Personalization(TARGET, m, r); },
+                  [&](char* r) { return c.unit_call(Vemo_AT88SC1604Personalization, m, r); },
                   "personalise: done");
           }}},
         {"areas",
@@ -503,8 +478,8 @@ Ops at1608_ops() {
                   p, data.size(),
                   [&](unsigned char zone, unsigned char offset, std::size_t done, std::size_t n) {
                       ok = c.call("AT88SC1608 read", [&](char* r) {
-                          return Vemo_AT88SC1608Read(TARGET, zone, offset,
-                                                     static_cast<unsigned char>(n), &data[done], r);
+                          return c.unit_call(Vemo_AT88SC1608Read, zone, offset,
+                                             static_cast<unsigned char>(n), &data[done], r);
                       }) == 0;
                       return ok;
                   });
@@ -524,8 +499,8 @@ Ops at1608_ops() {
                   p, d.size(),
                   [&](unsigned char zone, unsigned char offset, std::size_t done, std::size_t n) {
                       ok = c.call("AT88SC1608 write", [&](char* r) {
-                          return Vemo_AT88SC1608Write(TARGET, zone, offset,
-                                                      static_cast<unsigned char>(n), &d[done], r);
+                          return c.unit_call(Vemo_AT88SC1608Write, zone, offset,
+                                             static_cast<unsigned char>(n), &d[done], r);
                       }) == 0;
                       return ok;
                   });
@@ -545,7 +520,7 @@ Ops at1608_ops() {
           [](Context& c, const Args&) {
               std::uint8_t f[3] = {};
               if (c.call("AT88SC1608 read fuses", [&](char* r) {
-                      return Vemo_AT88SC1608ReadFUSE(TARGET, &f[0], &f[1], &f[2], r);
+                      return c.unit_call(Vemo_AT88SC1608ReadFUSE, &f[0], &f[1], &f[2], r);
                   }))
                   return 1;
               std::printf("fuses: FAB %02X, CMA %02X, PER %02X\n", f[0], f[1], f[2]);
@@ -563,7 +538,7 @@ Ops at1608_ops() {
               const Bytes q = exact_hex(a[0], 8, "Q0");
               return c.step(
                   "AT88SC1608 init authentication",
-                  [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q.data(), r); },
+                  [&](char* r) { return c.unit_call(Vemo_AT88SC1608InitAuth, q.data(), r); },
                   "auth-init: done");
           }}},
         {"auth-verify",
@@ -572,28 +547,8 @@ Ops at1608_ops() {
               const Bytes q = exact_hex(a[0], 8, "Q1");
               return c.step(
                   "AT88SC1608 verify authentication",
-                  [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q.data(), r); },
+                  [&](char* r) { return c.unit_call(Vemo_AT88SC1608VerifyAuth, q.data(), r); },
                   "auth-verify: authenticated");
-          }}},
-        {"auth",
-         {"Q0 GC",
-          "whole authentication against a virtual card (its stand-in cipher, secret seed GC)", 2, 2,
-          [](Context& c, const Args& a) {
-              const Bytes q0 = exact_hex(a[0], 8, "Q0"), gc = exact_hex(a[1], 8, "GC");
-              std::uint8_t ci[8] = {};
-              if (c.call("AT88SC1608 read cryptogram",
-                         [&](char* r) { return Vemo_AT88SC1608Read(TARGET, '8', 0x30, 8, ci, r); }))
-                  return 1;
-              const Bytes q1 = vemo::sim::At88sc1608::stand_in(gc, Bytes(ci, ci + 8), q0);
-              std::cout << "cryptogram Ci " << hex(ci, 8, "") << ", answer Q1 "
-                        << hex(q1.data(), 8, "") << "\n";
-              if (c.call("AT88SC1608 init authentication",
-                         [&](char* r) { return Vemo_AT88SC1608InitAuth(TARGET, q0.data(), r); }))
-                  return 1;
-              return c.step(
-                  "AT88SC1608 verify authentication",
-                  [&](char* r) { return Vemo_AT88SC1608VerifyAuth(TARGET, q1.data(), r); },
-                  "auth: authenticated");
           }}},
     };
 }
@@ -607,33 +562,20 @@ std::string upper(std::string s) {
 Ops at24_ops(unsigned char type, std::size_t size, const std::string& name) {
     return {
         {"read",
-         {"ADDR LEN", "read (runs on past the last byte to the first)", 2, 2,
-          [type, size, name](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const long len = number(a[1], 1, 8192, "LEN");
-              // Addresses shown as the chip counts them; one beyond it is left to the unit.
-              const std::size_t wrap = static_cast<std::size_t>(addr) < size ? size : 0;
-              return chunked_read(
-                  c, upper(name) + " read", addr, len, 255,
-                  [&](unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
-                      return Vemo_AT24CXXRead(TARGET, type, static_cast<int>(at),
-                                              static_cast<int>(n), out, r);
-                  },
-                  wrap);
-          }}},
+         read_op(
+             upper(name) + " read", "read (runs on past the last byte to the first)",
+             {0xFFFF, 8192},
+             [type](Context& c, unsigned long at, std::size_t n, std::uint8_t* out, char* r) {
+                 return c.unit_call(Vemo_AT24CXXRead, type, i32(at), i32(n), out, r);
+             },
+             size)},
         {"write",
-         {"ADDR HEX", "one page write (bytes past the page's end wrap to its start)", 2, 2,
-          [type, name](Context& c, const Args& a) {
-              const long addr = number(a[0], 0, 0xFFFF, "ADDR");
-              const Bytes d = data_bytes(a[1], 255);
-              return c.step(
-                  upper(name) + " write",
-                  [&](char* r) {
-                      return Vemo_AT24CXXWrite(TARGET, type, static_cast<int>(addr),
-                                               static_cast<int>(d.size()), d.data(), r);
-                  },
-                  "write: " + bytes_text(d.size()) + " written");
-          }}},
+         write_op(upper(name) + " write",
+                  "one page write (bytes past the page's end wrap to its start)", 0xFFFF, 255,
+                  [type](Context& c, unsigned long at, const Bytes& d, char* r) {
+                      return c.unit_call(Vemo_AT24CXXWrite, type, i32(at), i32(d.size()), d.data(),
+                                         r);
+                  })},
     };
 }
 
@@ -646,7 +588,7 @@ Ops at45_ops() {
               const long page = number(a[0], 0, 0xFFFF, "PAGE");
               std::uint8_t d[264] = {};
               if (c.call("AT45DB041 read page", [&](char* r) {
-                      return Vemo_AT45DB041Read(TARGET, static_cast<int>(page), d, r);
+                      return c.unit_call(Vemo_AT45DB041Read, static_cast<int>(page), d, r);
                   }))
                   return 1;
               std::cout << "AT45DB041 page " << page << ":\n";
@@ -662,14 +604,12 @@ Ops at45_ops() {
               return c.step(
                   "AT45DB041 write page",
                   [&](char* r) {
-                      return Vemo_AT45DB041Write(TARGET, static_cast<int>(page), d.data(), r);
+                      return c.unit_call(Vemo_AT45DB041Write, static_cast<int>(page), d.data(), r);
                   },
                   "write: page " + std::to_string(page) + " written");
           }}},
     };
 }
-
-#undef TARGET
 
 const std::map<std::string, Ops>& chips() {
     static const std::map<std::string, Ops> all = [] {

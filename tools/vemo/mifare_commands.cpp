@@ -223,7 +223,7 @@ int dump(Context& c, const Family& f, const Args& a) {
             else if (value_of(d, value))
                 note = "value " + std::to_string(value);
             else
-                note = "|" + printable(d, 16) + "|";
+                note = '|' + printable(d, 16) + '|';
             std::printf("  %03u  %s  %s\n", abs, hex(d, 16).c_str(), note.c_str());
         }
     }
