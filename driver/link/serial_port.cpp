@@ -205,6 +205,8 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
     }
+    const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
+    written_out_at_ = tick_ms() + static_cast<std::uint32_t>((n * char_us + 999) / 1000);
     return 0;
 }
 
@@ -246,6 +248,29 @@ void SerialPort::purge_input() {
 
 void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+}
+
+void SerialPort::settle(std::size_t longest_frame) {
+    constexpr std::uint64_t kQuietChars = 4;
+    constexpr std::uint32_t kQuietFloorMs = 5;
+    constexpr std::uint32_t kShortestCapMs = 250, kLongestCapMs = 1000;
+    const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
+    const auto quiet_ms = std::max<std::uint32_t>(
+        kQuietFloorMs, static_cast<std::uint32_t>((kQuietChars * char_us + 999) / 1000));
+    const auto cap_ms = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+        2 * longest_frame * char_us / 1000, kShortestCapMs, kLongestCapMs));
+    const std::uint32_t start = tick_ms();
+    // Milliseconds until the last block written is out (0 when it is, the tick wrapping aside).
+    const std::uint32_t still_going_out = written_out_at_ - start;
+    std::uint32_t quiet = still_going_out < cap_ms ? still_going_out + quiet_ms : quiet_ms;
+    for (;;) {
+        purge_input();
+        const std::uint32_t elapsed = elapsed_since(start);
+        if (elapsed >= cap_ms) return;
+        // Quiet for the whole interval (or the device gone): the rest of the reply is over.
+        if (!wait_readable(std::min(quiet, cap_ms - elapsed))) return;
+        quiet = quiet_ms;
+    }
 }
 
 WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing) const {

@@ -56,6 +56,15 @@ class SerialPort {
     // are on their way even if none is queued yet.
     WaitResult wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing = false) const;
 
+    // Lets the line fall quiet after an exchange gave up on a reply the unit may still be
+    // sending: discards input until none has come for a few character times (at least
+    // 5 ms), so the rest is not taken for the next command's answer.  Returns after
+    // at most twice `longest_frame` bytes at the line speed, bounded to 250..1000 ms, even if
+    // the unit keeps sending.  Never spins: poll() wakes on each arrival.  The first quiet
+    // interval lasts until the last block written has had time to go out at the line speed, so
+    // the unit's answer to it is drained too.
+    void settle(std::size_t longest_frame);
+
     // The device went away; only closing and opening again recovers.
     bool gone() const { return gone_; }
 
@@ -73,6 +82,8 @@ class SerialPort {
     PortTimeouts timeouts_;
     mutable bool gone_ = false;
     mutable std::size_t wake_count_ = 1;
+    // When the last block written will have left the line, at the line speed (tick_ms()).
+    std::uint32_t written_out_at_ = 0;
 };
 
 // Line speeds the port accepts.
