@@ -160,13 +160,12 @@ TEST_F(ExchangeTest, OnAPacedLineAFaultCostsOnlyItsOwnCommand) {
     const struct Case {
         const char* fault;
         int result;
-        int next;  // the command right after it
     } cases[] = {
-        {"bad-stx 0xFF", -108, 0},  // the head is refused while the rest of the frame comes
-        {"oversize 400", -109, 0},  // a frame too large for the buffer is not read
-        // One byte more after a whole reply: it comes after the next command's purge and is
-        // that command's refused acknowledge; the unit's own acknowledge is drained with it.
-        {"stray-byte 0x55", 0, -108},
+        {"bad-stx 0xFF", -108},  // the head is refused while the rest of the frame comes
+        {"oversize 400", -109},  // a frame too large for the buffer is not read
+        // One byte more after a whole reply: it comes after the next command's purge, before
+        // the unit can have answered that command.
+        {"stray-byte 0x55", 0},
     };
     vemo::sim::Simulator::Options paced;
     paced.pace = true;
@@ -176,7 +175,7 @@ TEST_F(ExchangeTest, OnAPacedLineAFaultCostsOnlyItsOwnCommand) {
         control(std::string("fault ") + c.fault);
         EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), c.result) << c.fault;
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), i ? 0 : c.next)
+            EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), 0)
                 << c.fault << ", command " << i + 1 << " after it: " << rec();
     }
 }

@@ -1,5 +1,7 @@
 #include "exchange.h"
 
+#include <cstring>
+
 #include "../api.h"
 #include "frame.h"
 
@@ -72,6 +74,13 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     std::uint8_t ack[2] = {0, 0};
     cut_short = true;
     if (port->read_block(ack, ack_len) != 0) return r.ack_read_failure;
+    // A byte before the unit can have answered, with more behind it, is the tail of an earlier
+    // reply that came after the purge (a stray byte after it): the answer is what follows.
+    for (std::uint32_t window; ack[0] != ACK && (window = port->answer_window_ms()) > 0;) {
+        if (port->wait_for(1, window) != WaitResult::Arrived) break;
+        std::memmove(ack, ack + 1, ack_len - 1);
+        if (port->read_block(ack + ack_len - 1, 1) != 0) return r.ack_read_failure;
+    }
     rec.append("RX: ", ack, ack_len);
     if (ack[0] != ACK) return r.not_ack;
     cut_short = false;

@@ -65,6 +65,11 @@ class SerialPort {
     // the unit's answer to it is drained too.
     void settle(std::size_t longest_frame);
 
+    // Milliseconds left until the unit cannot have answered the last block written: the time
+    // for the block to go out at the line speed, then one quiet interval; 0 once passed.  A
+    // byte that comes earlier and has more behind it is the tail of something sent before.
+    std::uint32_t answer_window_ms() const;
+
     // The device went away; only closing and opening again recovers.
     bool gone() const { return gone_; }
 
@@ -76,6 +81,12 @@ class SerialPort {
     bool poll_for(short events, int timeout_ms) const;
     // The number of queued bytes that wakes a poll() for input (the line's VMIN, 1..255).
     void set_wake_count(std::size_t count) const;
+    // Time of one character on the line (start, 8 data and stop bits), microseconds.
+    std::uint64_t char_us() const { return 10'000'000ull / (baud_ ? baud_ : 9600); }
+    // No byte for this long: the unit has stopped sending.
+    std::uint32_t quiet_ms() const;
+    // Milliseconds from now until `tick` (a tick_ms() value), 0 when it has passed.
+    static std::uint32_t ms_until(std::uint32_t tick);
 
     int fd_ = -1;
     unsigned baud_ = 9600;
