@@ -167,16 +167,20 @@ TEST_F(ExchangeTest, OnAPacedLineAFaultCostsOnlyItsOwnCommand) {
         // the unit can have answered that command.
         {"stray-byte 0x55", 0},
     };
-    vemo::sim::Simulator::Options paced;
-    paced.pace = true;
-    start(paced);
-    unsigned char d[32] = {};
-    for (const Case& c : cases) {
-        control(std::string("fault ") + c.fault);
-        EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), c.result) << c.fault;
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), 0)
-                << c.fault << ", command " << i + 1 << " after it: " << rec();
+    for (const unsigned baud : {9600u, 115200u}) {
+        vemo::sim::Simulator::Options paced;
+        paced.pace = true;
+        paced.unit.baud = baud;
+        start(paced, baud);
+        unsigned char d[32] = {};
+        for (const Case& c : cases) {
+            control(std::string("fault ") + c.fault);
+            EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), c.result)
+                << c.fault << " at " << baud;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), 0)
+                    << c.fault << " at " << baud << ", command " << i + 1 << " after it: " << rec();
+        }
     }
 }
 
