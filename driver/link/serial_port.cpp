@@ -188,6 +188,8 @@ int SerialPort::write_byte(std::uint8_t byte) {
 
 int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
     if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
+    // Set before writing, so it is always the latest block's, also when the write fails.
+    written_out_at_ = tick_ms() + static_cast<std::uint32_t>((n * char_us() + 999) / 1000);
     const std::uint32_t limit = timeouts_.write_total_constant +
                                 timeouts_.write_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -205,7 +207,6 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
     }
-    written_out_at_ = tick_ms() + static_cast<std::uint32_t>((n * char_us() + 999) / 1000);
     return 0;
 }
 

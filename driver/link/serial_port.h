@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "clock.h"
+
 namespace vemo::link {
 
 // Port time-outs, milliseconds, applied to every read and write of a block.
@@ -93,8 +95,9 @@ class SerialPort {
     PortTimeouts timeouts_;
     mutable bool gone_ = false;
     mutable std::size_t wake_count_ = 1;
-    // When the last block written will have left the line, at the line speed (tick_ms()).
-    std::uint32_t written_out_at_ = 0;
+    // When the last block written will have left the line at the line speed (a tick_ms()
+    // value); every exchange writes its frame before it reads.
+    std::uint32_t written_out_at_ = tick_ms();
 };
 
 // Line speeds the port accepts.
