@@ -44,6 +44,8 @@ void usage() {
            "  --device PATH     use a real serial device instead of a pseudo-terminal\n"
            "  --link PATH       symlink to the port (default $XDG_RUNTIME_DIR/vemo-sim.tty)\n"
            "  --socket PATH     control socket (default $XDG_RUNTIME_DIR/vemo-sim.sock)\n"
+           "  --vpcd HOST:PORT  where vpcd waits for the card of the open PC/SC interface\n"
+           "                    (default 127.0.0.1:35963)\n"
            "  --box N ID        put N cards of ID into the card box\n"
            "  --operator ID...  an operator stand-in that inserts these cards and takes them back\n"
            "  --quiet           print only the port\n"
@@ -164,6 +166,8 @@ int main(int argc, char** argv) {
             link = next();
         } else if (a == "--socket") {
             socket_path = next();
+        } else if (a == "--vpcd") {
+            setup.push_back("vpcd " + next());
         } else if (a == "--box") {
             const std::string n = next();
             setup.push_back("box fill " + n + " " + next());

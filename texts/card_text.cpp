@@ -1,5 +1,6 @@
 #include "card_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vemo::texts {
@@ -87,6 +88,20 @@ std::string activation_type_text(std::uint8_t type, bool sim, Lang lang) {
     return lang == Lang::English
                ? (t1 ? "Cpu card Type = 0x31 T =1 Cpu Card" : "Cpu card Type = 0x30 T =0 Cpu Card")
                : (t1 ? "Cpu card Type = 0x31 T =1 Cpu 卡" : "Cpu card Type = 0x30 T =0 Cpu 卡");
+}
+
+std::string bank_card_number_text(const std::uint8_t* data, std::size_t size, int count) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    n = std::min(n, 2 * size);
+    std::string out;
+    for (std::size_t i = 0; i < n / 2; ++i) {
+        out += kDigits[data[i] >> 4];
+        out += kDigits[data[i] & 0x0F];
+        if (i % 2 == 1) out += ' ';
+    }
+    if (n % 2 == 1) out += kDigits[data[n / 2] >> 4];
+    return out;
 }
 
 }  // namespace vemo::texts

@@ -47,4 +47,10 @@ std::string bits_text(const std::uint8_t* data, std::size_t size);
 // card Type = ..."); empty for a type other than 0x30 and 0x31.
 std::string activation_type_text(std::uint8_t type, bool sim, Lang lang);
 
+// The card number of a bank-card read as the CPU card page shows it: of `count` digits, the
+// first count / 2 bytes of `data` as two hexadecimal digits each with a blank after every second
+// byte, then for an odd count the high nibble of the next byte.  Nothing beyond `size` bytes is
+// read; a count that would need more is cut to what `data` holds.
+std::string bank_card_number_text(const std::uint8_t* data, std::size_t size, int count);
+
 }  // namespace vemo::texts

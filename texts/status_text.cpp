@@ -254,6 +254,14 @@ std::string contact_type_text(std::uint8_t code, Lang lang) {
            contact_type_name(code, lang);
 }
 
+std::string contact_page_type_text(std::uint8_t code, Lang lang) {
+    if (lang == Lang::English && (code == 0x39 || code == 0x3F))
+        return format("IC Card Type Value = 0x%02X\t\r\n\r\n", code) +
+               (code == 0x39 ? "UnAverage Storage Area AT1604 IC Card"
+                             : "Average Storage Area AT1604 IC Card");
+    return contact_type_text(code, lang);
+}
+
 std::string contactless_type_name(std::uint8_t code, Lang lang) {
     const bool en = lang == Lang::English;
     switch (code) {

@@ -37,6 +37,9 @@ const char* voltage_sensor_name(std::size_t index);
 // Contact card type reply byte: "IC Card Type Value = 0x..\t\r\n\r\n" and the type name.
 std::string contact_type_text(std::uint8_t code, Lang lang);
 std::string contact_type_name(std::uint8_t code, Lang lang);
+// The same text as the contact IC page shows it: its English names of the two AT88SC1604 types
+// are "UnAverage Storage Area AT1604 IC Card" and "Average Storage Area AT1604 IC Card".
+std::string contact_page_type_text(std::uint8_t code, Lang lang);
 
 // Contactless card type reply byte.
 std::string contactless_type_text(std::uint8_t code, Lang lang);

@@ -33,12 +33,16 @@ void Page::apply_language(Lang lang) {
         else if (auto* l = qobject_cast<QLabel*>(t.widget))
             l->setText(s);
     }
+    for (Page* p : sub_pages_)
+        p->apply_language(lang);
     language_changed(lang);
 }
 
 void Page::set_busy(bool busy) {
     for (const Sending& s : sending_)
         s.widget->setEnabled(s.enabled && !busy);
+    for (Page* p : sub_pages_)
+        p->set_busy(busy);
 }
 
 void Page::sending_control(QWidget* widget, Shown shown) {
@@ -47,6 +51,12 @@ void Page::sending_control(QWidget* widget, Shown shown) {
     widget->setEnabled(enabled && !shell_.busy());
     if (!visible) widget->setVisible(false);
     sending_.push_back({widget, enabled});
+}
+
+void Page::set_sending_enabled(QWidget* widget, bool enabled) {
+    for (Sending& s : sending_)
+        if (s.widget == widget) s.enabled = enabled;
+    widget->setEnabled(enabled && !shell_.busy());
 }
 
 QPushButton* Page::sending_button(const Pair& caption,

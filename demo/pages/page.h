@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -29,17 +30,38 @@ class Page : public QWidget {
     // While the runner is busy, every sending control is disabled.
     void set_busy(bool busy);
 
+    // A page with a worker of its own (an endurance test) asks it to stop; true while it still
+    // runs, and work_finished() follows when it has ended.
+    virtual bool stop_work() { return false; }
+
     // The scroll area the body sits in.
     QScrollArea* scroll_area() const { return scroll_; }
 
     // How a control is shown.
     enum class Shown { Visible, Hidden, Disabled, HiddenDisabled };
 
+    // The caption of the page as a sub-tab of a container page (empty for a main-window page).
+    virtual Pair tab_title() const { return {"", ""}; }
+    // The container's card detection found a card of `type_code` and brought this page to the
+    // front; a page that serves several card types adjusts its controls to it.
+    virtual void card_detected(std::uint8_t type_code) { (void)type_code; }
+
+  signals:
+    void work_finished();
+
   protected:
     virtual void language_changed(Lang lang) { (void)lang; }
 
     // The widget the page's controls are laid out on.
     QWidget* body() const { return body_; }
+
+    // A page shown inside this one (a container's sub-tab): it follows the language switch and
+    // the busy state with this page.
+    template <class P>
+    P* sub_page(P* page) {
+        sub_pages_.push_back(page);
+        return page;
+    }
 
     // Registers `widget`'s text pair (button, check box, label or group box title).
     template <class W>
@@ -54,6 +76,9 @@ class Page : public QWidget {
                                 Shown shown = Shown::Visible);
     // Another control that sends or chooses what is sent, disabled while the runner is busy.
     void sending_control(QWidget* widget, Shown shown = Shown::Visible);
+    // Whether such a control can be used once the runner is idle (the page's own state decides:
+    // a session open, say); it stays disabled while the runner is busy.
+    void set_sending_enabled(QWidget* widget, bool enabled);
     // A button running one library call through the pattern.
     QPushButton* command_button(const Pair& caption, LibraryCall call, const Pair& success,
                                 Shown shown = Shown::Visible);
@@ -82,6 +107,7 @@ class Page : public QWidget {
     QWidget* body_ = nullptr;
     std::vector<Texted> texts_;
     std::vector<Sending> sending_;
+    std::vector<Page*> sub_pages_;
 };
 
 }  // namespace vemo::demo

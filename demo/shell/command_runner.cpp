@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
+#include <mutex>
 
 namespace vemo::demo {
 
@@ -26,7 +27,10 @@ bool CommandRunner::start(std::function<void()> job, std::function<void()> done)
     QMetaObject::invokeMethod(
         worker_,
         [this, job = std::move(job), done = std::move(done)]() mutable {
-            job();
+            {
+                std::lock_guard line(lock_);
+                job();
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, done = std::move(done)] {

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <functional>
 
+#include "procedures/command_lock.h"
+
 namespace vemo::demo {
 
 class CommandRunner : public QObject {
@@ -15,12 +17,15 @@ class CommandRunner : public QObject {
     // Waits for a call that is still running.
     ~CommandRunner() override;
 
-    // Runs `job` on the worker thread, then `done` on the thread that owns the runner.  Refused
-    // (false, nothing run) while another job runs.
+    // Runs `job` on the worker thread, holding the command lock, then `done` on the thread that
+    // owns the runner.  Refused (false, nothing run) while another job runs.
     bool start(std::function<void()> job, std::function<void()> done);
     bool busy() const { return busy_; }
     // Processes events until no job runs or `timeout_ms` has passed; true when idle.
     bool wait_idle(int timeout_ms);
+    // The lock of every library call: a running endurance test takes it per command, so a job
+    // started meanwhile waits for the test's current command and then has the line.
+    CommandLock& lock() { return lock_; }
 
   signals:
     void busy_changed(bool busy);
@@ -28,6 +33,7 @@ class CommandRunner : public QObject {
     void finished();
 
   private:
+    CommandLock lock_;
     QThread thread_;
     QObject* worker_ = nullptr;  // lives on thread_
     bool busy_ = false;

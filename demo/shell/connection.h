@@ -4,18 +4,12 @@
 #include <cstdint>
 
 #include "driver/api.h"
+#include "procedures/link.h"
 #include "texts/language.h"
 
 namespace vemo::demo {
 
 using vemo::texts::Lang;
-
-// What one library call needs of the connection, copied when the call starts.
-struct Link {
-    VemoHandle handle = nullptr;
-    std::uint8_t use_addr = 0;
-    std::uint8_t mac_addr = 0;
-};
 
 struct ConnectionState {
     VemoHandle handle = nullptr;  // NULL while closed

@@ -18,7 +18,12 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
+#include "demo/pages/contact_page.h"
+#include "demo/pages/contactless_page.h"
+#include "demo/pages/iso15693_page.h"
 #include "demo/pages/machine_page.h"
+#include "demo/pages/magnetic_page.h"
+#include "demo/pages/movement_test_page.h"
 #include "demo/pages/page.h"
 #include "record_view.h"
 #include "shell_texts.h"
@@ -48,6 +53,14 @@ class MainWindow::WindowReporter : public Reporter {
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QMessageBox box(i, title, shown, QMessageBox::Ok, &w_);
         box.exec();
+    }
+    bool confirm(const QString& title, const QString& text) override {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QMessageBox box(QMessageBox::Warning, title, shown, QMessageBox::Ok | QMessageBox::Cancel,
+                        &w_);
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok;
     }
 
   private:
@@ -129,11 +142,17 @@ MainWindow::MainWindow(QWidget* parent)
     // Pages and the record.
     tabs_ = new QTabWidget;
     machine_page_ = new MachinePage(*this);
-    pages_.push_back(machine_page_);
-    for (int i = 1; i < 6; ++i)
-        pages_.push_back(new Page(*this));
-    for (Page* p : pages_)
+    contact_page_ = new ContactPage(*this);
+    // In the order of the tab captions.
+    pages_ = {machine_page_, new MagneticPage(*this),          new Iso15693Page(*this),
+              contact_page_, new ContactlessPage(*this), new MovementTestPage(*this)};
+    for (Page* p : pages_) {
         tabs_->addTab(p, QString());
+        // An exit asked for while a page's test ran happens once the test has ended.
+        connect(p, &Page::work_finished, this, [this] {
+            if (exit_pending_) close();
+        });
+    }
 
     record_label_ = new QLabel;
     record_ = new RecordView;
@@ -201,6 +220,11 @@ MainWindow::~MainWindow() {
     // Pages must not hear from a runner that outlives them.
     disconnect(&runner_, nullptr, this, nullptr);
     show_busy_cursor(false);
+    // A page's test worker takes the runner's command lock: the pages go before the runner.
+    for (Page* p : pages_)
+        delete p;
+    pages_.clear();
+    machine_page_ = nullptr;
 }
 
 QLabel* MainWindow::port_value() const {
@@ -280,8 +304,10 @@ bool MainWindow::run_command(Command command) {
                              if (command.record == Command::RecordRule::Always || rc != 0)
                                  reporter().record(QString::fromLatin1(record->data()));
                              if (rc != 0) {
-                                 const QString text =
-                                     QString::fromUtf8(vemo::texts::result_text(rc, state_.lang()));
+                                 const QString text = QString::fromUtf8(
+                                     command.result_text
+                                         ? command.result_text(rc, state_.lang())
+                                         : vemo::texts::result_text(rc, state_.lang()));
                                  error_box_and_status(text);
                                  return;
                              }
@@ -289,6 +315,14 @@ bool MainWindow::run_command(Command command) {
                                  reporter().status(say(command.success));
                              if (command.on_success) command.on_success();
                          });
+}
+
+bool MainWindow::run_job(const QString& caption, std::function<void()> job,
+                         std::function<void()> done) {
+    if (runner_.busy()) return false;
+    reporter().status(
+        QString::asprintf(text::kCommandRunning.in(state_.lang()), caption.toUtf8().constData()));
+    return runner_.start(std::move(job), std::move(done));
 }
 
 // ---- Connection -------------------------------------------------------------------------
@@ -411,8 +445,12 @@ void MainWindow::port_closed_by_page() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (runner_.busy()) {
-        // The call on the line ends within its own time limits; the window closes then.
+    bool working = false;
+    for (Page* p : pages_)
+        working = p->stop_work() || working;
+    if (runner_.busy() || working) {
+        // The call on the line ends within its own time limits, a test at its next check; the
+        // window closes then.
         exit_pending_ = true;
         event->ignore();
         return;

@@ -32,6 +32,7 @@ class StatusLine;
 
 namespace vemo::demo {
 
+class ContactPage;
 class MachinePage;
 class Page;
 class RecordView;
@@ -46,7 +47,10 @@ class MainWindow : public QMainWindow, public Shell {
     const ConnectionState& connection() const override { return state_; }
     Reporter& reporter() override { return *reporter_; }
     bool run_command(Command command) override;
+    bool run_job(const QString& caption, std::function<void()> job,
+                 std::function<void()> done) override;
     bool busy() const override { return runner_.busy(); }
+    CommandLock& command_lock() override { return runner_.lock(); }
     void port_closed_by_page() override;
 
     // The window's own reporting (status line, record view, modal boxes); `reporter` replaces it
@@ -78,6 +82,7 @@ class MainWindow : public QMainWindow, public Shell {
     QComboBox* device_list() const { return device_list_; }
     QTabWidget* tabs() const { return tabs_; }
     MachinePage* machine_page() const { return machine_page_; }
+    ContactPage* contact_page() const { return contact_page_; }
     RecordView* record_view() const { return record_; }
     QLabel* record_label() const { return record_label_; }
     QPushButton* save_button() const { return save_; }
@@ -129,6 +134,7 @@ class MainWindow : public QMainWindow, public Shell {
     QComboBox* device_list_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     MachinePage* machine_page_ = nullptr;
+    ContactPage* contact_page_ = nullptr;
     std::vector<Page*> pages_;
     RecordView* record_ = nullptr;
     QLabel* record_label_ = nullptr;

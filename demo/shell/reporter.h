@@ -17,6 +17,13 @@ class Reporter {
     virtual void record(const QString& text) = 0;
     // A message box; texts keep their "\r\n" line ends.
     virtual void box(BoxIcon icon, const QString& title, const QString& text) = 0;
+    // A question box with OK and Cancel before something that cannot be undone; true for OK.
+    // A reporter that cannot ask answers Cancel.
+    virtual bool confirm(const QString& title, const QString& text) {
+        (void)title;
+        (void)text;
+        return false;
+    }
 };
 
 }  // namespace vemo::demo

@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "connection.h"
+#include "procedures/command_lock.h"
 #include "reporter.h"
 #include "texts/language.h"
 
@@ -29,6 +31,9 @@ struct Command {
     Pair success{"", ""};
     std::function<void()> on_success;
     RecordRule record = RecordRule::Always;
+    // The text of a failed call's result; the common result texts when empty (the ISO 15693
+    // family reports card errors above 255 with texts of its own).
+    std::function<std::string(int result, Lang lang)> result_text;
 };
 
 class Shell {
@@ -46,7 +51,14 @@ class Shell {
     void information_box_and_status(const QString& text);
     // Runs `command` through the pattern; false (and nothing sent) while another call runs.
     virtual bool run_command(Command command) = 0;
+    // Runs a job of the program's own that is no library call (a PC/SC call, say) on the
+    // runner's worker, in turn with the library calls: the status line shows `caption` as
+    // running, then `done` runs on the window thread.  False (nothing run) while a call runs.
+    virtual bool run_job(const QString& caption, std::function<void()> job,
+                         std::function<void()> done) = 0;
     virtual bool busy() const = 0;
+    // The lock every library call holds, shared by the runner and the endurance tests' workers.
+    virtual CommandLock& command_lock() = 0;
     // A page closed the port itself (after the unit changed its speed): the shell takes the
     // closed state.
     virtual void port_closed_by_page() = 0;

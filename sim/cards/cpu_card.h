@@ -35,6 +35,8 @@ class CpuChip : public ContactChip {
     json save() const override;
 
     int protocol() const { return protocol_; }
+    // The answer to reset the card gives at every reset.
+    const apdu::Bytes& atr() const { return atr_; }
     // Cold reset at voltage code '0'..'2': the ATR, or nullopt when the card does not run at
     // that voltage (it stays silent, no session starts).
     std::optional<apdu::Bytes> reset(char voltage);

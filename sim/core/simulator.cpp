@@ -20,6 +20,10 @@ Simulator::Simulator(Options options) : options_(std::move(options)), unit_(opti
     unit_.make_card = [this](const std::string& id, std::string& why) {
         return library_.make(id, why);
     };
+    unit_.run_locked = [this](const std::function<void()>& f) {
+        std::lock_guard lock(m_);
+        f();
+    };
     const std::string dir = options_.cards_dir.empty() ? default_cards_dir() : options_.cards_dir;
     auto notices = library_.load_dir(dir);
     for (std::string& w : library_.take_warnings())

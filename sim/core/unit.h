@@ -121,6 +121,9 @@ class Unit {
     // Makes a new card from the card files by id, for modules that take cards in through the
     // control channel; set by the owner of the card library (nullptr with `error` set: no card).
     std::function<std::shared_ptr<Card>(const std::string& id, std::string& error)> make_card;
+    // Runs `f` with the owner's lock held, for a module's own thread that touches the unit (the
+    // PC/SC side); unset: the unit has no other thread, `f` runs as it is.
+    std::function<void(const std::function<void()>& f)> run_locked;
 
     Reply handle(const Command& cmd);
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class Recorder : public Reporter {
     void box(BoxIcon icon, const QString& title, const QString& text) override {
         boxes.push_back({icon, title, text, w_.isVisible(), w_.status_text(),
                          QApplication::overrideCursor() != nullptr});
+        if (on_box) on_box();
     }
     void clear() {
         boxes.clear();
@@ -60,6 +62,8 @@ class Recorder : public Reporter {
     QList<Box> boxes;
     QStringList statuses;
     QStringList records;
+    // Stands for the user reading a box before closing it (boxes come from the window thread).
+    std::function<void()> on_box;
 
   private:
     MainWindow& w_;

@@ -1,7 +1,8 @@
 # Writes a CTest file registering each test function of a QTest program as a test of its own:
 # the program is asked with -functions, which prints one "name()" line per test function
 # (init, cleanup and *_data slots are not listed).
-#   cmake -D PROGRAM=<test program> -D PREFIX=<test name prefix> -D OUTPUT=<file> -P <this>
+#   cmake -D PROGRAM=<test program> -D PREFIX=<test name prefix> -D OUTPUT=<file>
+#         [-D LOCK=<resource lock>] -P <this>
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(
   COMMAND ${PROGRAM} -functions
@@ -17,11 +18,15 @@ if(NOT functions)
   message(FATAL_ERROR "${PROGRAM} lists no test functions:\n${listing}")
 endif()
 set(content "")
+set(lock "")
+if(LOCK)
+  set(lock " RESOURCE_LOCK ${LOCK}")
+endif()
 foreach(function IN LISTS functions)
   string(REPLACE "()" "" name "${function}")
   string(APPEND content "add_test([=[${PREFIX}.${name}]=] \"${PROGRAM}\" ${name})\n"
          "set_tests_properties([=[${PREFIX}.${name}]=] PROPERTIES TIMEOUT 120 "
-         "ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
+         "ENVIRONMENT QT_QPA_PLATFORM=offscreen${lock})\n")
 endforeach()
 file(WRITE ${OUTPUT}.new "${content}")
 file(RENAME ${OUTPUT}.new ${OUTPUT})

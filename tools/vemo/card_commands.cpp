@@ -1,4 +1,4 @@
-// Magnetic stripe and contact IC card commands: mag, ic, sam, pcsc, led.
+// Magnetic stripe and contact IC card commands: mag, ic, sam, led.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -229,16 +229,6 @@ int sam(Context& c, const Args& a) {
         "usage: sam select 1..10 | sam activate [--voltage V] | sam apdu HEX [--t1] | sam off"};
 }
 
-int pcsc(Context& c, const Args& a) {
-    if (a.size() != 1 || (a[0] != "open" && a[0] != "close"))
-        throw UsageError{"usage: pcsc open|close"};
-    const unsigned char control = a[0] == "open" ? '0' : '1';
-    return c.step(
-        "PC/SC interface",
-        [&](char* r) { return Vemo_PCSCControl(c.handle, c.use_addr, c.mac_addr, control, r); },
-        std::string("pcsc: the unit's PC/SC interface is ") + (control == '0' ? "open" : "closed"));
-}
-
 int led(Context& c, const Args& a) {
     if (a.size() != 2 || (a[0] != "1" && a[0] != "2"))
         throw UsageError{"usage: led 1|2 off|on|flash|0..2"};
@@ -261,8 +251,6 @@ CommandRegistrar registrar({
      "the card at the contact station (V: 1.8, 3.0 or 5.0)", ic},
     {"sam", "select 1..10 | activate [--voltage V] | apdu HEX [--t1] | off",
      "the security module in the selected SIM slot (SIM1..SIM10)", sam},
-    {"pcsc", "open|close", "hand the contact station to the host's PC/SC driver, or take it back",
-     pcsc},
     {"led", "1|2 off|on|flash", "set an LED's mode (0, 1, 2)", led},
 });
 

@@ -74,6 +74,9 @@ struct Command {
     std::string usage;                              // the arguments, for the help text
     std::string help;                               // one line
     std::function<int(Context&, const Args&)> run;  // exit status: 0 success
+    // True when these words talk only to the host (its PC/SC readers): a line of such commands
+    // opens no port.
+    std::function<bool(const Args&)> host_only = nullptr;
 };
 
 // Commands register themselves from the file that implements them.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -30,6 +31,8 @@ void usage(std::ostream& out) {
            "  --sim          run the virtual unit in this process and talk to it\n"
            "  --sim-baud B   with --sim: the virtual unit's own speed (default: --baud)\n"
            "  --sim-addr N   with --sim: the virtual unit's address (default: --addr)\n"
+           "  --sim-vpcd H:P with --sim: where vpcd waits for the card of the unit's open PC/SC\n"
+           "                 interface (default 127.0.0.1:35963)\n"
            "  --trace        print each command's communication record\n"
            "commands:\n";
     for (const Command& c : commands()) {
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
     Context ctx;
     bool use_sim = false;
     long sim_baud = -1, sim_addr = -2;
+    std::string sim_vpcd;
     bool addr_given = false;
     int i = 1;
     try {
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
                 sim_baud = line_speed(value(), a);
             else if (a == "--sim-addr")
                 sim_addr = value() == "none" ? -1 : number(argv[i], 0, 8);
+            else if (a == "--sim-vpcd")
+                sim_vpcd = value();
             else if (a == "--trace")
                 ctx.trace = true;
             else if (a == "--help") {
@@ -176,6 +182,11 @@ int main(int argc, char** argv) {
             return 3;
         }
         stock_embedded_unit(*sim);
+        if (!sim_vpcd.empty())
+            if (const std::string answer = sim->control("vpcd " + sim_vpcd); answer != "ok") {
+                std::cerr << "vemo: --sim-vpcd: " << answer << "\n";
+                return 2;
+            }
         ctx.sim = sim.get();
         ctx.port = sim->port();
     }
@@ -183,15 +194,19 @@ int main(int argc, char** argv) {
     // yet open.
     const auto steps = read_steps(ctx, i, argc, argv);
     if (!steps) return 2;
-    if (ctx.port.empty()) ctx.port = announced_sim_port();
-    if (ctx.port.empty()) {
+    // A chain of commands that talk only to the host's PC/SC readers opens no port.
+    const bool host_only = std::all_of(steps->begin(), steps->end(), [](const Step& s) {
+        return s.command->host_only && s.command->host_only(s.args);
+    });
+    if (ctx.port.empty() && !host_only) ctx.port = announced_sim_port();
+    if (ctx.port.empty() && !host_only) {
         std::cerr << "vemo: no running vemo-sim found at " << vemo::tools::announced_link_path()
                   << ": start one (vemo-sim &), give the unit's port with --port, or use --sim "
                      "for a virtual unit in this process\n";
         return 3;
     }
-    ctx.handle = Vemo_CommOpenWithBaud(ctx.port.c_str(), ctx.baud);
-    if (!ctx.handle) {
+    if (!host_only) ctx.handle = Vemo_CommOpenWithBaud(ctx.port.c_str(), ctx.baud);
+    if (!ctx.handle && !host_only) {
         std::cerr << "vemo: cannot open " << ctx.port << " at " << ctx.baud << " bit/s: "
                   << vemo::tools::describe(vemo::tools::open_failure(ctx.port.c_str())) << "\n";
         return 3;

@@ -1,0 +1,66 @@
+// The contact IC page: card entry and movement to the IC-card position, power at a chosen
+// voltage, automatic detection of the card type, and the sub-tabs of the contact card families
+// (CPU, SIM, the memory cards and PC/SC).  Detection brings the family's sub-tab to the
+// front and tells its page the type found.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "page.h"
+
+class QComboBox;
+class QTabWidget;
+
+namespace vemo::demo {
+
+class CpuPage;
+class SimPage;
+class PcscPage;
+
+// The sub-tabs, in order.
+enum ContactTab : int {
+    kCpuTab = 0,
+    kSimTab,
+    kSle4428Tab,
+    kSle4442Tab,
+    kAt102Tab,
+    kAt1604Tab,
+    kAt1608Tab,
+    kAt24xxTab,
+    kAt45041Tab,
+    kPcscTab,
+};
+
+// The sub-tab a detected type code belongs to; -1 for a code that names no family (0xFF, an
+// undefined code).
+int contact_tab_for(std::uint8_t type_code);
+
+class ContactPage : public Page {
+    Q_OBJECT
+  public:
+    explicit ContactPage(Shell& shell, QWidget* parent = nullptr);
+
+    void detect_card(const QAbstractButton* button);
+    void power_on(const QAbstractButton* button);
+
+    QComboBox* voltages() const { return voltage_list_; }
+    QTabWidget* sub_tabs() const { return tabs_; }
+    CpuPage* cpu_page() const { return cpu_; }
+    SimPage* sim_page() const { return sim_; }
+    PcscPage* pcsc_page() const { return pcsc_; }
+    Page* sub_tab_page(int index) const;
+
+  protected:
+    void language_changed(Lang lang) override;
+
+  private:
+    QComboBox* voltage_list_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    CpuPage* cpu_ = nullptr;
+    SimPage* sim_ = nullptr;
+    PcscPage* pcsc_ = nullptr;
+    std::vector<Page*> tab_pages_;
+};
+
+}  // namespace vemo::demo
