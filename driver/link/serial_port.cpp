@@ -252,7 +252,9 @@ void SerialPort::purge_output() {
 
 std::uint32_t SerialPort::quiet_ms() const {
     constexpr std::uint64_t kQuietChars = 4;
-    constexpr std::uint32_t kQuietFloorMs = 5;
+    // The floor stays well above the delivery pauses of a busy computer (a USB adapter's
+    // latency timer, a pseudo-terminal peer that is not scheduled), which are no end of a reply.
+    constexpr std::uint32_t kQuietFloorMs = 50;
     return std::max<std::uint32_t>(
         kQuietFloorMs, static_cast<std::uint32_t>((kQuietChars * char_us() + 999) / 1000));
 }

@@ -60,7 +60,7 @@ class SerialPort {
 
     // Lets the line fall quiet after an exchange gave up on a reply the unit may still be
     // sending: discards input until none has come for a few character times (at least
-    // 5 ms), so the rest is not taken for the next command's answer.  Returns after
+    // 50 ms), so the rest is not taken for the next command's answer.  Returns after
     // at most twice `longest_frame` bytes at the line speed, bounded to 250..1000 ms, even if
     // the unit keeps sending.  Never spins: poll() wakes on each arrival.  The first quiet
     // interval lasts until the last block written has had time to go out at the line speed, so
