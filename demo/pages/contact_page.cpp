@@ -37,15 +37,11 @@ constexpr Pair kFeedOffOk{"取消进卡设置成功",
 constexpr Pair kEjectOk{"\"弹卡\"命令执行成功", "\"Eject card\" command executed successfully"};
 constexpr Pair kRetrieveOk{"\"收卡\"命令执行成功",
                            "\"Retrieve Card\" command executed successfully"};
-constexpr Pair kPowerOnOk{"IC 卡上电命令成功", "\"IC card PW ON\"  command executed successfully"};
 constexpr Pair kPowerOffOk{"IC 卡下电操作成功",
                            "\"IC Card PW OFF\"  command executed successfully"};
 constexpr Pair kMoveIcOk{"\"移动卡到IC卡位置\"命令执行成功",
                          "\"Move to IC Card Position\" command executed successfully"};
 constexpr Pair kNone{"", ""};
-
-constexpr Pair kNoVoltage{"不能得到IC卡上电电压", "Cann't get IC PW ON Voltage from ComboBox"};
-constexpr const char* kWrongVoltage = "Wrong PW ON Voltage Parameter";
 
 }  // namespace
 
@@ -172,22 +168,7 @@ void ContactPage::detect_card(const QAbstractButton* b) {
 }
 
 void ContactPage::power_on(const QAbstractButton* b) {
-    const int index = voltage_list_->currentIndex();
-    if (index < 0) {
-        shell_.error_box_and_status(tr_(kNoVoltage));
-        return;
-    }
-    if (index > 2) {
-        shell_.error_box_and_status(QString::fromLatin1(kWrongVoltage));
-        return;
-    }
-    const unsigned char voltage = static_cast<unsigned char>('0' + index);
-    send(
-        b,
-        [voltage](const Link& l, char* rec) {
-            return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
-        },
-        kPowerOnOk);
+    power_on_at(b, voltage_list_);
 }
 
 }  // namespace vemo::demo

@@ -117,7 +117,6 @@ constexpr Pair kMoveCardBoxOk{"\"移动卡到射频卡位置\"命令执行成功
                               "\"Move to Non-Contacted Position\" command executed successfully"};
 constexpr Pair kMoveSendBoxOk{"\"将卡片回收到发卡箱\"命令执行成功",
                               "\"Move Card to Send Card Box\" command executed successfully"};
-constexpr Pair kPowerOnOk{"IC 卡上电命令成功", "\"IC card PW ON\"  command executed successfully"};
 constexpr Pair kPowerOffOk{"IC 卡下电操作成功",
                            "\"IC Card PW OFF\"  command executed successfully"};
 constexpr Pair kSetLedOk{"设置led灯操作命令执行成功", "Set led command executed successfully"};
@@ -144,8 +143,6 @@ constexpr Pair kNoSpeedOption{"不能得到波特率选项", "Cann't get BPS opt
 constexpr Pair kSpeedChanged{"设置通讯波特率成功\r\n\r\n请以相应的波特率重新打开串口",
                              "Set device communication BPS successfully\r\n\r\nPlease click \"Open "
                              "Port\" button\r\n\r\n with coressponding BPS"};
-constexpr Pair kNoVoltage{"不能得到IC卡上电电压", "Cann't get IC PW ON Voltage from ComboBox"};
-constexpr const char* kWrongVoltage = "Wrong PW ON Voltage Parameter";
 
 // Stop-position list, sent as "0" + index (index 4 is refused).
 constexpr Pair kStops[6] = {
@@ -505,22 +502,7 @@ void MachinePage::detect_contactless_card(const QAbstractButton* b) {
 }
 
 void MachinePage::contact_power_on(const QAbstractButton* b) {
-    const int index = voltage_list_->currentIndex();
-    if (index < 0) {
-        shell_.error_box_and_status(tr_(kNoVoltage));
-        return;
-    }
-    if (index > 2) {
-        shell_.error_box_and_status(QString::fromLatin1(kWrongVoltage));
-        return;
-    }
-    const unsigned char voltage = static_cast<unsigned char>('0' + index);
-    send(
-        b,
-        [voltage](const Link& l, char* rec) {
-            return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
-        },
-        kPowerOnOk);
+    power_on_at(b, voltage_list_);
 }
 
 void MachinePage::set_led(const QAbstractButton* b) {
