@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "card_calls.h"
 #include "cpu_page.h"
 #include "memory_pages.h"
 #include "pcsc_page.h"
@@ -76,16 +77,6 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     auto handler = [this](void (ContactPage::*f)(const QAbstractButton*)) {
         return [this, f](const QAbstractButton* b) { (this->*f)(b); };
     };
-    auto entry = [](unsigned char mode) {
-        return [mode](const Link& l, char* rec) {
-            return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, mode, rec);
-        };
-    };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
-        };
-    };
 
     auto* group = texted(new QGroupBox(tr_(kCardGroup)), kCardGroup);
     auto* rows = new QVBoxLayout(group);
@@ -94,11 +85,11 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     rows->addLayout(movement);
     rows->addLayout(power);
     // Entry mode "2" stops the card at the IC-card position, as the button and its text say.
-    movement->addWidget(named(command_button(kFeed, entry('2'), kFeedOk), "1019"));
-    movement->addWidget(named(command_button(kFeedOff, entry('0'), kFeedOffOk), "1084"));
-    movement->addWidget(named(command_button(kMoveIc, move('1'), kMoveIcOk), "1006"));
-    movement->addWidget(named(command_button(kEject, move('3'), kEjectOk), "1007"));
-    movement->addWidget(named(command_button(kRetrieve, move('4'), kRetrieveOk), "1015"));
+    movement->addWidget(named(command_button(kFeed, enter_card('2'), kFeedOk), "1019"));
+    movement->addWidget(named(command_button(kFeedOff, enter_card('0'), kFeedOffOk), "1084"));
+    movement->addWidget(named(command_button(kMoveIc, move_card('1'), kMoveIcOk), "1006"));
+    movement->addWidget(named(command_button(kEject, move_card('3'), kEjectOk), "1007"));
+    movement->addWidget(named(command_button(kRetrieve, move_card('4'), kRetrieveOk), "1015"));
     movement->addStretch();
     power->addWidget(named(sending_button(kDetect, handler(&ContactPage::detect_card)), "1016"));
     power->addWidget(named(sending_button(kPowerOn, handler(&ContactPage::power_on)), "1024"));

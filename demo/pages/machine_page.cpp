@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "card_calls.h"
 #include "demo/shell/shell_texts.h"
 #include "texts/status_text.h"
 #include "ui/channel_diagram.h"
@@ -203,16 +204,6 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
             return Vemo_Reset(l.handle, l.use_addr, l.mac_addr, mode, data.data(), rec);
         };
     };
-    auto entry = [](unsigned char mode) {
-        return [mode](const Link& l, char* rec) {
-            return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, mode, rec);
-        };
-    };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
-        };
-    };
 
     QGroupBox* resets = group(kResetGroup);
     add(resets, named(sending_button(kGetVersion, handler(&MachinePage::get_version)), "1017"));
@@ -225,15 +216,16 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
               "1048"));
 
     QGroupBox* feed = group(kFeedGroup);
-    add(feed, named(command_button(kFeedOff, entry('0'), kFeedOffOk), "1010"));
-    add(feed, named(command_button(kFeedMag, entry('1'), kFeedMagOk), "1009"));
-    add(feed, named(command_button(kFeedMagOnly, entry('5'), kFeedMagOnlyOk), "1026"));
-    add(feed, named(command_button(kFeedIc, entry('2'), kFeedIcOk, S::Hidden), "1019"));
-    add(feed, named(command_button(kFeedRetrieve, entry('3'), kFeedRetrieveOk, S::Hidden), "1020"));
-    add(feed, named(command_button(kFeedHold, entry('4'), kFeedHoldOk, S::Hidden), "1021"));
-    add(feed, named(command_button(kFeedRf, entry('6'), kFeedRfOk, S::Hidden), "1027"));
-    add(feed, named(command_button(kShakeOn, entry('7'), kShakeOnOk, S::Hidden), "1028"));
-    add(feed, named(command_button(kShakeOff, entry('8'), kShakeOffOk, S::Hidden), "1029"));
+    add(feed, named(command_button(kFeedOff, enter_card('0'), kFeedOffOk), "1010"));
+    add(feed, named(command_button(kFeedMag, enter_card('1'), kFeedMagOk), "1009"));
+    add(feed, named(command_button(kFeedMagOnly, enter_card('5'), kFeedMagOnlyOk), "1026"));
+    add(feed, named(command_button(kFeedIc, enter_card('2'), kFeedIcOk, S::Hidden), "1019"));
+    add(feed,
+        named(command_button(kFeedRetrieve, enter_card('3'), kFeedRetrieveOk, S::Hidden), "1020"));
+    add(feed, named(command_button(kFeedHold, enter_card('4'), kFeedHoldOk, S::Hidden), "1021"));
+    add(feed, named(command_button(kFeedRf, enter_card('6'), kFeedRfOk, S::Hidden), "1027"));
+    add(feed, named(command_button(kShakeOn, enter_card('7'), kShakeOnOk, S::Hidden), "1028"));
+    add(feed, named(command_button(kShakeOff, enter_card('8'), kShakeOffOk, S::Hidden), "1029"));
 
     QGroupBox* stop = group(kStopGroup);
     stop_list_ = new QComboBox;
@@ -244,13 +236,15 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     add(stop, named(sending_button(kSetStop, handler(&MachinePage::set_stop_position)), "1034"));
 
     QGroupBox* moves = group(kMoveGroup);
-    add(moves, named(command_button(kMoveMag, move('0'), kMoveMagOk), "1016"));
-    add(moves, named(command_button(kMoveIc, move('1'), kMoveIcOk), "1013"));
-    add(moves, named(command_button(kMoveHold, move('2'), kMoveHoldOk), "1011"));
-    add(moves, named(command_button(kMoveGate, move('3'), kMoveGateOk), "1014"));
-    add(moves, named(command_button(kMoveRetrieve, move('4'), kMoveRetrieveOk), "1015"));
-    add(moves, named(command_button(kMoveCardBox, move('7'), kMoveCardBoxOk, S::Disabled), "1030"));
-    add(moves, named(command_button(kMoveSendBox, move('7'), kMoveSendBoxOk, S::Hidden), "1031"));
+    add(moves, named(command_button(kMoveMag, move_card('0'), kMoveMagOk), "1016"));
+    add(moves, named(command_button(kMoveIc, move_card('1'), kMoveIcOk), "1013"));
+    add(moves, named(command_button(kMoveHold, move_card('2'), kMoveHoldOk), "1011"));
+    add(moves, named(command_button(kMoveGate, move_card('3'), kMoveGateOk), "1014"));
+    add(moves, named(command_button(kMoveRetrieve, move_card('4'), kMoveRetrieveOk), "1015"));
+    add(moves,
+        named(command_button(kMoveCardBox, move_card('7'), kMoveCardBoxOk, S::Disabled), "1030"));
+    add(moves,
+        named(command_button(kMoveSendBox, move_card('7'), kMoveSendBoxOk, S::Hidden), "1031"));
 
     QGroupBox* status = group(kStatusGroup);
     add(status,

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 
+#include "card_calls.h"
 #include "demo/shell/factory_marker.h"
 #include "procedures/test_texts.h"
 #include "test_worker.h"
@@ -148,16 +149,6 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
         c->setCurrentIndex(6);
         return c;
     };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
-        };
-    };
-    auto entry = [](unsigned char mode) {
-        return [mode](const Link& l, char* rec) {
-            return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, mode, rec);
-        };
-    };
 
     // The manual read.
     auto* manual = texted(new QGroupBox(tr_(kManualGroup)), kManualGroup);
@@ -192,11 +183,11 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     // Entry and movement.
     auto* moves = texted(new QGroupBox(tr_(kMoveGroup)), kMoveGroup);
     auto* ml = new QVBoxLayout(moves);
-    ml->addWidget(named(command_button(kFeed, entry('1'), test_text::kFeedMagOk), "1132"));
-    ml->addWidget(named(command_button(kFeedMagOnly, entry('5'), kFeedMagOnlyOk), "1139"));
-    ml->addWidget(named(command_button(kMoveMag, move('0'), kMoveMagOk), "1133"));
-    ml->addWidget(named(command_button(kMoveGate, move('3'), kMoveGateOk), "1134"));
-    ml->addWidget(named(command_button(kMoveRetrieve, move('4'), kMoveRetrieveOk), "1006"));
+    ml->addWidget(named(command_button(kFeed, enter_card('1'), test_text::kFeedMagOk), "1132"));
+    ml->addWidget(named(command_button(kFeedMagOnly, enter_card('5'), kFeedMagOnlyOk), "1139"));
+    ml->addWidget(named(command_button(kMoveMag, move_card('0'), kMoveMagOk), "1133"));
+    ml->addWidget(named(command_button(kMoveGate, move_card('3'), kMoveGateOk), "1134"));
+    ml->addWidget(named(command_button(kMoveRetrieve, move_card('4'), kMoveRetrieveOk), "1006"));
     ml->addStretch();
 
     // The test's controls.
