@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "card_calls.h"
+#include "counter_label.h"
 #include "demo/shell/factory_marker.h"
 #include "procedures/test_texts.h"
 #include "test_worker.h"
@@ -88,22 +89,6 @@ const char* const kTrackItems[7] = {"Track 1",   "Track 2",   "Track 3",    "Tra
                                     "Track 1,3", "Track 2,3", "Track 1,2,3"};
 const QColor kTrackColours[3] = {QColor(125, 0, 0), QColor(0, 125, 0), QColor(0, 0, 125)};
 const QColor kRateColour(255, 0, 0);
-
-QFont counter_font() {
-    QFont f(QStringLiteral("Microsoft Sans Serif"));
-    f.setPointSize(10);
-    f.setBold(true);
-    return f;
-}
-
-QLabel* coloured(const QString& text, const QColor& colour) {
-    auto* l = new QLabel(text);
-    l->setFont(counter_font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
 
 }  // namespace
 
@@ -284,17 +269,19 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
                                            {"1157", "1158", "1159"}, {"1160", "1161", "1162"},
                                            {"1163", "1164", "1165"}, {"1166", "1167", "1168"}};
     for (int c = 0; c < 8; ++c) {
-        auto* caption = texted(coloured(tr_(kCounterNames[c]), QColor(0, 0, 0)), kCounterNames[c]);
+        auto* caption =
+            texted(counter_label(tr_(kCounterNames[c]), QColor(0, 0, 0)), kCounterNames[c]);
         cg->addWidget(caption, 0, 1 + c, Qt::AlignRight);
     }
     for (int t = 0; t < 3; ++t) {
-        auto* head = texted(coloured(tr_(kTrackNames[t]), kTrackColours[t]), kTrackNames[t]);
+        auto* head = texted(counter_label(tr_(kTrackNames[t]), kTrackColours[t]), kTrackNames[t]);
         cg->addWidget(head, 1 + t, 0);
         for (int c = 0; c < 8; ++c) {
             const bool rate = c == 2;
-            counters_[t][c] = named(coloured(rate ? QStringLiteral("0.00") : QStringLiteral("0"),
-                                             rate ? kRateColour : kTrackColours[t]),
-                                    kIds[c][t]);
+            counters_[t][c] =
+                named(counter_label(rate ? QStringLiteral("0.00") : QStringLiteral("0"),
+                                    rate ? kRateColour : kTrackColours[t]),
+                      kIds[c][t]);
             counters_[t][c]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             cg->addWidget(counters_[t][c], 1 + t, 1 + c);
         }
