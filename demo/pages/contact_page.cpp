@@ -70,10 +70,6 @@ int contact_tab_for(std::uint8_t code) {
 }
 
 ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
     auto handler = [this](void (ContactPage::*f)(const QAbstractButton*)) {
         return [this, f](const QAbstractButton* b) { (this->*f)(b); };
     };

@@ -42,11 +42,6 @@ constexpr const char* kTabNames[ContactlessPage::SubTabCount] = {
 }  // namespace
 
 ContactlessPage::ContactlessPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
-
     auto* moves = texted(new QGroupBox(tr_(kMoveGroup)), kMoveGroup);
     auto* ml = new QHBoxLayout(moves);
     ml->addWidget(named(command_button(kFeed, enter_card('1'), kFeedOk), "1003"));

@@ -256,10 +256,6 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
 
     auto* moves = group(kMoveGroup);
     auto* ml = new QVBoxLayout(moves);
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
     ml->addWidget(named(command_button(kFeed, enter_card('6'), kFeedOk), "1005"));
     ml->addWidget(named(command_button(kMoveRf, move_card('0'), kMoveRfOk), "1006"));
     ml->addWidget(named(command_button(kEject, move_card('3'), kEjectOk), "1010"));

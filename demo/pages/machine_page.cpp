@@ -194,10 +194,6 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     auto handler = [this](void (MachinePage::*f)(const QAbstractButton*)) {
         return [this, f](const QAbstractButton* b) { (this->*f)(b); };
     };
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
     auto reset = [](unsigned char mode) {
         return [mode](const Link& l, char* rec) {
             Data data{};

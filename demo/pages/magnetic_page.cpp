@@ -122,10 +122,6 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     });
     connect(worker_.get(), &TestWorker::finished, this, &MagneticPage::test_finished);
 
-    auto named = [](auto* w, const char* id) {
-        w->setObjectName(QString::fromLatin1(id));
-        return w;
-    };
     auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
     auto radio = [this](const Pair& p) { return texted(new QRadioButton(tr_(p)), p); };
     auto track_list = [](QComboBox* c) {

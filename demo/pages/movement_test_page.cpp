@@ -135,10 +135,6 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     });
     connect(worker_.get(), &TestWorker::finished, this, &MovementTestPage::test_finished);
 
-    auto named = [](auto* w, const char* id) {
-        w->setObjectName(QString::fromLatin1(id));
-        return w;
-    };
     auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
 
     // The options; the two front positions exclude each other.

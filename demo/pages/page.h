@@ -65,6 +65,12 @@ class Page : public QWidget {
         return page;
     }
 
+    // Gives `widget` its control id as object name (the tests find controls by it).
+    template <class W>
+    static W* named(W* widget, const char* id) {
+        widget->setObjectName(QString::fromLatin1(id));
+        return widget;
+    }
     // Registers `widget`'s text pair (button, check box, label or group box title).
     template <class W>
     W* texted(W* widget, const Pair& pair) {

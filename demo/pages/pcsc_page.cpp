@@ -79,10 +79,6 @@ constexpr Pair kRetrieveOk{"\"移动卡到回收箱中\"命令执行成功",
 
 PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     using S = Shown;
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
     auto pcsc = [](unsigned char control) {
         return [control](const Link& l, char* rec) {
             return Vemo_PCSCControl(l.handle, l.use_addr, l.mac_addr, control, rec);
