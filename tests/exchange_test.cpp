@@ -154,6 +154,36 @@ TEST_F(ExchangeTest, ReplyLargerThanTheCommandsBufferIsRefusedWithoutOverrun) {
     EXPECT_EQ(reset0(), 0);
 }
 
+// With the unit sending at the line speed, the rest of a reply the driver gave up on is still
+// coming when the command returns: it must not be taken for the next command's answer.
+TEST_F(ExchangeTest, OnAPacedLineAFaultCostsOnlyItsOwnCommand) {
+    const struct Case {
+        const char* fault;
+        int result;
+    } cases[] = {
+        {"bad-stx 0xFF", -108},  // the head is refused while the rest of the frame comes
+        {"oversize 400", -109},  // a frame too large for the buffer is not read
+        // One byte more after a whole reply: it comes after the next command's purge, before
+        // the unit can have answered that command.
+        {"stray-byte 0x55", 0},
+    };
+    for (const unsigned baud : {9600u, 115200u}) {
+        vemo::sim::Simulator::Options paced;
+        paced.pace = true;
+        paced.unit.baud = baud;
+        start(paced, baud);
+        unsigned char d[32] = {};
+        for (const Case& c : cases) {
+            control(std::string("fault ") + c.fault);
+            EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), c.result)
+                << c.fault << " at " << baud;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), 0)
+                    << c.fault << " at " << baud << ", command " << i + 1 << " after it: " << rec();
+        }
+    }
+}
+
 TEST_F(ExchangeTest, ReplyStatusAndEchoRules) {
     struct Case {
         const char* fault;

@@ -1,5 +1,7 @@
 #include "exchange.h"
 
+#include <cstring>
+
 #include "../api.h"
 #include "frame.h"
 
@@ -57,17 +59,31 @@ const ReceiveRules& probe_rules(bool addressed) {
 }
 // clang-format on
 
-int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_t* frame,
-                  std::size_t capacity, std::size_t* frame_len, Record& rec) {
+namespace {
+
+// The exchange itself; `cut_short` is set where it gives up on a reply the unit may still be
+// sending (a refused answer, head or length, a read that failed part way, a time-out with bytes
+// queued).
+int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_t* frame,
+            std::size_t capacity, std::size_t* frame_len, Record& rec, bool& cut_short) {
     const std::size_t ack_len = addressed ? 2 : 1;
     // A port that went away answers every wait at once with the phase's read failure.
     if (port == nullptr) return r.ack_timeout;
     if (const WaitResult w = port->wait_for(ack_len, r.ack_limit_ms); w != WaitResult::Arrived)
         return w == WaitResult::Gone ? r.ack_read_failure : r.ack_timeout;
     std::uint8_t ack[2] = {0, 0};
+    cut_short = true;
     if (port->read_block(ack, ack_len) != 0) return r.ack_read_failure;
+    // A byte before the unit can have answered, with more behind it, is the tail of an earlier
+    // reply that came after the purge (a stray byte after it): the answer is what follows.
+    for (std::uint32_t window; ack[0] != ACK && (window = port->answer_window_ms()) > 0;) {
+        if (port->wait_for(1, window) != WaitResult::Arrived) break;
+        std::memmove(ack, ack + 1, ack_len - 1);
+        if (port->read_block(ack + ack_len - 1, 1) != 0) return r.ack_read_failure;
+    }
     rec.append("RX: ", ack, ack_len);
     if (ack[0] != ACK) return r.not_ack;
+    cut_short = false;
 
     port->purge_output();
     port->purge_input();
@@ -76,8 +92,11 @@ int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::
     if (r.enq_write_checked && written != 0) return written;
     rec.append("TX: ", enq, ack_len);
 
-    if (const WaitResult w = port->wait_for(4, r.head_limit_ms); w != WaitResult::Arrived)
+    if (const WaitResult w = port->wait_for(4, r.head_limit_ms); w != WaitResult::Arrived) {
+        cut_short = port->bytes_waiting() > 0;
         return w == WaitResult::Gone ? r.head_read_failure : r.head_timeout;
+    }
+    cut_short = true;
     const std::size_t head_len = addressed ? 4 : 3;
     if (capacity < head_len + 5) return r.length_error;
     if (port->read_block(frame, head_len) != 0) return r.head_read_failure;
@@ -104,10 +123,23 @@ int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& r, std::
         return r.length_error;
     }
     if (const int rc = port->read_block(frame + head_len, len + 2); rc != 0) return rc;
+    cut_short = false;
     *frame_len = total;
     rec.append("RX: ", frame, total);
     if (r.verify_bcc && block_check(frame, total - 1) != frame[total - 1]) return VEMO_ERR_BAD_BCC;
     return 0;
+}
+
+}  // namespace
+
+int receive_reply(SerialPort* port, bool addressed, const ReceiveRules& rules, std::uint8_t* frame,
+                  std::size_t capacity, std::size_t* frame_len, Record& rec) {
+    bool cut_short = false;
+    const int rc = receive(port, addressed, rules, frame, capacity, frame_len, rec, cut_short);
+    // What is left of a reply given up on would otherwise arrive after the next command's
+    // purge and be read as its answer.
+    if (rc != 0 && cut_short) port->settle(kLargestReplyFrame);
+    return rc;
 }
 
 }  // namespace vemo::link

@@ -13,6 +13,9 @@ inline constexpr std::uint8_t EOT = 0x04;
 inline constexpr std::uint8_t ENQ = 0x05;
 inline constexpr std::uint8_t ACK = 0x06;
 
+// Largest reply frame any command accepts.
+inline constexpr std::size_t kLargestReplyFrame = 3000;
+
 // XOR of the bytes, starting from 0.
 std::uint8_t block_check(const std::uint8_t* bytes, std::size_t n);
 

@@ -188,6 +188,8 @@ int SerialPort::write_byte(std::uint8_t byte) {
 
 int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
     if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
+    // Set before writing, so it is always the latest block's, also when the write fails.
+    written_out_at_ = tick_ms() + static_cast<std::uint32_t>((n * char_us() + 999) / 1000);
     const std::uint32_t limit = timeouts_.write_total_constant +
                                 timeouts_.write_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -246,6 +248,41 @@ void SerialPort::purge_input() {
 
 void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+}
+
+std::uint32_t SerialPort::quiet_ms() const {
+    constexpr std::uint64_t kQuietChars = 4;
+    constexpr std::uint32_t kQuietFloorMs = 5;
+    return std::max<std::uint32_t>(
+        kQuietFloorMs, static_cast<std::uint32_t>((kQuietChars * char_us() + 999) / 1000));
+}
+
+std::uint32_t SerialPort::ms_until(std::uint32_t tick) {
+    // A signed difference, so the wrap of the tick is harmless.
+    const auto left = static_cast<std::int32_t>(tick - tick_ms());
+    return left > 0 ? static_cast<std::uint32_t>(left) : 0;
+}
+
+std::uint32_t SerialPort::answer_window_ms() const {
+    return ms_until(written_out_at_ + quiet_ms());
+}
+
+void SerialPort::settle(std::size_t longest_frame) {
+    constexpr std::uint32_t kShortestCapMs = 250, kLongestCapMs = 1000;
+    const auto cap_ms = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+        2 * longest_frame * char_us() / 1000, kShortestCapMs, kLongestCapMs));
+    const std::uint32_t start = tick_ms();
+    // The first interval also covers the last block written going out: the unit's answer to it
+    // is drained too.
+    std::uint32_t quiet = ms_until(written_out_at_) + quiet_ms();
+    for (;;) {
+        purge_input();
+        const std::uint32_t elapsed = elapsed_since(start);
+        if (elapsed >= cap_ms) return;
+        // Quiet for the whole interval (or the device gone): the rest of the reply is over.
+        if (!wait_readable(std::min(quiet, cap_ms - elapsed))) return;
+        quiet = quiet_ms();
+    }
 }
 
 WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing) const {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "clock.h"
+
 namespace vemo::link {
 
 // Port time-outs, milliseconds, applied to every read and write of a block.
@@ -56,6 +58,20 @@ class SerialPort {
     // are on their way even if none is queued yet.
     WaitResult wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing = false) const;
 
+    // Lets the line fall quiet after an exchange gave up on a reply the unit may still be
+    // sending: discards input until none has come for a few character times (at least
+    // 5 ms), so the rest is not taken for the next command's answer.  Returns after
+    // at most twice `longest_frame` bytes at the line speed, bounded to 250..1000 ms, even if
+    // the unit keeps sending.  Never spins: poll() wakes on each arrival.  The first quiet
+    // interval lasts until the last block written has had time to go out at the line speed, so
+    // the unit's answer to it is drained too.
+    void settle(std::size_t longest_frame);
+
+    // Milliseconds left until the unit cannot have answered the last block written: the time
+    // for the block to go out at the line speed, then one quiet interval; 0 once passed.  A
+    // byte that comes earlier and has more behind it is the tail of something sent before.
+    std::uint32_t answer_window_ms() const;
+
     // The device went away; only closing and opening again recovers.
     bool gone() const { return gone_; }
 
@@ -67,12 +83,21 @@ class SerialPort {
     bool poll_for(short events, int timeout_ms) const;
     // The number of queued bytes that wakes a poll() for input (the line's VMIN, 1..255).
     void set_wake_count(std::size_t count) const;
+    // Time of one character on the line (start, 8 data and stop bits), microseconds.
+    std::uint64_t char_us() const { return 10'000'000ull / (baud_ ? baud_ : 9600); }
+    // No byte for this long: the unit has stopped sending.
+    std::uint32_t quiet_ms() const;
+    // Milliseconds from now until `tick` (a tick_ms() value), 0 when it has passed.
+    static std::uint32_t ms_until(std::uint32_t tick);
 
     int fd_ = -1;
     unsigned baud_ = 9600;
     PortTimeouts timeouts_;
     mutable bool gone_ = false;
     mutable std::size_t wake_count_ = 1;
+    // When the last block written will have left the line at the line speed (a tick_ms()
+    // value); every exchange writes its frame before it reads.
+    std::uint32_t written_out_at_ = tick_ms();
 };
 
 // Line speeds the port accepts.

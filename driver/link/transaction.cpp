@@ -12,9 +12,6 @@
 namespace vemo::link {
 namespace {
 
-// Largest reply frame any command accepts.
-constexpr std::size_t kLargestReplyFrame = 3000;
-
 int interpret(std::uint8_t cm, const Rules& rules, const ReplyView& reply,
               const PositiveHandler& on_positive) {
     if (reply.cm != cm) return VEMO_ERR_OTHER_COMMAND;

@@ -122,9 +122,11 @@ inline bool flag(const nlohmann::json& section, const char* key, bool& out, std:
 inline nlohmann::json without(const nlohmann::json& section,
                               std::initializer_list<const char*> keys) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [k, v] : section.items())
+    for (const auto& item : section.items()) {
+        const std::string& k = item.key();  // not a structured binding: clang 14 cannot capture one
         if (std::none_of(keys.begin(), keys.end(), [&](const char* x) { return k == x; }))
-            out[k] = v;
+            out[k] = item.value();
+    }
     return out;
 }
 

@@ -75,7 +75,7 @@ class MagStripe : public CardPart {
         iso7811::Condition condition = iso7811::Condition::Blank;
     };
     std::array<Track, 3> tracks_;
-    json other_;
+    json other_ = json::object();  // saved as an object even when every track is blank
 };
 
 }  // namespace vemo::sim

@@ -7,14 +7,7 @@
 
 #include <algorithm>
 
-#ifndef VSIM_FIXTURE_DIR
-#define VSIM_FIXTURE_DIR "sim/fixtures"
-#endif
-
 namespace vemo::sim {
-std::string default_cards_dir() {
-    return VSIM_FIXTURE_DIR;
-}
 
 Simulator::Simulator(Options options) : options_(std::move(options)), unit_(options_.unit) {
     unit_.make_card = [this](const std::string& id, std::string& why) {
