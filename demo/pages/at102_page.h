@@ -13,10 +13,7 @@ class At102Page : public MemoryPage {
     explicit At102Page(Shell& shell, QWidget* parent = nullptr);
 
     QComboBox* area_list() const { return areas_; }
-    QLineEdit* address_box() const { return address_; }
-    QLineEdit* length_box() const { return length_; }
     QComboBox* password_types() const { return password_type_; }
-    QLineEdit* password_box() const { return password_; }
     QComboBox* fuse_list() const { return fuse_; }
     QComboBox* erase_zones() const { return erase_zone_; }
     QLineEdit* erase_password_box() const { return erase_password_; }
@@ -46,10 +43,7 @@ class At102Page : public MemoryPage {
     bool address_and_length();
 
     QComboBox* areas_ = nullptr;
-    QLineEdit* address_ = nullptr;
-    QLineEdit* length_ = nullptr;
     QComboBox* password_type_ = nullptr;
-    QLineEdit* password_ = nullptr;
     QComboBox* fuse_ = nullptr;
     QComboBox* erase_zone_ = nullptr;
     QLineEdit* erase_password_ = nullptr;

@@ -22,10 +22,7 @@ class At1604Page : public MemoryPage {
     QRadioButton* unequal_button() const { return unequal_; }
     QRadioButton* equal_button() const { return equal_button_; }
     QComboBox* area_list() const { return areas_; }
-    QLineEdit* address_box() const { return address_; }
-    QLineEdit* length_box() const { return length_; }
     QComboBox* password_types() const { return password_type_; }
-    QLineEdit* password_box() const { return password_; }
     QComboBox* mode_list() const { return mode_; }
 
     void reset_card(const QAbstractButton* b);
@@ -54,10 +51,7 @@ class At1604Page : public MemoryPage {
     QRadioButton* unequal_ = nullptr;
     QRadioButton* equal_button_ = nullptr;
     QComboBox* areas_ = nullptr;
-    QLineEdit* address_ = nullptr;
-    QLineEdit* length_ = nullptr;
     QComboBox* password_type_ = nullptr;
-    QLineEdit* password_ = nullptr;
     QComboBox* mode_ = nullptr;
 };
 

@@ -13,10 +13,7 @@ class At1608Page : public MemoryPage {
     explicit At1608Page(Shell& shell, QWidget* parent = nullptr);
 
     QComboBox* zone_list() const { return zone_; }
-    QLineEdit* address_box() const { return address_; }
-    QLineEdit* length_box() const { return length_; }
     QComboBox* password_types() const { return password_type_; }
-    QLineEdit* password_box() const { return password_; }
     QLineEdit* fuse_box(int i) const { return fuses_[i]; }
     QLineEdit* certification_box() const { return certification_; }
 
@@ -51,10 +48,7 @@ class At1608Page : public MemoryPage {
     static int map_base(int item);
 
     QComboBox* zone_ = nullptr;
-    QLineEdit* address_ = nullptr;
-    QLineEdit* length_ = nullptr;
     QComboBox* password_type_ = nullptr;
-    QLineEdit* password_ = nullptr;
     QLineEdit* fuses_[3] = {};
     QLineEdit* certification_ = nullptr;
 };

@@ -14,8 +14,6 @@ class At24xxPage : public MemoryPage {
     void card_detected(std::uint8_t type_code) override;
 
     QComboBox* type_list() const { return type_; }
-    QLineEdit* address_box() const { return address_; }
-    QLineEdit* length_box() const { return length_; }
 
     void read_data(const QAbstractButton* b);
     void write_data(const QAbstractButton* b);
@@ -31,8 +29,6 @@ class At24xxPage : public MemoryPage {
     bool inputs(unsigned char& type, int& address, int& length);
 
     QComboBox* type_ = nullptr;
-    QLineEdit* address_ = nullptr;
-    QLineEdit* length_ = nullptr;
 };
 
 }  // namespace vemo::demo

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "card_calls.h"
 #include "cpu_page.h"
 #include "memory_pages.h"
 #include "pcsc_page.h"
@@ -37,15 +38,11 @@ constexpr Pair kFeedOffOk{"取消进卡设置成功",
 constexpr Pair kEjectOk{"\"弹卡\"命令执行成功", "\"Eject card\" command executed successfully"};
 constexpr Pair kRetrieveOk{"\"收卡\"命令执行成功",
                            "\"Retrieve Card\" command executed successfully"};
-constexpr Pair kPowerOnOk{"IC 卡上电命令成功", "\"IC card PW ON\"  command executed successfully"};
 constexpr Pair kPowerOffOk{"IC 卡下电操作成功",
                            "\"IC Card PW OFF\"  command executed successfully"};
 constexpr Pair kMoveIcOk{"\"移动卡到IC卡位置\"命令执行成功",
                          "\"Move to IC Card Position\" command executed successfully"};
 constexpr Pair kNone{"", ""};
-
-constexpr Pair kNoVoltage{"不能得到IC卡上电电压", "Cann't get IC PW ON Voltage from ComboBox"};
-constexpr const char* kWrongVoltage = "Wrong PW ON Voltage Parameter";
 
 }  // namespace
 
@@ -73,22 +70,8 @@ int contact_tab_for(std::uint8_t code) {
 }
 
 ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
     auto handler = [this](void (ContactPage::*f)(const QAbstractButton*)) {
         return [this, f](const QAbstractButton* b) { (this->*f)(b); };
-    };
-    auto entry = [](unsigned char mode) {
-        return [mode](const Link& l, char* rec) {
-            return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, mode, rec);
-        };
-    };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
-        };
     };
 
     auto* group = texted(new QGroupBox(tr_(kCardGroup)), kCardGroup);
@@ -98,11 +81,11 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     rows->addLayout(movement);
     rows->addLayout(power);
     // Entry mode "2" stops the card at the IC-card position, as the button and its text say.
-    movement->addWidget(named(command_button(kFeed, entry('2'), kFeedOk), "1019"));
-    movement->addWidget(named(command_button(kFeedOff, entry('0'), kFeedOffOk), "1084"));
-    movement->addWidget(named(command_button(kMoveIc, move('1'), kMoveIcOk), "1006"));
-    movement->addWidget(named(command_button(kEject, move('3'), kEjectOk), "1007"));
-    movement->addWidget(named(command_button(kRetrieve, move('4'), kRetrieveOk), "1015"));
+    movement->addWidget(named(command_button(kFeed, enter_card('2'), kFeedOk), "1019"));
+    movement->addWidget(named(command_button(kFeedOff, enter_card('0'), kFeedOffOk), "1084"));
+    movement->addWidget(named(command_button(kMoveIc, move_card('1'), kMoveIcOk), "1006"));
+    movement->addWidget(named(command_button(kEject, move_card('3'), kEjectOk), "1007"));
+    movement->addWidget(named(command_button(kRetrieve, move_card('4'), kRetrieveOk), "1015"));
     movement->addStretch();
     power->addWidget(named(sending_button(kDetect, handler(&ContactPage::detect_card)), "1016"));
     power->addWidget(named(sending_button(kPowerOn, handler(&ContactPage::power_on)), "1024"));
@@ -172,22 +155,7 @@ void ContactPage::detect_card(const QAbstractButton* b) {
 }
 
 void ContactPage::power_on(const QAbstractButton* b) {
-    const int index = voltage_list_->currentIndex();
-    if (index < 0) {
-        shell_.error_box_and_status(tr_(kNoVoltage));
-        return;
-    }
-    if (index > 2) {
-        shell_.error_box_and_status(QString::fromLatin1(kWrongVoltage));
-        return;
-    }
-    const unsigned char voltage = static_cast<unsigned char>('0' + index);
-    send(
-        b,
-        [voltage](const Link& l, char* rec) {
-            return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
-        },
-        kPowerOnOk);
+    power_on_at(b, voltage_list_);
 }
 
 }  // namespace vemo::demo

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "card_calls.h"
 #include "id_card_page.h"
 #include "iso14443_cpu_page.h"
 #include "mifare_page.h"
@@ -41,27 +42,12 @@ constexpr const char* kTabNames[ContactlessPage::SubTabCount] = {
 }  // namespace
 
 ContactlessPage::ContactlessPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
-    auto entry = [](unsigned char mode) {
-        return [mode](const Link& l, char* rec) {
-            return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, mode, rec);
-        };
-    };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
-        };
-    };
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
-
     auto* moves = texted(new QGroupBox(tr_(kMoveGroup)), kMoveGroup);
     auto* ml = new QHBoxLayout(moves);
-    ml->addWidget(named(command_button(kFeed, entry('1'), kFeedOk), "1003"));
-    ml->addWidget(named(command_button(kMoveRf, move('0'), kMoveRfOk), "1004"));
-    ml->addWidget(named(command_button(kEject, move('3'), kEjectOk), "1005"));
-    ml->addWidget(named(command_button(kRetrieve, move('4'), kRetrieveOk), "1006"));
+    ml->addWidget(named(command_button(kFeed, enter_card('1'), kFeedOk), "1003"));
+    ml->addWidget(named(command_button(kMoveRf, move_card('0'), kMoveRfOk), "1004"));
+    ml->addWidget(named(command_button(kEject, move_card('3'), kEjectOk), "1005"));
+    ml->addWidget(named(command_button(kRetrieve, move_card('4'), kRetrieveOk), "1006"));
     ml->addWidget(named(
         sending_button(kDetect, [this](const QAbstractButton* b) { detect_card(b); }), "1007"));
     ml->addStretch();

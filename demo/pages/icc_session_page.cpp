@@ -46,11 +46,6 @@ struct ApduResponse {
 
 }  // namespace
 
-QPushButton* IccSessionPage::named(QPushButton* b, const char* id) {
-    b->setObjectName(QString::fromLatin1(id));
-    return b;
-}
-
 IccSessionPage::IccSessionPage(Shell& shell, const IccExports& exports, const IccPageSetup& setup,
                                QWidget* parent)
     : Page(shell, parent), exports_(exports), setup_(setup) {

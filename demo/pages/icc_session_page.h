@@ -68,7 +68,6 @@ class IccSessionPage : public Page {
     void language_changed(Lang lang) override;
     // The column the page's own buttons go into, below the common ones.
     QVBoxLayout* button_column() const { return buttons_; }
-    static QPushButton* named(QPushButton* button, const char* id);
 
   private:
     void activated(const Pair& ok, std::uint8_t type, const std::vector<std::uint8_t>& atr);

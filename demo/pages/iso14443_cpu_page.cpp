@@ -103,10 +103,6 @@ Iso14443CpuPage::Iso14443CpuPage(Shell& shell, Type type, QWidget* parent)
     : Page(shell, parent), family_(type == Type::A ? kTypeA : kTypeB) {
     const CpuFamily14443& f = family_;
     const Shown greyed = f.type_a ? Shown::Disabled : Shown::Visible;
-    auto named = [](QWidget* w, const char* id) {
-        w->setObjectName(QString::fromLatin1(id));
-        return w;
-    };
     auto plain = [this](const Pair& caption, CpuFamily14443::Plain call, const Pair& success) {
         return sending_button(caption, [this, call, success](const QAbstractButton* b) {
             run_and_inform(

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "card_calls.h"
 #include "demo/shell/shell_texts.h"
 #include "hex_text.h"
 #include "texts/contactless_text.h"
@@ -153,13 +154,6 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
                 ok);
         };
     };
-    auto move = [](bool entry, unsigned char pm) {
-        return [entry, pm](const Link& l, char* rec) {
-            return entry ? Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, pm, rec)
-                         : Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, pm, rec);
-        };
-    };
-
     with_uid_ = texted(new QCheckBox(tr_(kWithUid)), kWithUid);
     with_uid_->setObjectName(QStringLiteral("1459"));
     sending_control(with_uid_);
@@ -262,13 +256,9 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
 
     auto* moves = group(kMoveGroup);
     auto* ml = new QVBoxLayout(moves);
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
-    ml->addWidget(named(command_button(kFeed, move(true, '6'), kFeedOk), "1005"));
-    ml->addWidget(named(command_button(kMoveRf, move(false, '0'), kMoveRfOk), "1006"));
-    ml->addWidget(named(command_button(kEject, move(false, '3'), kEjectOk), "1010"));
+    ml->addWidget(named(command_button(kFeed, enter_card('6'), kFeedOk), "1005"));
+    ml->addWidget(named(command_button(kMoveRf, move_card('0'), kMoveRfOk), "1006"));
+    ml->addWidget(named(command_button(kEject, move_card('3'), kEjectOk), "1010"));
     ml->addStretch();
 
     auto* controls = new QGridLayout;

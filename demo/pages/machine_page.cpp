@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "card_calls.h"
 #include "demo/shell/shell_texts.h"
 #include "texts/status_text.h"
 #include "ui/channel_diagram.h"
@@ -117,7 +118,6 @@ constexpr Pair kMoveCardBoxOk{"\"移动卡到射频卡位置\"命令执行成功
                               "\"Move to Non-Contacted Position\" command executed successfully"};
 constexpr Pair kMoveSendBoxOk{"\"将卡片回收到发卡箱\"命令执行成功",
                               "\"Move Card to Send Card Box\" command executed successfully"};
-constexpr Pair kPowerOnOk{"IC 卡上电命令成功", "\"IC card PW ON\"  command executed successfully"};
 constexpr Pair kPowerOffOk{"IC 卡下电操作成功",
                            "\"IC Card PW OFF\"  command executed successfully"};
 constexpr Pair kSetLedOk{"设置led灯操作命令执行成功", "Set led command executed successfully"};
@@ -144,8 +144,6 @@ constexpr Pair kNoSpeedOption{"不能得到波特率选项", "Cann't get BPS opt
 constexpr Pair kSpeedChanged{"设置通讯波特率成功\r\n\r\n请以相应的波特率重新打开串口",
                              "Set device communication BPS successfully\r\n\r\nPlease click \"Open "
                              "Port\" button\r\n\r\n with coressponding BPS"};
-constexpr Pair kNoVoltage{"不能得到IC卡上电电压", "Cann't get IC PW ON Voltage from ComboBox"};
-constexpr const char* kWrongVoltage = "Wrong PW ON Voltage Parameter";
 
 // Stop-position list, sent as "0" + index (index 4 is refused).
 constexpr Pair kStops[6] = {
@@ -196,24 +194,10 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     auto handler = [this](void (MachinePage::*f)(const QAbstractButton*)) {
         return [this, f](const QAbstractButton* b) { (this->*f)(b); };
     };
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
     auto reset = [](unsigned char mode) {
         return [mode](const Link& l, char* rec) {
             Data data{};
             return Vemo_Reset(l.handle, l.use_addr, l.mac_addr, mode, data.data(), rec);
-        };
-    };
-    auto entry = [](unsigned char mode) {
-        return [mode](const Link& l, char* rec) {
-            return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, mode, rec);
-        };
-    };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
         };
     };
 
@@ -228,15 +212,16 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
               "1048"));
 
     QGroupBox* feed = group(kFeedGroup);
-    add(feed, named(command_button(kFeedOff, entry('0'), kFeedOffOk), "1010"));
-    add(feed, named(command_button(kFeedMag, entry('1'), kFeedMagOk), "1009"));
-    add(feed, named(command_button(kFeedMagOnly, entry('5'), kFeedMagOnlyOk), "1026"));
-    add(feed, named(command_button(kFeedIc, entry('2'), kFeedIcOk, S::Hidden), "1019"));
-    add(feed, named(command_button(kFeedRetrieve, entry('3'), kFeedRetrieveOk, S::Hidden), "1020"));
-    add(feed, named(command_button(kFeedHold, entry('4'), kFeedHoldOk, S::Hidden), "1021"));
-    add(feed, named(command_button(kFeedRf, entry('6'), kFeedRfOk, S::Hidden), "1027"));
-    add(feed, named(command_button(kShakeOn, entry('7'), kShakeOnOk, S::Hidden), "1028"));
-    add(feed, named(command_button(kShakeOff, entry('8'), kShakeOffOk, S::Hidden), "1029"));
+    add(feed, named(command_button(kFeedOff, enter_card('0'), kFeedOffOk), "1010"));
+    add(feed, named(command_button(kFeedMag, enter_card('1'), kFeedMagOk), "1009"));
+    add(feed, named(command_button(kFeedMagOnly, enter_card('5'), kFeedMagOnlyOk), "1026"));
+    add(feed, named(command_button(kFeedIc, enter_card('2'), kFeedIcOk, S::Hidden), "1019"));
+    add(feed,
+        named(command_button(kFeedRetrieve, enter_card('3'), kFeedRetrieveOk, S::Hidden), "1020"));
+    add(feed, named(command_button(kFeedHold, enter_card('4'), kFeedHoldOk, S::Hidden), "1021"));
+    add(feed, named(command_button(kFeedRf, enter_card('6'), kFeedRfOk, S::Hidden), "1027"));
+    add(feed, named(command_button(kShakeOn, enter_card('7'), kShakeOnOk, S::Hidden), "1028"));
+    add(feed, named(command_button(kShakeOff, enter_card('8'), kShakeOffOk, S::Hidden), "1029"));
 
     QGroupBox* stop = group(kStopGroup);
     stop_list_ = new QComboBox;
@@ -247,13 +232,15 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     add(stop, named(sending_button(kSetStop, handler(&MachinePage::set_stop_position)), "1034"));
 
     QGroupBox* moves = group(kMoveGroup);
-    add(moves, named(command_button(kMoveMag, move('0'), kMoveMagOk), "1016"));
-    add(moves, named(command_button(kMoveIc, move('1'), kMoveIcOk), "1013"));
-    add(moves, named(command_button(kMoveHold, move('2'), kMoveHoldOk), "1011"));
-    add(moves, named(command_button(kMoveGate, move('3'), kMoveGateOk), "1014"));
-    add(moves, named(command_button(kMoveRetrieve, move('4'), kMoveRetrieveOk), "1015"));
-    add(moves, named(command_button(kMoveCardBox, move('7'), kMoveCardBoxOk, S::Disabled), "1030"));
-    add(moves, named(command_button(kMoveSendBox, move('7'), kMoveSendBoxOk, S::Hidden), "1031"));
+    add(moves, named(command_button(kMoveMag, move_card('0'), kMoveMagOk), "1016"));
+    add(moves, named(command_button(kMoveIc, move_card('1'), kMoveIcOk), "1013"));
+    add(moves, named(command_button(kMoveHold, move_card('2'), kMoveHoldOk), "1011"));
+    add(moves, named(command_button(kMoveGate, move_card('3'), kMoveGateOk), "1014"));
+    add(moves, named(command_button(kMoveRetrieve, move_card('4'), kMoveRetrieveOk), "1015"));
+    add(moves,
+        named(command_button(kMoveCardBox, move_card('7'), kMoveCardBoxOk, S::Disabled), "1030"));
+    add(moves,
+        named(command_button(kMoveSendBox, move_card('7'), kMoveSendBoxOk, S::Hidden), "1031"));
 
     QGroupBox* status = group(kStatusGroup);
     add(status,
@@ -505,22 +492,7 @@ void MachinePage::detect_contactless_card(const QAbstractButton* b) {
 }
 
 void MachinePage::contact_power_on(const QAbstractButton* b) {
-    const int index = voltage_list_->currentIndex();
-    if (index < 0) {
-        shell_.error_box_and_status(tr_(kNoVoltage));
-        return;
-    }
-    if (index > 2) {
-        shell_.error_box_and_status(QString::fromLatin1(kWrongVoltage));
-        return;
-    }
-    const unsigned char voltage = static_cast<unsigned char>('0' + index);
-    send(
-        b,
-        [voltage](const Link& l, char* rec) {
-            return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
-        },
-        kPowerOnOk);
+    power_on_at(b, voltage_list_);
 }
 
 void MachinePage::set_led(const QAbstractButton* b) {

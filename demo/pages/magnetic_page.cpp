@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 
+#include "card_calls.h"
+#include "counter_label.h"
 #include "demo/shell/factory_marker.h"
 #include "procedures/test_texts.h"
 #include "test_worker.h"
@@ -88,22 +90,6 @@ const char* const kTrackItems[7] = {"Track 1",   "Track 2",   "Track 3",    "Tra
 const QColor kTrackColours[3] = {QColor(125, 0, 0), QColor(0, 125, 0), QColor(0, 0, 125)};
 const QColor kRateColour(255, 0, 0);
 
-QFont counter_font() {
-    QFont f(QStringLiteral("Microsoft Sans Serif"));
-    f.setPointSize(10);
-    f.setBold(true);
-    return f;
-}
-
-QLabel* coloured(const QString& text, const QColor& colour) {
-    auto* l = new QLabel(text);
-    l->setFont(counter_font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
-
 }  // namespace
 
 // What the worker shows: the track displays wait for the next refresh like the rest.
@@ -136,10 +122,6 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     });
     connect(worker_.get(), &TestWorker::finished, this, &MagneticPage::test_finished);
 
-    auto named = [](auto* w, const char* id) {
-        w->setObjectName(QString::fromLatin1(id));
-        return w;
-    };
     auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
     auto radio = [this](const Pair& p) { return texted(new QRadioButton(tr_(p)), p); };
     auto track_list = [](QComboBox* c) {
@@ -147,16 +129,6 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
             c->addItem(QString::fromLatin1(item));
         c->setCurrentIndex(6);
         return c;
-    };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
-        };
-    };
-    auto entry = [](unsigned char mode) {
-        return [mode](const Link& l, char* rec) {
-            return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, mode, rec);
-        };
     };
 
     // The manual read.
@@ -192,11 +164,11 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     // Entry and movement.
     auto* moves = texted(new QGroupBox(tr_(kMoveGroup)), kMoveGroup);
     auto* ml = new QVBoxLayout(moves);
-    ml->addWidget(named(command_button(kFeed, entry('1'), test_text::kFeedMagOk), "1132"));
-    ml->addWidget(named(command_button(kFeedMagOnly, entry('5'), kFeedMagOnlyOk), "1139"));
-    ml->addWidget(named(command_button(kMoveMag, move('0'), kMoveMagOk), "1133"));
-    ml->addWidget(named(command_button(kMoveGate, move('3'), kMoveGateOk), "1134"));
-    ml->addWidget(named(command_button(kMoveRetrieve, move('4'), kMoveRetrieveOk), "1006"));
+    ml->addWidget(named(command_button(kFeed, enter_card('1'), test_text::kFeedMagOk), "1132"));
+    ml->addWidget(named(command_button(kFeedMagOnly, enter_card('5'), kFeedMagOnlyOk), "1139"));
+    ml->addWidget(named(command_button(kMoveMag, move_card('0'), kMoveMagOk), "1133"));
+    ml->addWidget(named(command_button(kMoveGate, move_card('3'), kMoveGateOk), "1134"));
+    ml->addWidget(named(command_button(kMoveRetrieve, move_card('4'), kMoveRetrieveOk), "1006"));
     ml->addStretch();
 
     // The test's controls.
@@ -293,17 +265,19 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
                                            {"1157", "1158", "1159"}, {"1160", "1161", "1162"},
                                            {"1163", "1164", "1165"}, {"1166", "1167", "1168"}};
     for (int c = 0; c < 8; ++c) {
-        auto* caption = texted(coloured(tr_(kCounterNames[c]), QColor(0, 0, 0)), kCounterNames[c]);
+        auto* caption =
+            texted(counter_label(tr_(kCounterNames[c]), QColor(0, 0, 0)), kCounterNames[c]);
         cg->addWidget(caption, 0, 1 + c, Qt::AlignRight);
     }
     for (int t = 0; t < 3; ++t) {
-        auto* head = texted(coloured(tr_(kTrackNames[t]), kTrackColours[t]), kTrackNames[t]);
+        auto* head = texted(counter_label(tr_(kTrackNames[t]), kTrackColours[t]), kTrackNames[t]);
         cg->addWidget(head, 1 + t, 0);
         for (int c = 0; c < 8; ++c) {
             const bool rate = c == 2;
-            counters_[t][c] = named(coloured(rate ? QStringLiteral("0.00") : QStringLiteral("0"),
-                                             rate ? kRateColour : kTrackColours[t]),
-                                    kIds[c][t]);
+            counters_[t][c] =
+                named(counter_label(rate ? QStringLiteral("0.00") : QStringLiteral("0"),
+                                    rate ? kRateColour : kTrackColours[t]),
+                      kIds[c][t]);
             counters_[t][c]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             cg->addWidget(counters_[t][c], 1 + t, 1 + c);
         }

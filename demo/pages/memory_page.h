@@ -50,6 +50,11 @@ class MemoryPage : public Page {
     QGroupBox* group() const { return group_; }
     QPushButton* save_button() const { return save_; }
     QPushButton* load_button() const { return load_; }
+    // The start address, length and security code boxes of the pages that have them (null on
+    // the others); the pages make them with hex_box().
+    QLineEdit* address_box() const { return address_; }
+    QLineEdit* length_box() const { return length_; }
+    QLineEdit* password_box() const { return password_; }
 
     // Cell `index`'s text ("" when blank).
     QString cell(int index) const;
@@ -147,6 +152,10 @@ class MemoryPage : public Page {
 
     // Redraws the card map from map_zones() (after a change of card type, say).
     void rebuild_map();
+
+    QLineEdit* address_ = nullptr;
+    QLineEdit* length_ = nullptr;
+    QLineEdit* password_ = nullptr;
 
   private:
     Pair tab_;

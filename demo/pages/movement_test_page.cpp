@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "counter_label.h"
 #include "demo/shell/factory_marker.h"
 #include "procedures/test_texts.h"
 #include "test_worker.h"
@@ -80,18 +81,6 @@ const QColor kStepColours[kMoveOptions] = {QColor(125, 0, 0),   QColor(0, 125, 0
                                            QColor(0, 0, 125),   QColor(125, 0, 125),
                                            QColor(0, 110, 125), QColor(140, 90, 0)};
 
-QLabel* coloured(const QString& text, const QColor& colour) {
-    auto* l = new QLabel(text);
-    QFont f(QStringLiteral("Microsoft Sans Serif"));
-    f.setPointSize(10);
-    f.setBold(true);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
-
 }  // namespace
 
 class MovementTestPage::Report : public WorkerReport<MoveTestReport> {
@@ -146,10 +135,6 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     });
     connect(worker_.get(), &TestWorker::finished, this, &MovementTestPage::test_finished);
 
-    auto named = [](auto* w, const char* id) {
-        w->setObjectName(QString::fromLatin1(id));
-        return w;
-    };
     auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
 
     // The options; the two front positions exclude each other.
@@ -218,21 +203,21 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     for (int c = 0; c < 5; ++c)
         cg->addWidget(label(heads[c]), 0, 1 + c, Qt::AlignRight);
     for (int i = 0; i < kMoveOptions; ++i) {
-        auto* caption = texted(coloured(tr_(kStepNames[i]), kStepColours[i]), kStepNames[i]);
+        auto* caption = texted(counter_label(tr_(kStepNames[i]), kStepColours[i]), kStepNames[i]);
         cg->addWidget(caption, 1 + i, 0);
         for (int c = 0; c < 5; ++c) {
-            auto* v = coloured(c == 2 ? QStringLiteral("0.00 %") : QStringLiteral("0"),
-                               c == 2 ? QColor(255, 0, 0) : kStepColours[i]);
+            auto* v = counter_label(c == 2 ? QStringLiteral("0.00 %") : QStringLiteral("0"),
+                                    c == 2 ? QColor(255, 0, 0) : kStepColours[i]);
             v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c < 3) v->setObjectName(QString::fromLatin1(kCounterIds[i][c]));
             counters_[i][c] = v;
             cg->addWidget(v, 1 + i, 1 + c);
         }
     }
-    card_number_ = named(coloured(QString(), QColor(0, 0, 125)), "1373");
+    card_number_ = named(counter_label(QString(), QColor(0, 0, 125)), "1373");
     card_number_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    diff_ = named(coloured(QStringLiteral("0"), QColor(0, 0, 0)), "1361");
-    unknown_ = named(coloured(QStringLiteral("0"), QColor(0, 0, 0)), "1374");
+    diff_ = named(counter_label(QStringLiteral("0"), QColor(0, 0, 0)), "1361");
+    unknown_ = named(counter_label(QStringLiteral("0"), QColor(0, 0, 0)), "1374");
     cg->addWidget(named(label(kCardNumberLabel), "1360"), 7, 0);
     cg->addWidget(card_number_, 7, 1, 1, 5);
     auto* others = new QHBoxLayout;

@@ -1,11 +1,21 @@
 #include "page.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "driver/api.h"
+
 namespace vemo::demo {
+namespace {
+
+constexpr Pair kPowerOnOk{"IC 卡上电命令成功", "\"IC card PW ON\"  command executed successfully"};
+constexpr Pair kNoVoltage{"不能得到IC卡上电电压", "Cann't get IC PW ON Voltage from ComboBox"};
+constexpr const char* kWrongVoltage = "Wrong PW ON Voltage Parameter";
+
+}  // namespace
 
 Page::Page(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
     auto* outer = new QVBoxLayout(this);
@@ -86,6 +96,25 @@ bool Page::send(const QAbstractButton* button, LibraryCall call, const Pair& suc
     c.success = success;
     c.on_success = std::move(on_success);
     return shell_.run_command(std::move(c));
+}
+
+void Page::power_on_at(const QAbstractButton* button, const QComboBox* voltage_list) {
+    const int index = voltage_list->currentIndex();
+    if (index < 0) {
+        shell_.error_box_and_status(tr_(kNoVoltage));
+        return;
+    }
+    if (index > 2) {
+        shell_.error_box_and_status(QString::fromLatin1(kWrongVoltage));
+        return;
+    }
+    const unsigned char voltage = static_cast<unsigned char>('0' + index);
+    send(
+        button,
+        [voltage](const Link& l, char* rec) {
+            return Vemo_IcCardPowerOn(l.handle, l.use_addr, l.mac_addr, voltage, rec);
+        },
+        kPowerOnOk);
 }
 
 }  // namespace vemo::demo

@@ -17,6 +17,8 @@
 
 #include "demo/shell/shell.h"
 
+class QComboBox;
+
 namespace vemo::demo {
 
 class Page : public QWidget {
@@ -63,6 +65,12 @@ class Page : public QWidget {
         return page;
     }
 
+    // Gives `widget` its control id as object name (the tests find controls by it).
+    template <class W>
+    static W* named(W* widget, const char* id) {
+        widget->setObjectName(QString::fromLatin1(id));
+        return widget;
+    }
     // Registers `widget`'s text pair (button, check box, label or group box title).
     template <class W>
     W* texted(W* widget, const Pair& pair) {
@@ -87,6 +95,9 @@ class Page : public QWidget {
     // runs.
     bool send(const QAbstractButton* button, LibraryCall call, const Pair& success,
               std::function<void()> on_success = {});
+    // Powers the contact card on at the voltage chosen in `voltage_list` (its index is the
+    // voltage code), captioned by `button`.
+    void power_on_at(const QAbstractButton* button, const QComboBox* voltage_list);
 
     // The caption of `button` in the current language (for the "command running" text).
     QString caption_of(const QAbstractButton* button) const { return button->text(); }

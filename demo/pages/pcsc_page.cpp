@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "card_calls.h"
 #include "texts/pcsc_text.h"
 #include "ui/apdu_history.h"
 #include "ui/response_view.h"
@@ -78,15 +79,6 @@ constexpr Pair kRetrieveOk{"\"移动卡到回收箱中\"命令执行成功",
 
 PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     using S = Shown;
-    auto named = [](QPushButton* b, const char* id) {
-        b->setObjectName(QString::fromLatin1(id));
-        return b;
-    };
-    auto move = [](unsigned char to) {
-        return [to](const Link& l, char* rec) {
-            return Vemo_MoveCard(l.handle, l.use_addr, l.mac_addr, to, rec);
-        };
-    };
     auto pcsc = [](unsigned char control) {
         return [control](const Link& l, char* rec) {
             return Vemo_PCSCControl(l.handle, l.use_addr, l.mac_addr, control, rec);
@@ -96,17 +88,10 @@ PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
 
     QGroupBox* moves = group(kStepMove);
     auto* m = new QGridLayout(moves);
-    m->addWidget(named(command_button(
-                           kFeedIc,
-                           [](const Link& l, char* rec) {
-                               return Vemo_EnterCard(l.handle, l.use_addr, l.mac_addr, '2', rec);
-                           },
-                           kFeedIcOk),
-                       "1004"),
-                 0, 0);
-    m->addWidget(named(command_button(kMoveIc, move('1'), kMoveIcOk), "1003"), 0, 1);
-    m->addWidget(named(command_button(kEject, move('3'), kEjectOk), "1012"), 1, 0);
-    m->addWidget(named(command_button(kRetrieve, move('4'), kRetrieveOk), "1013"), 1, 1);
+    m->addWidget(named(command_button(kFeedIc, enter_card('2'), kFeedIcOk), "1004"), 0, 0);
+    m->addWidget(named(command_button(kMoveIc, move_card('1'), kMoveIcOk), "1003"), 0, 1);
+    m->addWidget(named(command_button(kEject, move_card('3'), kEjectOk), "1012"), 1, 0);
+    m->addWidget(named(command_button(kRetrieve, move_card('4'), kRetrieveOk), "1013"), 1, 1);
 
     QGroupBox* interface = group(kStepInterface);
     auto* i = new QVBoxLayout(interface);

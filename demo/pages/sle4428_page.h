@@ -11,10 +11,6 @@ class Sle4428Page : public MemoryPage {
   public:
     explicit Sle4428Page(Shell& shell, QWidget* parent = nullptr);
 
-    QLineEdit* address_box() const { return address_; }
-    QLineEdit* length_box() const { return length_; }
-    QLineEdit* password_box() const { return password_; }
-
     void reset_card(const QAbstractButton* b);
     void read_data(const QAbstractButton* b);
     void write_data(const QAbstractButton* b);
@@ -35,10 +31,6 @@ class Sle4428Page : public MemoryPage {
     // Address and length checked; false after the message.
     bool address_and_length(const Pair& length_message, const QString& length_reset);
     bool password_ok(const Pair& message);
-
-    QLineEdit* address_ = nullptr;
-    QLineEdit* length_ = nullptr;
-    QLineEdit* password_ = nullptr;
 };
 
 }  // namespace vemo::demo

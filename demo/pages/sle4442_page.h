@@ -12,9 +12,6 @@ class Sle4442Page : public MemoryPage {
   public:
     explicit Sle4442Page(Shell& shell, QWidget* parent = nullptr);
 
-    QLineEdit* address_box() const { return address_; }
-    QLineEdit* length_box() const { return length_; }
-    QLineEdit* password_box() const { return password_; }
     QLineEdit* psc_box() const { return psc_; }
 
     void reset_card(const QAbstractButton* b);
@@ -37,9 +34,6 @@ class Sle4442Page : public MemoryPage {
     bool address_and_length(const QString& length_reset);
     bool password_ok();
 
-    QLineEdit* address_ = nullptr;
-    QLineEdit* length_ = nullptr;
-    QLineEdit* password_ = nullptr;
     QLineEdit* psc_ = nullptr;
 };
 

@@ -44,10 +44,6 @@ constexpr Pair kBadCell{
 }  // namespace
 
 UltralightPage::UltralightPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
-    auto named = [](QWidget* w, const char* id) {
-        w->setObjectName(QString::fromLatin1(id));
-        return w;
-    };
     auto plain = [this](const Pair& caption,
                         int (*call)(VemoHandle, unsigned char, unsigned char, char*),
                         const Pair& success) {
