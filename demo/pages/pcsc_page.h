@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "page.h"
 #include "connection/pcsc_client.h"
+#include "page.h"
 
 class QComboBox;
 class QLabel;
