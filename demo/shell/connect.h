@@ -8,8 +8,8 @@
 #include <QString>
 #include <functional>
 
-#include "port_settings.h"
 #include "connection/port_diagnosis.h"
+#include "port_settings.h"
 
 namespace vemo::demo {
 

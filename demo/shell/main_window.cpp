@@ -144,7 +144,7 @@ MainWindow::MainWindow(QWidget* parent)
     machine_page_ = new MachinePage(*this);
     contact_page_ = new ContactPage(*this);
     // In the order of the tab captions.
-    pages_ = {machine_page_, new MagneticPage(*this),          new Iso15693Page(*this),
+    pages_ = {machine_page_, new MagneticPage(*this),    new Iso15693Page(*this),
               contact_page_, new ContactlessPage(*this), new MovementTestPage(*this)};
     for (Page* p : pages_) {
         tabs_->addTab(p, QString());

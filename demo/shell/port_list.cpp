@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "driver/api.h"
 #include "connection/unit_defaults.h"
+#include "driver/api.h"
 
 namespace vemo::demo {
 namespace {

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shell_texts.h"
 #include "connection/unit_defaults.h"
+#include "shell_texts.h"
 
 namespace vemo::demo {
 

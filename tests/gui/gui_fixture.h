@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "connection/port_diagnosis.h"
 #include "demo/pages/machine_page.h"
 #include "demo/shell/main_window.h"
 #include "demo/shell/reporter.h"
 #include "sim/core/simulator.h"
-#include "connection/port_diagnosis.h"
 #include "ui/status_line.h"
 
 namespace vemo::test {

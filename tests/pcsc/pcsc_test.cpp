@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "card_test_helpers.h"
+#include "connection/pcsc_client.h"
 #include "private_pcscd.h"
 #include "tool_run.h"
-#include "connection/pcsc_client.h"
 
 namespace vemo::test {
 namespace {
