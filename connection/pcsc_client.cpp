@@ -94,9 +94,14 @@ PcscError failure(const char* call, LONG code) {
 std::string describe(const PcscError& e, texts::Lang lang) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(e.code) & 0xFFFFFFFFUL);
-    std::string out = e.call + ": " + (e.code ? std::string(code) + " " : "") + e.text;
+    // Built by appending: GCC 12 warns (-Wrestrict, a known false positive) about a chain of
+    // string concatenations inlined here.
+    std::string out = e.call;
+    out.append(": ");
+    if (e.code) out.append(code).append(" ");
+    out.append(e.text);
     if (const char* hint = texts::pcsc_hint_text(e.hint, lang); *hint)
-        out += "\n" + std::string(hint);
+        out.append("\n").append(hint);
     return out;
 }
 

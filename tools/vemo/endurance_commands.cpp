@@ -52,11 +52,19 @@ class InterruptStop {
     std::thread watcher_;
 };
 
+// `text` with each CR LF replaced by `with`.  Built by appending: GCC 12 warns (-Wrestrict, a
+// known false positive) about std::string::replace inlined here.
+std::string with_line_ends(const std::string& text, const char* with) {
+    std::string s;
+    s.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t i; (i = text.find("\r\n", from)) != std::string::npos; from = i + 2)
+        s.append(text, from, i - from).append(with);
+    return s.append(text, from, std::string::npos);
+}
+
 std::string plain(const std::string& text) {
-    std::string s = text;
-    for (std::size_t i; (i = s.find("\r\n")) != std::string::npos;)
-        s.replace(i, 2, " ");
-    return s;
+    return with_line_ends(text, " ");
 }
 
 // What the tests show, on the terminal: boxes as lines, records with --trace, and a progress
@@ -70,10 +78,7 @@ class TerminalReport : public Base {
     void record(const std::string& text) override {
         if (!c_.trace) return;
         clear_line();
-        std::string s = text;
-        for (std::size_t i; (i = s.find("\r\n")) != std::string::npos;)
-            s.replace(i, 2, "\n");
-        std::cout << s;
+        std::cout << with_line_ends(text, "\n");
     }
     void box(TestIcon icon, const Text& title, const Text& text) override {
         clear_line();
