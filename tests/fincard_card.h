@@ -255,6 +255,9 @@ class FincardTest : public ::testing::Test {
     }
     void TearDown() override {
         EXPECT_TRUE(card.faults.empty()) << card.faults.front();
+        // The engine's callbacks are process-wide: leave none pointing at this test's card.
+        for (const char* name : {"pboc_writelog", "pboc_apdu", "pboc_poweron", "pboc_poweroff"})
+            pboc_setcallback(name, nullptr);
         current_card() = nullptr;
     }
 
