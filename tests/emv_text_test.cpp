@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "card_test_helpers.h"
+#include "texts/card_text.h"
 #include "texts/emv_text.h"
 
 namespace vemo::test {
@@ -52,6 +53,29 @@ TEST(EmvText, TrackTwoAmountsAndTlv) {
     EXPECT_FALSE(parse_tlv(past_end.data(), past_end.size()));
     EXPECT_EQ(emv_tag_name(0x9F26, Lang::Chinese), "应用密文");
     EXPECT_EQ(emv_tag_name(0x9F99, Lang::English), "");
+}
+
+TEST(EmvText, BankCardNumberIsEveryDigitBeforeTheSeparator) {
+    struct Case {
+        const char* track2;  // as the read gives it, its length in bytes
+        const char* text;
+    } cases[] = {
+        // 19 digits in 18 bytes: nine bytes in pairs, then the odd digit.
+        {"62 22 58 01 23 45 67 89 01 7D 30 12 22 01 23 45 67 89", "6222 5801 2345 6789 017"},
+        // 16 digits in 16 bytes: the blank after every second byte, the last one too.
+        {"62 58 09 12 34 56 78 94 D2 81 22 01 00 00 00 0F", "6258 0912 3456 7894 "},
+        // 19 digits padded to 19 bytes with F.
+        {"62 22 58 01 23 45 67 89 01 2D 30 12 22 01 23 45 67 89 0F", "6222 5801 2345 6789 012"},
+        {"62 58 D2 8F", "6258 "},  // the separator in a high nibble
+        {"D1 23", ""},
+        {"", ""},
+        // No separator: the data whole, nothing dropped.
+        {"62 22 58 01 23 45 6F", "6222 5801 2345 6F"},
+    };
+    for (const Case& c : cases) {
+        const Bytes t2 = hex(c.track2);
+        EXPECT_EQ(bank_card_number_text(t2.data(), t2.size()), c.text) << c.track2;
+    }
 }
 
 TEST(EmvText, TransactionLogText) {

@@ -348,23 +348,30 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(cpu()->commands()->commands(), QStringList({"0084000008"}));
     }
 
-    void bankCardNumberOf19Digits() {
+    // The read gives the track-2 equivalent data and its length in bytes: every digit before the
+    // separator is shown, in pairs of bytes.
+    void bankCardNumberOfTheFixtures() {
         QVERIFY(connect_plain());
-        // The debit card with a 19-byte track-2 equivalent: CardNoLen 19.
-        QVERIFY(load_variant("bank-debit", "bank-19", [](nlohmann::json& c) {
-            auto& records = c["contact"]["applet"]["mf"]["dfs"][1]["efs"][0]["records"];
-            records[0] =
-                "70 31 57 13 62 22 58 01 23 45 67 89 01 2D 30 12 22 01 23 45 67 89 0F 5F 20 09 "
-                "5A 48 41 4E 47 2F 53 41 4E 9F 1F 0D 31 32 33 34 35 36 37 38 39 30 30 30 30";
-        }));
-        QVERIFY(card_at_ic("bank-19"));
-        QVERIFY(press(cpu(), "1146"));
-        QCOMPARE(w->status_text(), u("获取银行卡卡号成功"));
-        QCOMPARE(response_text(), QStringLiteral("6222 5801 2345 6789 012"));
-        QVERIFY(cpu()->response()->status_word()->text().isEmpty());
-        english(true);
-        QVERIFY(press(cpu(), "1146"));
-        QCOMPARE(w->status_text(), u("Get IC Card Number successfully"));
+        struct Case {
+            const char* card;
+            bool english;
+            const char* number;
+            const char* status;
+        } cases[] = {
+            {"bank-debit", false, "6222 5801 2345 6789 017", "获取银行卡卡号成功"},  // 19 digits
+            {"bank-credit", true, "6258 0912 3456 7894 ", "Get IC Card Number successfully"},
+        };
+        for (const Case& c : cases) {
+            english(c.english);
+            QVERIFY(card_at_ic(c.card));
+            QVERIFY(press(cpu(), "1146"));
+            QCOMPARE(w->status_text(), u(c.status));
+            QCOMPARE(response_text(), QString::fromLatin1(c.number));
+            QVERIFY(cpu()->response()->status_word()->text().isEmpty());
+            QCOMPARE(cpu()->response()->tree()->topLevelItemCount(), 0);
+            QVERIFY(press(contact(), "1007"));
+            QVERIFY(control("take"));
+        }
     }
 
     void socialSecurityHolderData() {
@@ -660,6 +667,15 @@ class ContactPageTest : public GuiFixture {
                 const QString file = dir + QStringLiteral("/contact-%1-%2.png").arg(name, lang);
                 QVERIFY(w->grab().save(file));
             }
+        }
+        // The bank card's number, all 19 digits.
+        contact()->sub_tabs()->setCurrentIndex(kCpuTab);
+        for (bool en : {false, true}) {
+            english(en);
+            QVERIFY(press(cpu(), "1146"));
+            const QString lang = en ? QStringLiteral("en") : QStringLiteral("zh");
+            QVERIFY(
+                w->grab().save(dir + QStringLiteral("/contact-cpu-card-number-%1.png").arg(lang)));
         }
     }
 };
