@@ -459,6 +459,46 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(*h1, (std::vector<std::uint8_t>{0x41, 0x42}));
     }
 
+    // A call whose success has no status text of its own (an activation of another card type,
+    // the holder data, the authentication, passing or refused by the card) leaves the status
+    // line as it was before the call: it said "running" only while the call ran.
+    void statusLineGoesBackAfterCallsWithoutSuccessText() {
+        QVERIFY(connect_plain());
+        QVERIFY(control("sam put 1 sam-social-security"));
+        QVERIFY(load_variant("social-security", "ss-other-aid", [](nlohmann::json& c) {
+            c["contact"]["applet"]["mf"]["dfs"][0]["aid"] = "F0 01 02 03 04 05";
+        }));
+        struct Case {
+            const char* card;
+            const char* fault;  // the reply of the first command, when not the unit's own
+            const char* id;
+            bool english;
+            const char* running;
+        } cases[] = {
+            {"social-security", "fault data 03323B00", "1140", false, "命令执行中: 激活以5.0V ..."},
+            {"social-security", "", "1147", true, "Command running: Social Security Info ..."},
+            {"social-security", "", "1003", false, "命令执行中: 获取保障号码 ..."},
+            {"ss-other-aid", "", "1003", true, "Command running: SAM Authentication ..."},
+        };
+        for (const Case& c : cases) {
+            english(c.english);
+            QVERIFY(card_at_ic(c.card));
+            // What the line shows before: the last call's success text.
+            QVERIFY(press(contact(), "1006"));
+            const QString before = w->status_text();
+            QVERIFY(!before.isEmpty());
+            if (*c.fault) QVERIFY(control(c.fault));
+            rec->clear();
+            QVERIFY(press(cpu(), c.id));
+            QVERIFY2(rec->statuses.contains(u(c.running)), c.id);
+            QCOMPARE(w->status_text(), before);
+            for (const Recorder::Box& b : rec->boxes)
+                QCOMPARE(b.status_then, before);
+            QVERIFY(press(contact(), "1007"));
+            QVERIFY(control("take"));
+        }
+    }
+
     // ---- TLV view -----------------------------------------------------------------------
 
     void responseViewDecodesGpoAndRecords() {
