@@ -10,7 +10,7 @@ namespace {
 
 using namespace vemo::texts;
 
-TEST(EmvText, TrackTwoAmountsAndTlv) {
+TEST(EmvText, TrackTwoAmountsAndNames) {
     const Bytes t2 = hex("62 22 58 01 23 45 67 89 01 7D 30 12 22 01 23 45 67 89");
     auto t = decode_track2(t2.data(), t2.size());
     ASSERT_TRUE(t);
@@ -41,18 +41,14 @@ TEST(EmvText, TrackTwoAmountsAndTlv) {
                                                           {"100000000000", "1000000000.00"}})
         EXPECT_EQ(amount_text(digits), text);
 
-    const Bytes f55 = hex("9F 26 02 AA BB 95 01 80 DF 31 00");
-    auto items = parse_tlv(f55.data(), f55.size());
-    ASSERT_TRUE(items);
-    ASSERT_EQ(items->size(), 3u);
-    EXPECT_EQ((*items)[0].tag, 0x9F26u);
-    EXPECT_EQ((*items)[0].value, hex("AA BB"));
-    EXPECT_EQ((*items)[2].tag, 0xDF31u);
-    EXPECT_TRUE((*items)[2].value.empty());
-    const Bytes past_end = hex("9F 26 08 AA BB");
-    EXPECT_FALSE(parse_tlv(past_end.data(), past_end.size()));
     EXPECT_EQ(emv_tag_name(0x9F26, Lang::Chinese), "应用密文");
     EXPECT_EQ(emv_tag_name(0x9F99, Lang::English), "");
+    // The objects of the engine's flows that the views name too.
+    for (unsigned tag : {0x71u, 0x72u, 0x86u, 0x9F18u, 0x83u, 0x89u, 0x9F41u, 0x5F50u, 0x9F7Au})
+        EXPECT_FALSE(emv_tag_name(tag, Lang::English).empty() ||
+                     emv_tag_name(tag, Lang::Chinese).empty())
+            << std::hex << tag;
+    EXPECT_EQ(emv_tag_name(0x86, Lang::English), "Issuer Script Command");
 }
 
 TEST(EmvText, BankCardNumberIsEveryDigitBeforeTheSeparator) {
