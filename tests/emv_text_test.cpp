@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "card_test_helpers.h"
+#include "texts/card_text.h"
 #include "texts/emv_text.h"
 
 namespace vemo::test {
@@ -9,7 +10,7 @@ namespace {
 
 using namespace vemo::texts;
 
-TEST(EmvText, TrackTwoAmountsAndTlv) {
+TEST(EmvText, TrackTwoAmountsAndNames) {
     const Bytes t2 = hex("62 22 58 01 23 45 67 89 01 7D 30 12 22 01 23 45 67 89");
     auto t = decode_track2(t2.data(), t2.size());
     ASSERT_TRUE(t);
@@ -40,18 +41,37 @@ TEST(EmvText, TrackTwoAmountsAndTlv) {
                                                           {"100000000000", "1000000000.00"}})
         EXPECT_EQ(amount_text(digits), text);
 
-    const Bytes f55 = hex("9F 26 02 AA BB 95 01 80 DF 31 00");
-    auto items = parse_tlv(f55.data(), f55.size());
-    ASSERT_TRUE(items);
-    ASSERT_EQ(items->size(), 3u);
-    EXPECT_EQ((*items)[0].tag, 0x9F26u);
-    EXPECT_EQ((*items)[0].value, hex("AA BB"));
-    EXPECT_EQ((*items)[2].tag, 0xDF31u);
-    EXPECT_TRUE((*items)[2].value.empty());
-    const Bytes past_end = hex("9F 26 08 AA BB");
-    EXPECT_FALSE(parse_tlv(past_end.data(), past_end.size()));
     EXPECT_EQ(emv_tag_name(0x9F26, Lang::Chinese), "应用密文");
     EXPECT_EQ(emv_tag_name(0x9F99, Lang::English), "");
+    // The objects of the engine's flows that the views name too.
+    for (unsigned tag : {0x71u, 0x72u, 0x86u, 0x9F18u, 0x83u, 0x89u, 0x9F41u, 0x5F50u, 0x9F7Au})
+        EXPECT_FALSE(emv_tag_name(tag, Lang::English).empty() ||
+                     emv_tag_name(tag, Lang::Chinese).empty())
+            << std::hex << tag;
+    EXPECT_EQ(emv_tag_name(0x86, Lang::English), "Issuer Script Command");
+}
+
+TEST(EmvText, BankCardNumberIsEveryDigitBeforeTheSeparator) {
+    struct Case {
+        const char* track2;  // as the read gives it, its length in bytes
+        const char* text;
+    } cases[] = {
+        // 19 digits in 18 bytes: nine bytes in pairs, then the odd digit.
+        {"62 22 58 01 23 45 67 89 01 7D 30 12 22 01 23 45 67 89", "6222 5801 2345 6789 017"},
+        // 16 digits in 16 bytes: the blank after every second byte, the last one too.
+        {"62 58 09 12 34 56 78 94 D2 81 22 01 00 00 00 0F", "6258 0912 3456 7894 "},
+        // 19 digits padded to 19 bytes with F.
+        {"62 22 58 01 23 45 67 89 01 2D 30 12 22 01 23 45 67 89 0F", "6222 5801 2345 6789 012"},
+        {"62 58 D2 8F", "6258 "},  // the separator in a high nibble
+        {"D1 23", ""},
+        {"", ""},
+        // No separator: the data whole, nothing dropped.
+        {"62 22 58 01 23 45 6F", "6222 5801 2345 6F"},
+    };
+    for (const Case& c : cases) {
+        const Bytes t2 = hex(c.track2);
+        EXPECT_EQ(bank_card_number_text(t2.data(), t2.size()), c.text) << c.track2;
+    }
 }
 
 TEST(EmvText, TransactionLogText) {

@@ -16,6 +16,12 @@ TEST(EmvTool, CardNumberFeedsTheCardItselfOrTakesTheOneFed) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("no card in the channel"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("card number: 6222580123456789017\n"), std::string::npos) << r.out;
+    // A 16-digit number.
+    r = run_tool("--sim sim operator clear then sim operator hand bank-credit then card-number");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("card number: 6258091234567894\nexpiry: 2028-12\nservice code: 201\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(EmvTool, ArqcFieldDecodedLineByLine) {

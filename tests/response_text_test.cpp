@@ -24,7 +24,6 @@ TlvTree tree_of(const Bytes& response) {
 
 TEST(ResponseText, GpoAndReadRecordAsTrees) {
     const Bytes gpo = hex(kGpo);
-    ASSERT_TRUE(looks_like_tlv(gpo.data(), gpo.size() - 2));
     TlvTree t = tree_of(gpo);
     ASSERT_TRUE(t.ok());
     ASSERT_EQ(t.nodes.size(), 1u);
@@ -53,6 +52,16 @@ TEST(ResponseText, GpoAndReadRecordAsTrees) {
     EXPECT_EQ(inner[2].tag, 0x9F1Fu);
     EXPECT_EQ(inner[2].offset, 36u);
     EXPECT_EQ(tlv_break_text(t, Lang::English), "");
+
+    // A DF name is a text in a directory's answer, binary in an application's.
+    const Bytes pse = hex("6F 10 84 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31 90 00");
+    t = tree_of(pse);
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ(tlv_value_text(t.nodes[0].children[0]), "1PAY.SYS.DDF01");
+    const Bytes app = hex("6F 0A 84 08 A0 00 00 03 33 01 01 01 90 00");
+    t = tree_of(app);
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ(tlv_value_text(t.nodes[0].children[0]), "");
 }
 
 TEST(ResponseText, TruncatedRecordSaysWhereItBreaks) {
@@ -82,34 +91,70 @@ TEST(ResponseText, TruncatedRecordSaysWhereItBreaks) {
     EXPECT_EQ(t.nodes[0].children[0].tag, 0x5Au);
 }
 
-TEST(ResponseText, BreaksOfEveryKind) {
+// The objects as "tag:length", a constructed one as "tag(inner objects)".
+std::string shape(const std::vector<TlvNode>& nodes) {
+    std::string out;
+    for (const TlvNode& n : nodes) {
+        if (!out.empty()) out += ' ';
+        out += tlv_tag_hex(n.tag);
+        out += n.constructed ? "(" + shape(n.children) + ")" : ":" + std::to_string(n.length);
+    }
+    return out;
+}
+
+TEST(ResponseText, ReaderEdgeCases) {
     // Constructed objects, each holding the next, one level too many.
     Bytes nested;
     for (int i = 0; i < kMaxTlvDepth; ++i) {
         nested.push_back(0xE1);
         nested.push_back(static_cast<std::uint8_t>(2 * (kMaxTlvDepth - 1 - i)));
     }
+    // The levels above the one too many stay in the tree.
+    std::string nested_read;
+    for (int i = 0; i < kMaxTlvDepth - 1; ++i)
+        nested_read += "E1(";
+    nested_read += std::string(kMaxTlvDepth - 1, ')');
     struct Case {
+        const char* what;
         Bytes data;
         TlvBreak broken;
-        std::size_t at;
+        std::size_t at;     // where it breaks
+        std::string shape;  // what was read (before the break)
     } cases[] = {
-        {hex("9F"), TlvBreak::TagCut, 0},
-        {hex("9F 81 82 83 01"), TlvBreak::TagTooLong, 0},
-        {hex("5A 01 11 9F 38"), TlvBreak::LengthCut, 3},
-        {hex("70 82 01"), TlvBreak::LengthCut, 0},
-        {hex("70 80 5A 01 11 00 00"), TlvBreak::LengthForm, 0},
-        {hex("5A 84 00 00 00 01 11"), TlvBreak::LengthForm, 0},
-        {nested, TlvBreak::TooDeep, 2 * (kMaxTlvDepth - 1)},
-        {hex("70 81 03 5A 01 11"), TlvBreak::None, 0},
-        {hex("00 00 70 03 5A 01 11 00"), TlvBreak::None, 0},  // zero padding around objects
-        {hex("70 00"), TlvBreak::None, 0},
+        {"two-byte tags", hex("9F 26 02 AA BB 5F 20 01 41"), TlvBreak::None, 0, "9F26:2 5F20:1"},
+        {"three-byte tag", hex("DF 81 01 01 AA"), TlvBreak::None, 0, "DF8101:1"},
+        {"four-byte tag", hex("DF 81 82 03 00"), TlvBreak::None, 0, "DF818203:0"},
+        {"five-byte tag", hex("9F 81 82 83 01"), TlvBreak::TagTooLong, 0, ""},
+        {"tag cut", hex("5A 01 11 9F"), TlvBreak::TagCut, 3, "5A:1"},
+        {"length 81", hex("70 81 03 5A 01 11"), TlvBreak::None, 0, "70(5A:1)"},
+        {"length 82", cat({hex("C1 82 01 00"), Bytes(256, 0x11)}), TlvBreak::None, 0, "C1:256"},
+        {"length 83", cat({hex("C1 83 01 00 01"), Bytes(65537, 0x11)}), TlvBreak::None, 0,
+         "C1:65537"},
+        {"length 84", hex("5A 84 00 00 00 01 11"), TlvBreak::LengthForm, 0, ""},
+        {"indefinite 80", hex("70 80 5A 01 11 00 00"), TlvBreak::LengthForm, 0, ""},
+        {"no length", hex("5A 01 11 9F 38"), TlvBreak::LengthCut, 3, "5A:1"},
+        {"length bytes cut", hex("70 82 01"), TlvBreak::LengthCut, 0, ""},
+        {"value cut", hex("5A 08 62 22 58"), TlvBreak::ValueCut, 0, ""},
+        {"inner length cut by its template", hex("70 05 5A 01 11 9F 26 08"), TlvBreak::LengthCut, 5,
+         "70(5A:1)"},
+        {"inner object past its template", hex("70 04 5A 03 11 22 33"), TlvBreak::ValueCut, 2,
+         "70()"},
+        {"too deep", nested, TlvBreak::TooDeep, 2 * (kMaxTlvDepth - 1), nested_read},
+        {"empty value", hex("70 00 9F 26 00"), TlvBreak::None, 0, "70() 9F26:0"},
+        {"00 and FF padding", hex("00 FF 5A 01 11 FF FF 00 9F 26 00 00 FF"), TlvBreak::None, 0,
+         "5A:1 9F26:0"},
+        {"padding inside a template", hex("70 07 00 5A 01 11 FF FF 00"), TlvBreak::None, 0,
+         "70(5A:1)"},
+        {"padding only", hex("00 FF FF 00"), TlvBreak::None, 0, ""},
+        {"random bytes", hex("12 34 56 78 9A BC DE F0"), TlvBreak::ValueCut, 0, ""},
+        {"random bytes, constructed start", hex("6B 02 91 07 C4 33 08 1E"), TlvBreak::ValueCut, 2,
+         "6B()"},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(i);
-        const Case& c = cases[i];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const TlvTree t = parse_tlv_tree(c.data.data(), c.data.size());
         EXPECT_EQ(t.broken, c.broken);
+        EXPECT_EQ(shape(t.nodes), c.shape);
         if (c.broken != TlvBreak::None) {
             EXPECT_EQ(t.break_offset, c.at);
             EXPECT_FALSE(tlv_break_text(t, Lang::English).empty());
@@ -148,19 +193,8 @@ TEST(ResponseText, RandomBytesStayInsideTheData) {
             EXPECT_LT(t.break_offset, data.size());
             EXPECT_FALSE(tlv_break_text(t, Lang::Chinese).empty());
         }
-        (void)looks_like_tlv(data.data(), data.size());
         if (::testing::Test::HasFailure()) break;
     }
-}
-
-TEST(ResponseText, OnlyTlvLikeDataIsReadAsTlv) {
-    const Bytes challenge = hex("12 34 56 78 9A BC DE F0");
-    EXPECT_FALSE(looks_like_tlv(challenge.data(), challenge.size()));
-    const Bytes format1 = hex("80 06 7C 00 08 01 01 00");
-    EXPECT_TRUE(looks_like_tlv(format1.data(), format1.size()));
-    const Bytes pan = hex("5A 08 62 22 58 01 23 45 67 89");
-    EXPECT_TRUE(looks_like_tlv(pan.data(), pan.size()));
-    EXPECT_FALSE(looks_like_tlv(nullptr, 0));
 }
 
 TEST(ResponseText, StatusWords) {

@@ -147,27 +147,6 @@ TEST(CardText, ManualReadStatusOfEachTrack) {
     EXPECT_EQ(manual_read_status_text('6', 2, 0x60, Lang::English), "");
 }
 
-TEST(CardText, BankCardNumberInPairsWithTheOddNibble) {
-    // Track-2 equivalent data of a 19-digit number.
-    const std::uint8_t t2[19] = {0x62, 0x22, 0x58, 0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x2D,
-                                 0x30, 0x12, 0x22, 0x01, 0x23, 0x45, 0x67, 0x89, 0x0F};
-    struct Case {
-        int count;
-        std::size_t size;
-        const char* text;
-    } cases[] = {
-        {19, 19, "6222 5801 2345 6789 012"},  // nine bytes in pairs, then one digit
-        {16, 19, "6222 5801 2345 6789 "},
-        {3, 19, "622"},
-        {0, 19, ""},
-        {-4, 19, ""},
-        {40, 19, "6222 5801 2345 6789 012D 3012 2201 2345 6789 0F"},  // no more than the data
-        {7, 3, "6222 58"},  // an odd count past the data: no nibble from beyond it
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(bank_card_number_text(t2, c.size, c.count), c.text) << c.count;
-}
-
 TEST(ContactlessText, Iso15693CardErrorsFromTheBaseOn) {
     EXPECT_EQ(iso15693_result_text(VEMO_ISO15693_ERROR_BASE + 0x11, Lang::English),
               "The block is already locked and cannot be locked again, ISO 15693 error code "

@@ -90,10 +90,11 @@ std::string activation_type_text(std::uint8_t type, bool sim, Lang lang) {
                : (t1 ? "Cpu card Type = 0x31 T =1 Cpu 卡" : "Cpu card Type = 0x30 T =0 Cpu 卡");
 }
 
-std::string bank_card_number_text(const std::uint8_t* data, std::size_t size, int count) {
+std::string bank_card_number_text(const std::uint8_t* data, std::size_t size) {
     static const char kDigits[] = "0123456789ABCDEF";
-    std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    n = std::min(n, 2 * size);
+    std::size_t n = 0;  // the digits before the separator
+    while (n < 2 * size && ((data[n / 2] >> (n % 2 ? 0 : 4)) & 0x0F) != 0x0D)
+        ++n;
     std::string out;
     for (std::size_t i = 0; i < n / 2; ++i) {
         out += kDigits[data[i] >> 4];

@@ -47,10 +47,11 @@ std::string bits_text(const std::uint8_t* data, std::size_t size);
 // card Type = ..."); empty for a type other than 0x30 and 0x31.
 std::string activation_type_text(std::uint8_t type, bool sim, Lang lang);
 
-// The card number of a bank-card read as the CPU card page shows it: of `count` digits, the
-// first count / 2 bytes of `data` as two hexadecimal digits each with a blank after every second
-// byte, then for an odd count the high nibble of the next byte.  Nothing beyond `size` bytes is
-// read; a count that would need more is cut to what `data` holds.
-std::string bank_card_number_text(const std::uint8_t* data, std::size_t size, int count);
+// The card number of a bank-card read as the CPU card page shows it, from the track-2
+// equivalent data (`size` bytes, as the read reports its length): the n digits before the
+// separator D, the first n / 2 bytes as two hexadecimal digits each with a blank after every
+// second byte, then for an odd n the high nibble of the next byte ("6222 5801 2345 6789 017").
+// Data without a separator is shown whole in the same layout, so no digit is ever left out.
+std::string bank_card_number_text(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vemo::texts

@@ -106,6 +106,17 @@ const Named kTags[] = {
     {0x9F6D, {"电子现金重置阈值", "EC Reset Threshold"}},
     {0x9F74, {"电子现金发卡行授权码", "EC Issuer Authorisation Code"}},
     {0xBF0C, {"文件控制信息发卡行自定义数据", "FCI Issuer Discretionary Data"}},
+    // The online answer's scripts and authorisation code, the processing options' command
+    // template, and more of the card's and the terminal's data.
+    {0x71, {"发卡行脚本模板1", "Issuer Script Template 1"}},
+    {0x72, {"发卡行脚本模板2", "Issuer Script Template 2"}},
+    {0x86, {"发卡行脚本命令", "Issuer Script Command"}},
+    {0x9F18, {"发卡行脚本标识", "Issuer Script Identifier"}},
+    {0x83, {"命令模板", "Command Template"}},
+    {0x89, {"授权码", "Authorisation Code"}},
+    {0x9F41, {"交易序列计数器", "Transaction Sequence Counter"}},
+    {0x5F50, {"发卡行URL", "Issuer URL"}},
+    {0x9F7A, {"电子现金终端支持指示器", "Electronic Cash Terminal Support Indicator"}},
 };
 
 const Pair kIdTypes[] = {
@@ -151,38 +162,6 @@ std::string emv_tag_name(unsigned tag, Lang lang) {
     for (const Named& n : kTags)
         if (n.tag == tag) return n.name.in(lang);
     return {};
-}
-
-std::optional<std::vector<TlvItem>> parse_tlv(const std::uint8_t* d, std::size_t size) {
-    std::vector<TlvItem> out;
-    std::size_t at = 0;
-    while (at < size) {
-        TlvItem item;
-        const std::uint8_t first = d[at++];
-        item.tag = first;
-        if ((first & 0x1F) == 0x1F) {
-            for (int n = 0;; ++n) {
-                if (at >= size || n == 2) return std::nullopt;
-                const std::uint8_t b = d[at++];
-                item.tag = item.tag << 8 | b;
-                if (!(b & 0x80)) break;
-            }
-        }
-        if (at >= size) return std::nullopt;
-        std::size_t len = d[at++];
-        if (len & 0x80) {
-            const std::size_t n = len & 0x7F;
-            if (n == 0 || n > 2 || at + n > size) return std::nullopt;
-            len = 0;
-            for (std::size_t i = 0; i < n; ++i)
-                len = len << 8 | d[at++];
-        }
-        if (len > size - at) return std::nullopt;
-        item.value.assign(d + at, d + at + len);
-        at += len;
-        out.push_back(std::move(item));
-    }
-    return out;
 }
 
 std::optional<Track2> decode_track2(const std::uint8_t* data, std::size_t size) {

@@ -17,14 +17,6 @@ namespace vemo::texts {
 // The name of a data object ("Application Cryptogram" / "应用密文"); empty for an unknown tag.
 std::string emv_tag_name(unsigned tag, Lang lang);
 
-// One data object of a BER-TLV list (tags of up to three bytes, lengths of up to two bytes).
-struct TlvItem {
-    unsigned tag = 0;
-    std::vector<std::uint8_t> value;
-};
-// The objects of `data`, one level; nullopt when one runs past the end.
-std::optional<std::vector<TlvItem>> parse_tlv(const std::uint8_t* data, std::size_t size);
-
 // Track-2 equivalent data (tag 57): the card number up to the separator D, the expiry YYMM and the
 // service code after it; nullopt when there is no separator or a digit is not 0..9.
 struct Track2 {

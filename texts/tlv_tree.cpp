@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "emv_text.h"
-
 namespace vemo::texts {
 namespace {
 
@@ -15,7 +13,7 @@ struct Reader {
     // Reads the objects in [at, end) into `out`; false once the data breaks (the tree says how).
     bool read(std::size_t at, std::size_t end, int depth, std::vector<TlvNode>& out) {
         while (at < end) {
-            if (data[at] == 0x00) {
+            if (data[at] == 0x00 || data[at] == 0xFF) {
                 ++at;
                 continue;
             }
@@ -79,22 +77,6 @@ TlvTree parse_tlv_tree(const std::uint8_t* data, std::size_t size) {
     return tree;
 }
 
-bool looks_like_tlv(const std::uint8_t* data, std::size_t size) {
-    std::size_t at = 0;
-    while (at < size && data[at] == 0x00)
-        ++at;
-    if (at >= size) return false;
-    if (data[at] & 0x20) return true;
-    unsigned tag = data[at];
-    if ((data[at] & 0x1F) == 0x1F) {
-        for (std::size_t n = 1; n < 4 && at + n < size; ++n) {
-            tag = tag << 8 | data[at + n];
-            if (!(data[at + n] & 0x80)) break;
-        }
-    }
-    return !emv_tag_name(tag, Lang::English).empty();
-}
-
 std::string tlv_tag_hex(unsigned tag) {
     char buf[12];
     std::snprintf(buf, sizeof buf,
@@ -107,7 +89,7 @@ std::string tlv_tag_hex(unsigned tag) {
 }
 
 std::string tlv_value_text(const TlvNode& node) {
-    static const unsigned kTextTags[] = {0x50, 0x5F20, 0x5F2D, 0x9F12, 0x9F4E};
+    static const unsigned kTextTags[] = {0x50, 0x84, 0x9D, 0x5F20, 0x5F2D, 0x9F0B, 0x9F12, 0x9F4E};
     bool text_tag = false;
     for (unsigned t : kTextTags)
         text_tag = text_tag || t == node.tag;

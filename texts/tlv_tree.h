@@ -1,6 +1,8 @@
-// BER-TLV data as a tree, for showing a card's response: constructed objects hold their inner
-// objects, and data that breaks the encoding is described by where and how it breaks.  Nothing
-// here reads outside the given bytes, however the lengths inside them lie.
+// The one BER-TLV reader of the displays (the R-APDU views and the command line's listings):
+// the data as a tree, constructed objects holding their inner objects, and data that breaks the
+// encoding described by where and how it breaks.  Tags of up to four bytes, lengths in the short
+// form or with one to three length bytes (81, 82, 83).  Nothing here reads outside the given
+// bytes, however the lengths inside them lie.
 #pragma once
 
 #include <cstddef>
@@ -43,12 +45,9 @@ struct TlvTree {
     bool ok() const { return broken == TlvBreak::None; }
 };
 
-// Reads `data` as a list of BER-TLV objects.  Zero bytes between objects are padding and skipped.
+// Reads `data` as a list of BER-TLV objects.  00 and FF bytes before, between and after
+// objects (at any level) are padding and skipped, as cards write them over erased objects.
 TlvTree parse_tlv_tree(const std::uint8_t* data, std::size_t size);
-
-// Whether a response's data is meant as BER-TLV: its first object's tag is constructed or is a
-// data object the payment-card texts know (so random bytes are not read as a broken tree).
-bool looks_like_tlv(const std::uint8_t* data, std::size_t size);
 
 // "TLV data breaks at byte 12 (tag 9F38): the length announces 24 bytes, 10 are left" and the
 // like; empty for a tree that does not break.
@@ -57,8 +56,9 @@ std::string tlv_break_text(const TlvTree& tree, Lang lang);
 // The tag as its hexadecimal bytes: "9F38".
 std::string tlv_tag_hex(unsigned tag);
 
-// The value of a text object (application label, preferred name, cardholder name, language
-// preference, merchant name) as its characters when all are printable ASCII; empty otherwise.
+// The value of a text object (DF name, application label, preferred name, cardholder name,
+// language preference, merchant name) as its characters when all are printable ASCII; empty
+// otherwise (an application's DF name is mostly its binary identifier).
 std::string tlv_value_text(const TlvNode& node);
 
 }  // namespace vemo::texts

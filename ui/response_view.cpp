@@ -72,18 +72,12 @@ ResponseView::ResponseView(Lang lang, QWidget* parent) : QWidget(parent), lang_(
     tree_->header()->setSectionResizeMode(QHeaderView::Interactive);
     tree_->header()->setStretchLastSection(true);
     tree_->setMinimumHeight(60);
-    break_ = new QLabel;
-    break_->setObjectName(QStringLiteral("tlv break"));
-    break_->setWordWrap(true);
-    break_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    break_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box_);
     layout->addWidget(status_);
     layout->addWidget(tree_, 1);
-    layout->addWidget(break_);
     set_language(lang);
     clear_all();
 }
@@ -122,22 +116,18 @@ void ResponseView::set_language(Lang lang) {
 void ResponseView::decode() {
     tree_->clear();
     status_->clear();
-    break_->clear();
-    break_->setVisible(false);
-    if (!decoded_) return;
-    status_->setText(
-        u8(vemo::texts::response_status_text(response_.data(), response_.size(), lang_)));
-    const std::size_t data_size = response_.size() >= 2 ? response_.size() - 2 : 0;
-    if (!vemo::texts::looks_like_tlv(response_.data(), data_size)) return;
-    const auto tree = vemo::texts::parse_tlv_tree(response_.data(), data_size);
-    add_nodes(tree.nodes, lang_, nullptr, tree_);
-    tree_->expandAll();
+    if (decoded_) {
+        status_->setText(
+            u8(vemo::texts::response_status_text(response_.data(), response_.size(), lang_)));
+        const std::size_t data_size = response_.size() >= 2 ? response_.size() - 2 : 0;
+        // A tree only for data that is TLV throughout: random bytes often start like an object.
+        const auto tree = vemo::texts::parse_tlv_tree(response_.data(), data_size);
+        if (tree.ok()) add_nodes(tree.nodes, lang_, nullptr, tree_);
+        tree_->expandAll();
+    }
+    // Empty, the columns fit their titles in the language of the moment.
     for (int c = 0; c < 3; ++c)
         tree_->resizeColumnToContents(c);
-    if (!tree.ok()) {
-        break_->setText(u8(vemo::texts::tlv_break_text(tree, lang_)));
-        break_->setVisible(true);
-    }
 }
 
 }  // namespace vemo::ui

@@ -1,7 +1,8 @@
 // The R-APDU display of the card pages: the response bytes as the operator reads them ("%02X "
-// each), what its status word means, and, when the data is BER-TLV, the objects as a tree with
-// the payment-card names of their tags.  Data that breaks the encoding is still shown as hex,
-// with where it breaks.  The box also shows plain texts (a card number) with no decoding.
+// each), what its status word means, and, when the whole data before the status word reads as
+// BER-TLV to its last byte, the objects as a tree with the payment-card names of their tags and
+// text values as their characters.  Any other data (a challenge's random bytes, a cut record) is
+// shown as its bytes alone.  The box also shows plain texts (a card number) with no decoding.
 #pragma once
 
 #include <QWidget>
@@ -33,7 +34,6 @@ class ResponseView : public QWidget {
     QPlainTextEdit* box() const { return box_; }
     QLabel* status_word() const { return status_; }
     QTreeWidget* tree() const { return tree_; }
-    QLabel* break_note() const { return break_; }
 
   private:
     void decode();
@@ -44,7 +44,6 @@ class ResponseView : public QWidget {
     QPlainTextEdit* box_ = nullptr;
     QLabel* status_ = nullptr;
     QTreeWidget* tree_ = nullptr;
-    QLabel* break_ = nullptr;
 };
 
 }  // namespace vemo::ui

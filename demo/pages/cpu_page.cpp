@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -101,21 +102,24 @@ CpuPage::CpuPage(Shell& shell, QWidget* parent)
 }
 
 void CpuPage::read_bank_card_number(const QAbstractButton* b) {
-    struct Number {
+    // The read gives the track-2 equivalent data and its length in bytes.
+    struct Track2 {
         int len = 0;
-        std::array<unsigned char, 64> digits{};
+        std::array<unsigned char, 64> bytes{};
     };
-    auto out = std::make_shared<Number>();
+    auto out = std::make_shared<Track2>();
     send(
         b,
         [out](const Link& l, char*) {
             return Vemo_ReadICCardNum(l.handle, l.use_addr, l.mac_addr, &out->len,
-                                      out->digits.data());
+                                      out->bytes.data());
         },
         kBankNumberOk,
         [this, out] {
-            response()->show_text(QString::fromStdString(vemo::texts::bank_card_number_text(
-                out->digits.data(), out->digits.size(), out->len)));
+            const std::size_t size = static_cast<std::size_t>(
+                std::clamp(out->len, 0, static_cast<int>(out->bytes.size())));
+            response()->show_text(QString::fromStdString(
+                vemo::texts::bank_card_number_text(out->bytes.data(), size)));
         });
 }
 

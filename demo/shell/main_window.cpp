@@ -295,34 +295,44 @@ bool MainWindow::run_command(Command command) {
     const Link link = state_.link();
     auto record = std::make_shared<std::vector<char>>(VEMO_RECORD_MAX, '\0');
     auto result = std::make_shared<int>(0);
-    reporter().status(QString::asprintf(text::kCommandRunning.in(state_.lang()),
-                                        command.caption.toUtf8().constData()));
     auto call = command.call;
-    return runner_.start([call, link, record, result] { *result = call(link, record->data()); },
-                         [this, command = std::move(command), record, result] {
-                             const int rc = *result;
-                             if (command.record == Command::RecordRule::Always || rc != 0)
-                                 reporter().record(QString::fromLatin1(record->data()));
-                             if (rc != 0) {
-                                 const QString text = QString::fromUtf8(
-                                     command.result_text
-                                         ? command.result_text(rc, state_.lang())
-                                         : vemo::texts::result_text(rc, state_.lang()));
-                                 error_box_and_status(text);
-                                 return;
-                             }
-                             if (*command.success.zh || *command.success.en)
-                                 reporter().status(say(command.success));
-                             if (command.on_success) command.on_success();
-                         });
+    const QString caption = command.caption;
+    return start_reported(
+        caption, [call, link, record, result] { *result = call(link, record->data()); },
+        [this, command = std::move(command), record, result] {
+            const int rc = *result;
+            if (command.record == Command::RecordRule::Always || rc != 0)
+                reporter().record(QString::fromLatin1(record->data()));
+            if (rc != 0) {
+                const QString text = QString::fromUtf8(
+                    command.result_text ? command.result_text(rc, state_.lang())
+                                        : vemo::texts::result_text(rc, state_.lang()));
+                error_box_and_status(text);
+                return;
+            }
+            if (*command.success.zh || *command.success.en) reporter().status(say(command.success));
+            if (command.on_success) command.on_success();
+        });
 }
 
 bool MainWindow::run_job(const QString& caption, std::function<void()> job,
                          std::function<void()> done) {
+    return start_reported(caption, std::move(job), std::move(done));
+}
+
+// The status line says the call runs while it runs.  Once it has returned, the line shows what
+// it showed before, and then whatever the result writes: a call whose success has no text of
+// its own leaves the line as it was, never saying "running" after the end.
+bool MainWindow::start_reported(const QString& caption, std::function<void()> job,
+                                std::function<void()> done) {
     if (runner_.busy()) return false;
+    const QString before = status_raw_;
     reporter().status(
         QString::asprintf(text::kCommandRunning.in(state_.lang()), caption.toUtf8().constData()));
-    return runner_.start(std::move(job), std::move(done));
+    return runner_.start(std::move(job), [this, before, done = std::move(done)] {
+        reporter().status(before);
+        if (done) done();
+    });
 }
 
 // ---- Connection -------------------------------------------------------------------------

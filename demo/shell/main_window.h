@@ -108,6 +108,9 @@ class MainWindow : public QMainWindow, public Shell {
 
     std::optional<PortChoice> ask_port_settings();
     void finish_connect(const PortChoice& choice, const ConnectOutcome& outcome);
+    // Runs `job` on the runner with the status line saying so, then `done` (see run_job).
+    bool start_reported(const QString& caption, std::function<void()> job,
+                        std::function<void()> done);
     void show_status(const QString& text);
     void show_closed_values();
     void update_controls();

@@ -12,6 +12,7 @@
 #include "fincard/api.h"
 #include "texts/emv_text.h"
 #include "texts/result_text.h"
+#include "texts/tlv_tree.h"
 
 namespace vemo::cli {
 namespace {
@@ -141,19 +142,27 @@ Bytes amount_bcd(const std::string& text) {
     return out;
 }
 
+// One line per object, inner objects indented under their template; a value that is a text
+// shows it beside its bytes.
+void print_tlv_nodes(const std::vector<texts::TlvNode>& nodes, int depth) {
+    for (const texts::TlvNode& n : nodes) {
+        const std::string tag =
+            std::string(static_cast<std::size_t>(2 * depth), ' ') + texts::tlv_tag_hex(n.tag);
+        const std::string name = texts::emv_tag_name(n.tag, kEn);
+        const std::string text = texts::tlv_value_text(n);
+        std::printf("  %-5s %-40s %2zu  %s%s\n", tag.c_str(), name.empty() ? "?" : name.c_str(),
+                    n.length, n.constructed ? "" : hex(n.value.data(), n.value.size()).c_str(),
+                    text.empty() ? "" : ("  \"" + text + "\"").c_str());
+        print_tlv_nodes(n.children, depth + 1);
+    }
+}
+
+// The objects of a TLV list; where the list breaks, the objects before the break and where and
+// how it breaks.
 void print_tlv_lines(const unsigned char* data, int len) {
-    const auto items = texts::parse_tlv(data, static_cast<std::size_t>(len));
-    if (!items) {
-        std::cout << "  (not a well-formed TLV list)\n";
-        return;
-    }
-    for (const texts::TlvItem& item : *items) {
-        char tag[8];
-        std::snprintf(tag, sizeof tag, "%X", item.tag);
-        const std::string name = texts::emv_tag_name(item.tag, kEn);
-        std::printf("  %-5s %-40s %2zu  %s\n", tag, name.empty() ? "?" : name.c_str(),
-                    item.value.size(), hex(item.value.data(), item.value.size()).c_str());
-    }
+    const texts::TlvTree tree = texts::parse_tlv_tree(data, static_cast<std::size_t>(len));
+    print_tlv_nodes(tree.nodes, 0);
+    if (!tree.ok()) std::cout << "  (" << texts::tlv_break_text(tree, kEn) << ")\n";
 }
 
 int emv_arqc(Context& c, bool rf, const Args& a) {
