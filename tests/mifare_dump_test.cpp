@@ -180,8 +180,7 @@ TEST_F(MifareDumpTest, PartialDumpNamesWhatIsMissingAndTheWriteBackLeavesItAlone
     EXPECT_EQ(d.problems, expected);
     const auto summary = vemo::demo::mifare_dump_summary(d, false);
     ASSERT_EQ(summary.size(), 3u);
-    EXPECT_EQ(summary[0].en,
-              "The image is not whole: of the 16 sectors, 2 are missing bytes (03-04):");
+    EXPECT_EQ(summary[0].en, "The image is not whole, sectors missing bytes: 03-04 (2 of 16):");
     EXPECT_EQ(summary[1].en, "Sector 03: no key opens it (the card answered 0x04)");
     EXPECT_EQ(summary[2].en,
               "Sector 04: key B is not known (the access bits hide it, and none of the keys is "

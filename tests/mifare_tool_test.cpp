@@ -72,7 +72,7 @@ TEST(MifareTool, PartialImageOnlyWithTheWordPartial) {
           "  012  -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --  not read\n",
           "  019  00 00 00 00 00 00 7F 07 88 69 -- -- -- -- -- --  trailer, access 000 000 000 "
           "011\n",
-          "The image is not whole: of the 16 sectors, 2 are missing bytes (03-04):\n"
+          "The image is not whole, sectors missing bytes: 03-04 (2 of 16):\n"
           "Sector 03: no key opens it (the card answered 0x04)\n"
           "Sector 04: key B is not known (the access bits hide it, and none of the keys is key "
           "B)\n",

@@ -267,8 +267,7 @@ constexpr Pair kWrongKeys{
     "\"导出/导入所用密码\"文本框中应为12个十六进制数字的密码, 以空格或逗号分隔\r\n\r\n"
     "例如: FFFFFFFFFFFF A0A1A2A3A4A5",
     "The \"Keys for Dump / Load\" TextBox holds keys of 12 hexadecimal digits, separated by "
-    "blanks or "
-    "commas\r\n\r\nFor example: FFFFFFFFFFFF A0A1A2A3A4A5"};
+    "blanks or commas\r\n\r\nFor example: FFFFFFFFFFFF A0A1A2A3A4A5"};
 constexpr Pair kConfirmLoad{"将映像 %1 的 %2 个数据块写入卡片%3?",
                             "Write the %2 data blocks of the image %1 to the card%3?"};
 constexpr Pair kWithTrailers{"(包括 %1 个扇区尾块, 将改变密码和控制位)",

@@ -633,7 +633,7 @@ class ContactlessTest : public GuiFixture {
             return false;
         });
         const QString missing = QStringLiteral(
-            "The image is not whole: of the 16 sectors, 2 are missing bytes (03-04):\r\n"
+            "The image is not whole, sectors missing bytes: 03-04 (2 of 16):\r\n"
             "Sector 03: no key opens it (the card answered 0x04)\r\n"
             "Sector 04: key B is not known (the access bits hide it, and none of the keys is key "
             "B)");
