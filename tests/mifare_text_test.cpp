@@ -5,6 +5,7 @@
 #include <string>
 
 #include "texts/mifare_text.h"
+#include "texts/result_text.h"
 
 using namespace vemo::texts;
 
@@ -94,4 +95,28 @@ TEST(MifareBlocks, TrailerConditionsInWords) {
     EXPECT_NE(zh.find("块0-4 (110): 读 A|B, 写 B, 增值 B, 减值 A|B\n块5-9 (000)"),
               std::string::npos)
         << zh;
+}
+
+// Key A reads key B back only under trailer conditions 000, 001 and 010.
+TEST(MifareBlocks, KeyBReadableOnlyUnderTheFirstThreeTrailerConditions) {
+    for (std::uint8_t c = 0; c < 8; ++c)
+        EXPECT_EQ(mifare_key_b_readable(c), c <= 2) << int{c};
+}
+
+// The card's refusals (0x04) and what follows them (0x03) say that the card stopped; other
+// results keep the common text.
+TEST(MifareBlocks, CardResultTextsSayTheCardStops) {
+    for (Lang lang : {Lang::English, Lang::Chinese}) {
+        for (int code : {0x03, 0x04}) {
+            const std::string text = mifare_card_result_text(code, lang);
+            EXPECT_EQ(text.rfind(result_text(code, lang) + "\r\n\r\n", 0), 0u) << text;
+            EXPECT_NE(
+                text.find(code == 0x04 ? "0x03"
+                                       : (lang == Lang::English ? "detected again" : "重新寻卡")),
+                std::string::npos)
+                << text;
+        }
+        for (int code : {0, 0x01, -201})
+            EXPECT_EQ(mifare_card_result_text(code, lang), result_text(code, lang));
+    }
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "result_text.h"
+
 namespace vemo::texts {
 namespace {
 
@@ -41,12 +43,12 @@ bool address_part_ok(const std::uint8_t* b) {
     return b[12] == b[14] && b[13] == b[15] && b[13] == static_cast<std::uint8_t>(~b[12]);
 }
 
-std::string condition_bits(std::uint8_t c) {
+}  // namespace
+
+std::string mifare_condition_text(std::uint8_t c) {
     return {static_cast<char>('0' + (c >> 2 & 1)), static_cast<char>('0' + (c >> 1 & 1)),
             static_cast<char>('0' + (c & 1))};
 }
-
-}  // namespace
 
 int mifare_blocks_in_sector(int sector) {
     return sector < kSmallSectors ? 4 : 16;
@@ -94,6 +96,10 @@ int mifare_access_group(int block, int blocks) {
 
 bool mifare_value_condition(std::uint8_t condition) {
     return condition == 6 || condition == 1;
+}
+
+bool mifare_key_b_readable(std::uint8_t trailer_condition) {
+    return trailer_condition <= 2;
 }
 
 BlockKind mifare_block_kind(const std::uint8_t* block, bool is_trailer, bool value_condition) {
@@ -150,7 +156,7 @@ std::string mifare_block_text(const std::uint8_t* block, BlockKind kind, int blo
         std::snprintf(buf, sizeof buf,
                       en ? "\n%s (%s): read %s, write %s, increment %s, decrement %s"
                          : "\n%s (%s): 读 %s, 写 %s, 增值 %s, 减值 %s",
-                      range, condition_bits(bits.condition[g]).c_str(), who(r[0], lang),
+                      range, mifare_condition_text(bits.condition[g]).c_str(), who(r[0], lang),
                       who(r[1], lang), who(r[2], lang), who(r[3], lang));
         text += buf;
     }
@@ -159,9 +165,26 @@ std::string mifare_block_text(const std::uint8_t* block, BlockKind kind, int blo
                   en ? "\nTrailer (%s): key A write %s; access bits read %s, write %s; key B read "
                        "%s, write %s"
                      : "\n尾块 (%s): 密码A 写 %s; 控制位 读 %s, 写 %s; 密码B 读 %s, 写 %s",
-                  condition_bits(bits.condition[3]).c_str(), who(t[0], lang), who(t[1], lang),
-                  who(t[2], lang), who(t[3], lang), who(t[4], lang));
+                  mifare_condition_text(bits.condition[3]).c_str(), who(t[0], lang),
+                  who(t[1], lang), who(t[2], lang), who(t[3], lang), who(t[4], lang));
     return text + buf;
+}
+
+std::string mifare_card_result_text(int code, Lang lang) {
+    const bool en = lang == Lang::English;
+    std::string text = result_text(code, lang);
+    if (code == 0x04)
+        text += en ? "\r\n\r\nThe card stops when it refuses a command (a failed authentication, "
+                     "say): every command gives 0x03 until the card is detected again"
+                   : "\r\n\r\n卡片拒绝命令(如密码检验失败)后即停止工作: 重新寻卡之前, "
+                     "每条命令都返回 0x03";
+    else if (code == 0x03)
+        text += en ? "\r\n\r\nNo card is selected: none is in the field, or the card stopped after "
+                     "a failed authentication (or another command it refused) and waits to be "
+                     "detected again"
+                   : "\r\n\r\n没有选中的卡片: 射频区内无卡, 或卡片在密码检验失败(或拒绝其他命令)后"
+                     "已停止工作, 需重新寻卡";
+    return text;
 }
 
 }  // namespace vemo::texts

@@ -37,6 +37,11 @@ AccessBits mifare_access_bits(const std::uint8_t* trailer);
 int mifare_access_group(int block, int blocks);
 // Whether the data-block condition makes the block a value block (110 and 001).
 bool mifare_value_condition(std::uint8_t condition);
+// Whether key A reads key B back under the trailer condition (000, 001, 010): key B is then
+// data, not a key.  Under the other conditions key B reads back as zeros, as key A always does.
+bool mifare_key_b_readable(std::uint8_t trailer_condition);
+// A condition as its three bits C1 C2 C3 ("011").
+std::string mifare_condition_text(std::uint8_t condition);
 
 enum class BlockKind { Data, Value, MalformedValue, Trailer, MalformedTrailer };
 
@@ -51,5 +56,11 @@ std::int32_t mifare_value(const std::uint8_t* block);
 // block, or the trailer's conditions for its sector's groups, one line each.
 std::string mifare_block_text(const std::uint8_t* block, BlockKind kind, int blocks_in_sector,
                               Lang lang);
+
+// The message for the result of a command to the card: the common result text and, for the
+// unit's 0x04 and 0x03, what follows a card's refusal.  A card that refuses a command (a failed
+// authentication, say) stops, as a real one halts, and every command gets 0x03 until the card is
+// detected again.
+std::string mifare_card_result_text(int code, Lang lang);
 
 }  // namespace vemo::texts

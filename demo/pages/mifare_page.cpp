@@ -4,13 +4,17 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -18,8 +22,9 @@
 #include <vector>
 
 #include "hex_text.h"
+#include "procedures/mifare_dump.h"
+#include "procedures/mifare_exports.h"
 #include "texts/mifare_text.h"
-#include "texts/result_text.h"
 #include "ui/hex_grid.h"
 
 namespace vemo::demo {
@@ -29,31 +34,7 @@ using vemo::texts::BlockKind;
 // What differs between the S50 and S70 pages: the exports, the card size, the control ids and
 // the family name in the texts.
 struct MifareFamily {
-    using Plain = int (*)(VemoHandle, unsigned char, unsigned char, char*);
-    using Id = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char*, char*);
-    using Key = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                        const unsigned char*, char*);
-    using Read = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                         unsigned char*, char*);
-    using Write = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                          const unsigned char*, char*);
-    using ReadRom = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                            unsigned char, unsigned char*, char*);
-    using WriteRom = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                             unsigned char, const unsigned char*, char*);
-    using Import = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                           char*);
-
-    bool four_k;
-    const char* name;
-    Plain detect, halt;
-    Id card_id;
-    Key load_key;
-    Read read;
-    Write write, init_value, increment, decrement;
-    ReadRom read_rom;
-    WriteRom write_rom;
-    Import import_key;
+    const MifareExports& calls;
 
     // Control ids: grid, serial, key type, key sector, key, sector, block, increase, decrease,
     // initial, EEPROM address, length, grid caption, block caption; the buttons in the order of
@@ -106,20 +87,7 @@ namespace {
                  "\"Import Epprom PSW\" command executed successfully"},                           \
     }
 
-const MifareFamily kS50{false,
-                        "S50",
-                        Vemo_S50DetectCard,
-                        Vemo_S50Halt,
-                        Vemo_S50GetCardID,
-                        Vemo_S50LoadSecKey,
-                        Vemo_S50ReadBlock,
-                        Vemo_S50WriteBlock,
-                        Vemo_S50InitValue,
-                        Vemo_S50Increment,
-                        Vemo_S50Decrement,
-                        Vemo_S50ReadEpprom,
-                        Vemo_S50WriteEpprom,
-                        Vemo_S50ImportPswFromEpprom,
+const MifareFamily kS50{mifare_exports(false),
                         "1273",
                         "1277",
                         "1001",
@@ -141,20 +109,7 @@ const MifareFamily kS50{false,
                         {"S50卡片: %1扇区的%2块的数据", "S50 card: %1 Sector, %2 Block's data"},
                         {"(当前块: %1 扇区的 %2 块)", "(Current Block: %1 Sector, %2 Block)"}};
 
-const MifareFamily kS70{true,
-                        "S70",
-                        Vemo_S70DetectCard,
-                        Vemo_S70Halt,
-                        Vemo_S70GetCardID,
-                        Vemo_S70LoadSecKey,
-                        Vemo_S70ReadBlock,
-                        Vemo_S70WriteBlock,
-                        Vemo_S70InitValue,
-                        Vemo_S70Increment,
-                        Vemo_S70Decrement,
-                        Vemo_S70ReadEpprom,
-                        Vemo_S70WriteEpprom,
-                        Vemo_S70ImportPswFromEpprom,
+const MifareFamily kS70{mifare_exports(true),
                         "1296",
                         "1301",
                         "1304",
@@ -287,30 +242,55 @@ constexpr Pair kBadCell{
 // Dump and load.
 constexpr Pair kDumpCaption{"导出卡片", "Dump card"};
 constexpr Pair kLoadCaption{"导入映像", "Load image"};
-constexpr Pair kDumped{"\"导出卡片\"命令执行成功, %1 字节已保存到 %2",
-                       "\"Dump card\" command executed successfully, %1 bytes saved to %2"};
-constexpr Pair kSaveFailed{"不能写入文件 %1", "Cann't write the file %1"};
-constexpr Pair kOpenFailed{"不能读取文件 %1", "Cann't read the file %1"};
-constexpr Pair kWrongSize{"文件 %1 的大小为 %2 字节, %3卡的映像应为 %4 字节",
-                          "The file %1 holds %2 bytes; an image of an %3 card holds %4 bytes"};
-constexpr Pair kConfirmLoad{
-    "将映像 %1 的 %2 个数据块写入卡片%3?\r\n\r\n卡片上这些块原有的数据将被覆盖。",
-    "Write the %2 data blocks of the image %1 to the card%3?\r\n\r\nWhat these blocks hold on "
-    "the card now is overwritten."};
+constexpr Pair kDumped{"\"导出卡片\"命令执行成功, 整张卡片 (%1 个块) 已保存到 %2",
+                       "\"Dump card\" command executed successfully, the whole card (%1 blocks) "
+                       "saved to %2"};
+constexpr Pair kSavePartial{
+    "保存这个不完整的映像到 %1 吗?\r\n\r\n未读出的字节记为 \"--\", "
+    "写回卡片时不写入这些字节。",
+    "Save the partial image to %1?\r\n\r\nThe bytes not read are marked "
+    "\"--\"; a write-back leaves them alone."};
+constexpr Pair kDumpedPartial{"\"导出卡片\"命令执行完毕, 不完整的映像已保存到 %1",
+                              "\"Dump card\" command finished, the partial image saved to %1"};
+constexpr Pair kNotSaved{"\"导出卡片\"命令执行完毕, 映像不完整, 没有保存",
+                         "\"Dump card\" command finished, the image is not whole and was not "
+                         "saved"};
+constexpr Pair kSaveFailed{"不能写入文件 %1: %2", "Cann't write the file %1: %2"};
+constexpr Pair kNotRegular{"它不是普通文件", "it is not a regular file"};
+constexpr Pair kOpenFailed{"不能读取文件 %1: %2", "Cann't read the file %1: %2"};
+constexpr Pair kTooLarge{"文件太大, 不是卡片映像", "the file is too large for a card image"};
+constexpr Pair kNoImage{"文件 %1 不是卡片映像:\r\n%2", "The file %1 holds no card image:\r\n%2"};
+constexpr Pair kWrongFamily{"文件 %1 是 %2 卡的映像, 本页写入 %3 卡",
+                            "The file %1 holds the image of an %2 card; this page writes %3 cards"};
+constexpr Pair kKeysLabel{"导出/导入所用密码", "Keys for Dump / Load"};
+constexpr Pair kWrongKeys{
+    "\"导出/导入所用密码\"文本框中应为12个十六进制数字的密码, 以空格或逗号分隔\r\n\r\n"
+    "例如: FFFFFFFFFFFF A0A1A2A3A4A5",
+    "The \"Keys for Dump / Load\" TextBox holds keys of 12 hexadecimal digits, separated by "
+    "blanks or commas\r\n\r\nFor example: FFFFFFFFFFFF A0A1A2A3A4A5"};
+constexpr Pair kConfirmLoad{"将映像 %1 的 %2 个数据块写入卡片%3?",
+                            "Write the %2 data blocks of the image %1 to the card%3?"};
 constexpr Pair kWithTrailers{"(包括 %1 个扇区尾块, 将改变密码和控制位)",
                              " (and %1 sector trailers, which change keys and access bits)"};
+constexpr Pair kTrailersWritten{"写入的尾块:", "The trailers written:"};
+constexpr Pair kNotWritten{"不写入:", "Not written:"};
+constexpr Pair kOverwritten{"卡片上这些块原有的数据将被覆盖。",
+                            "What these blocks hold on the card now is overwritten."};
 constexpr Pair kBadTrailer{
     "映像中第%1扇区的尾块控制位格式错误, 写入会使该扇区无法使用; 没有写入任何数据",
     "The access bits of sector %1's trailer in the image are malformed; "
     "writing them would make the sector unusable.  Nothing was written"};
 constexpr Pair kLoaded{"\"导入映像\"命令执行成功, 已写入 %1 个块",
                        "\"Load image\" command executed successfully, %1 blocks written"};
-constexpr Pair kLoadedWithRefusals{"\"导入映像\"命令执行完毕, 已写入 %1 个块, 卡片拒绝了 %2 个块:",
-                                   "\"Load image\" command finished, %1 blocks written, the card "
-                                   "refused %2 blocks:"};
-constexpr Pair kRefusedBlock{"%1扇区的%2块: %3", "%1 Sector, %2 Block: %3"};
+constexpr Pair kLoadedWithProblems{
+    "\"导入映像\"命令执行完毕, 已写入 %1 个块; 以下未写入或与映像不符:",
+    "\"Load image\" command finished, %1 blocks written; not written, or not as the image "
+    "says:"};
 constexpr Pair kBlockPlace{"%1扇区 %2块 (绝对块号 %3)", "Sector %1, block %2 (block %3)"};
 constexpr Pair kNone{"", ""};
+constexpr const char* kDefaultKeys = "FFFFFFFFFFFF";
+constexpr const char* kNotRead = "--";  // a grid cell of a byte the dump did not read
+constexpr const char* kImageFiles = "*.mfi *.txt *.bin *.mfd *.dump";
 
 QString two(int n) {
     return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
@@ -324,6 +304,21 @@ QLineEdit* hex_box(const char* id, const char* text, int digits) {
     return e;
 }
 
+// Lines of texts in `lang`, one under the other.
+QString text_lines(const std::vector<Text>& texts, Lang lang) {
+    QStringList lines;
+    for (const Text& t : texts)
+        lines << QString::fromStdString(t.in(lang));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString problem_lines(const std::vector<MifareProblem>& problems, Lang lang) {
+    std::vector<Text> texts;
+    for (const MifareProblem& p : problems)
+        texts.push_back(mifare_problem_text(p, true));
+    return text_lines(texts, lang);
+}
+
 // Appends one call's record to the whole command's, as far as VEMO_RECORD_MAX goes.
 void append_record(std::string& all, const char* one) {
     const std::size_t room = VEMO_RECORD_MAX - 1;
@@ -335,7 +330,7 @@ void append_record(std::string& all, const char* one) {
 MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     : Page(shell, parent), family_(kind == Kind::S50 ? kS50 : kS70) {
     const MifareFamily& f = family_;
-    const int sectors = vemo::texts::mifare_sectors(f.four_k);
+    const int sectors = vemo::texts::mifare_sectors(f.calls.four_k);
     auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
     auto combo = [this](const char* id, int count) {
         auto* c = new QComboBox;
@@ -349,7 +344,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     };
     auto group = [this](const Pair& title) { return texted(new QGroupBox(tr_(title)), title); };
     std::array<QPushButton*, 12> buttons{};
-    auto plain = [](MifareFamily::Plain call) {
+    auto plain = [](MifareExports::Plain call) {
         return [call](const Link& l, char* rec) {
             return call(l.handle, l.use_addr, l.mac_addr, rec);
         };
@@ -359,7 +354,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
         switch (i) {
             case kDetect:
             case kHalt:
-                on = [this, i, call = plain(i == kDetect ? f.detect : f.halt)](
+                on = [this, i, call = plain(i == kDetect ? f.calls.detect : f.calls.halt)](
                          const QAbstractButton* b) { run_and_inform(b, call, family_.success[i]); };
                 break;
             case kSerial:
@@ -367,10 +362,10 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
                     auto id = std::make_shared<std::array<unsigned char, 10>>();
                     run_and_inform(
                         b,
-                        [id, call = family_.card_id](const Link& l, char* rec) {
+                        [id, call = family_.calls.card_id](const Link& l, char* rec) {
                             return call(l.handle, l.use_addr, l.mac_addr, id->data(), rec);
                         },
-                        family_.success[kSerial],
+                        family_.success[kSerial], true,
                         [this, id] {
                             serial_->setText(
                                 hex_text(QByteArray(reinterpret_cast<const char*>(id->data()), 7))
@@ -430,7 +425,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     key_sector_ = combo(f.key_sector_id, sectors);
     key_ = hex_box(f.key_id, kDefaultKey, 12);
     sector_ = combo(f.sector_id, sectors);
-    block_ = combo(f.block_id, f.four_k ? 16 : 4);
+    block_ = combo(f.block_id, f.calls.four_k ? 16 : 4);
     increase_ = hex_box(f.increase_id, kDefaultIncrease, 8);
     decrease_ = hex_box(f.decrease_id, kDefaultDecrease, 8);
     initial_ = hex_box(f.initial_id, kDefaultInitial, 8);
@@ -492,27 +487,38 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     auto* dump = sending_button(kDumpButton, [this](const QAbstractButton*) {
         const QString path = QFileDialog::getSaveFileName(
             this, tr_(kDumpCaption),
-            QStringLiteral("%1.bin").arg(QString::fromLatin1(family_.name)),
-            QStringLiteral("*.bin *.mfd *.dump"));
+            QStringLiteral("%1.mfi").arg(QString::fromLatin1(family_.calls.name)),
+            QString::fromLatin1(kImageFiles));
         if (!path.isEmpty()) dump_to(path);
     });
     dump->setObjectName(QStringLiteral("dump"));
     auto* load = sending_button(kLoadButton, [this](const QAbstractButton*) {
         const QString path = QFileDialog::getOpenFileName(this, tr_(kLoadCaption), QString(),
-                                                          QStringLiteral("*.bin *.mfd *.dump"));
+                                                          QString::fromLatin1(kImageFiles));
         if (!path.isEmpty()) load_from(path);
     });
     load->setObjectName(QStringLiteral("load"));
     with_trailers_ = texted(new QCheckBox(tr_(kTrailersBox)), kTrailersBox);
     with_trailers_->setObjectName(QStringLiteral("trailers"));
     sending_control(with_trailers_);
+    // The keys a dump tries on every sector after the key of "Verify Password", and a load
+    // after the image's own keys.
+    keys_ = new QLineEdit(QString::fromLatin1(kDefaultKeys));
+    keys_->setObjectName(QStringLiteral("keys"));
+    sending_control(keys_);
+    auto* keys_label = label(kKeysLabel);
+    keys_label->setBuddy(keys_);
     il->addWidget(dump, 0, 0);
     il->addWidget(load, 0, 1);
     il->addWidget(with_trailers_, 1, 0, 1, 2);
+    auto* keys_row = new QHBoxLayout;
+    keys_row->addWidget(keys_label);
+    keys_row->addWidget(keys_, 1);
 
     auto* left = new QVBoxLayout;
     left->addWidget(grid_caption_);
     left->addWidget(grid_);
+    left->addLayout(keys_row);
     left->addStretch();
     auto* first = new QVBoxLayout;
     first->addWidget(card);
@@ -554,11 +560,18 @@ void MifarePage::update_captions() {
 }
 
 void MifarePage::run_and_inform(const QAbstractButton* b, LibraryCall call, const Pair& success,
-                                std::function<void()> fill) {
-    send(b, std::move(call), success, [this, success, fill = std::move(fill)] {
+                                bool card_command, std::function<void()> fill) {
+    Command c;
+    c.caption = caption_of(b);
+    c.call = std::move(call);
+    c.success = success;
+    c.on_success = [this, success, fill = std::move(fill)] {
         if (fill) fill();
         shell_.information_box(tr_(success));
-    });
+    };
+    // A card that refused a command stops until it is detected again: its messages say so.
+    if (card_command) c.result_text = vemo::texts::mifare_card_result_text;
+    shell_.run_command(std::move(c));
 }
 
 // ---- Input checks ------------------------------------------------------------------------
@@ -634,8 +647,8 @@ void MifarePage::show_block_layout() {
     shown_block_ = -1;
 }
 
-void MifarePage::show_card(const QByteArray& image) {
-    const int blocks = vemo::texts::mifare_card_blocks(family_.four_k);
+void MifarePage::show_card(const MifareImage& image) {
+    const int blocks = image.blocks();
     card_view_ = true;
     grid_->set_shape(blocks, 16);
     grid_->set_visible_rows(16);
@@ -644,7 +657,11 @@ void MifarePage::show_card(const QByteArray& image) {
         rows << two(i);
     grid_->set_row_labels(rows);
     grid_->clear_marks();
-    grid_->set_bytes(0, image);
+    grid_->set_bytes(0, QByteArray(reinterpret_cast<const char*>(image.block(0)), blocks * 16));
+    for (int b = 0; b < blocks; ++b)
+        for (int i = 0; i < 16; ++i)
+            if (!image.known(b, i, 1))
+                grid_->cell(b * 16 + i)->setText(QString::fromLatin1(kNotRead));
     mark_card();
 }
 
@@ -654,14 +671,32 @@ int MifarePage::block_row() const {
                : 0;
 }
 
+std::optional<std::uint8_t> MifarePage::cell_byte(int index) const {
+    const auto b = grid_->bytes(index, 1);
+    if (!b) return std::nullopt;
+    return static_cast<std::uint8_t>((*b)[0]);
+}
+
 void MifarePage::mark_row(int row, int absolute, bool value_condition) {
-    const auto bytes = grid_->bytes(row * 16, 16);
-    if (!bytes) return;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes->constData());
+    // The row's bytes; those a dump did not read (or a cell being typed) count as unknown.
+    std::uint8_t b[16] = {};
+    bool whole = true, access_known = true;
+    for (int i = 0; i < 16; ++i) {
+        const auto byte = cell_byte(row * 16 + i);
+        if (byte) b[i] = *byte;
+        whole = whole && byte;
+        if (i >= kAccessAt && i < kAccessAt + kAccessSize) access_known = access_known && byte;
+    }
     const auto at = vemo::texts::mifare_sector_of(absolute);
     const bool trailer = vemo::texts::mifare_is_trailer(at.sector, at.block);
-    const BlockKind kind = vemo::texts::mifare_block_kind(b, trailer, value_condition);
+    const QString where = tr_(kBlockPlace).arg(two(at.sector), two(at.block)).arg(absolute);
     using Mark = vemo::ui::HexGrid::Mark;
+    // A trailer is read by its access bits even when a key is unknown.
+    if (!whole && !(trailer && access_known)) {
+        grid_->mark_row(row, Mark::None, where);
+        return;
+    }
+    const BlockKind kind = vemo::texts::mifare_block_kind(b, trailer, value_condition);
     Mark mark = Mark::None;
     switch (kind) {
         case BlockKind::Data:
@@ -680,21 +715,22 @@ void MifarePage::mark_row(int row, int absolute, bool value_condition) {
     }
     const QString words = QString::fromUtf8(vemo::texts::mifare_block_text(
         b, kind, vemo::texts::mifare_blocks_in_sector(at.sector), shell_.lang()));
-    const QString where = tr_(kBlockPlace).arg(two(at.sector), two(at.block)).arg(absolute);
     const QString tip = words.isEmpty() ? where : words + QStringLiteral("\n") + where;
     grid_->mark_row(row, mark, tip);
 }
 
 void MifarePage::mark_card() {
-    const int sectors = vemo::texts::mifare_sectors(family_.four_k);
+    const int sectors = vemo::texts::mifare_sectors(family_.calls.four_k);
     for (int s = 0; s < sectors; ++s) {
         const int n = vemo::texts::mifare_blocks_in_sector(s);
         const int first = vemo::texts::mifare_absolute_block(s, 0);
-        const auto trailer = grid_->bytes((first + n - 1) * 16, 16);
+        const auto access = grid_->bytes((first + n - 1) * 16 + kAccessAt, kAccessSize);
         vemo::texts::AccessBits bits;
-        if (trailer)
-            bits = vemo::texts::mifare_access_bits(
-                reinterpret_cast<const std::uint8_t*>(trailer->constData()));
+        if (access) {
+            std::uint8_t trailer[16] = {};
+            std::copy(access->begin(), access->end(), trailer + kAccessAt);
+            bits = vemo::texts::mifare_access_bits(trailer);
+        }
         for (int b = 0; b < n; ++b) {
             // Block 0 of sector 0 is the maker's block, never a value block.
             const bool value = bits.valid && !(s == 0 && b == 0) &&
@@ -714,7 +750,7 @@ void MifarePage::verify_key(const QAbstractButton* b) {
     const auto type = static_cast<unsigned char>('0' + key_type_->currentIndex());
     run_and_inform(
         b,
-        [call = family_.load_key, sector, type, key = *key](const Link& l, char* rec) {
+        [call = family_.calls.load_key, sector, type, key = *key](const Link& l, char* rec) {
             return call(l.handle, l.use_addr, l.mac_addr, sector, type,
                         reinterpret_cast<const unsigned char*>(key.constData()), rec);
         },
@@ -727,11 +763,11 @@ void MifarePage::read_block(const QAbstractButton* b) {
     auto data = std::make_shared<std::array<unsigned char, 16>>();
     run_and_inform(
         b,
-        [call = family_.read, sector, block, data](const Link& l, char* rec) {
+        [call = family_.calls.read, sector, block, data](const Link& l, char* rec) {
             return call(l.handle, l.use_addr, l.mac_addr, static_cast<unsigned char>(sector),
                         static_cast<unsigned char>(block), data->data(), rec);
         },
-        family_.success[kRead],
+        family_.success[kRead], true,
         [this, data, sector, block] {
             const QByteArray bytes(reinterpret_cast<const char*>(data->data()), 16);
             if (card_view_) {
@@ -761,11 +797,11 @@ void MifarePage::write_block(const QAbstractButton* b) {
     const auto block = static_cast<unsigned char>(block_->currentIndex());
     run_and_inform(
         b,
-        [call = family_.write, sector, block, data = *bytes](const Link& l, char* rec) {
+        [call = family_.calls.write, sector, block, data = *bytes](const Link& l, char* rec) {
             return call(l.handle, l.use_addr, l.mac_addr, sector, block,
                         reinterpret_cast<const unsigned char*>(data.constData()), rec);
         },
-        family_.success[kWrite],
+        family_.success[kWrite], true,
         [this] {
             if (card_view_) mark_card();
         });
@@ -781,9 +817,9 @@ void MifarePage::value_operation(const QAbstractButton* b, int which) {
     if (!value) return;
     const auto sector = static_cast<unsigned char>(sector_->currentIndex());
     const auto block = static_cast<unsigned char>(block_->currentIndex());
-    const MifareFamily::Write call = which == 0   ? family_.increment
-                                     : which == 1 ? family_.decrement
-                                                  : family_.init_value;
+    const MifareExports::Write call = which == 0   ? family_.calls.increment
+                                      : which == 1 ? family_.calls.decrement
+                                                   : family_.calls.init_value;
     run_and_inform(
         b,
         [call, sector, block, v = *value](const Link& l, char* rec) {
@@ -800,12 +836,12 @@ void MifarePage::read_eeprom(const QAbstractButton* b) {
     auto data = std::make_shared<std::array<unsigned char, 256>>();
     run_and_inform(
         b,
-        [call = family_.read_rom, address, length, data](const Link& l, char* rec) {
+        [call = family_.calls.read_rom, address, length, data](const Link& l, char* rec) {
             return call(l.handle, l.use_addr, l.mac_addr, static_cast<unsigned char>(address >> 8),
                         static_cast<unsigned char>(address & 0xFF),
                         static_cast<unsigned char>(length), data->data(), rec);
         },
-        family_.success[kReadRom],
+        family_.success[kReadRom], false,
         [this, data, length] {
             show_block_layout();
             grid_->set_bytes(0, QByteArray(reinterpret_cast<const char*>(data->data()), length));
@@ -824,13 +860,13 @@ void MifarePage::write_eeprom(const QAbstractButton* b) {
     }
     run_and_inform(
         b,
-        [call = family_.write_rom, address, length, data = *bytes](const Link& l, char* rec) {
+        [call = family_.calls.write_rom, address, length, data = *bytes](const Link& l, char* rec) {
             return call(l.handle, l.use_addr, l.mac_addr, static_cast<unsigned char>(address >> 8),
                         static_cast<unsigned char>(address & 0xFF),
                         static_cast<unsigned char>(length),
                         reinterpret_cast<const unsigned char*>(data.constData()), rec);
         },
-        family_.success[kWriteRom]);
+        family_.success[kWriteRom], false);
 }
 
 void MifarePage::import_key(const QAbstractButton* b) {
@@ -839,7 +875,7 @@ void MifarePage::import_key(const QAbstractButton* b) {
     const int address = where->first;
     run_and_inform(
         b,
-        [call = family_.import_key, address](const Link& l, char* rec) {
+        [call = family_.calls.import_key, address](const Link& l, char* rec) {
             return call(l.handle, l.use_addr, l.mac_addr, static_cast<unsigned char>(address >> 8),
                         static_cast<unsigned char>(address & 0xFF), rec);
         },
@@ -848,168 +884,170 @@ void MifarePage::import_key(const QAbstractButton* b) {
 
 // ---- Card image --------------------------------------------------------------------------
 
+std::optional<std::vector<MifareKey>> MifarePage::checked_keys() {
+    const auto first = checked_key();
+    if (!first) return std::nullopt;
+    std::vector<MifareKey> keys;
+    auto add = [&](const QByteArray& k) {
+        MifareKey key;
+        std::copy(k.begin(), k.end(), key.begin());
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    };
+    add(*first);
+    const QStringList words =
+        keys_->text().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    for (const QString& w : words) {
+        const auto k = hex_bytes(w, 12);
+        if (!k) {
+            shell_.error_box(tr_(kWrongKeys));
+            return std::nullopt;
+        }
+        add(*k);
+    }
+    return keys;
+}
+
+bool MifarePage::save_image(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    QString why;
+    if (info.exists() && !info.isFile()) {
+        why = tr_(kNotRegular);
+    } else {
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return true;
+        why = file.errorString();
+    }
+    shell_.error_box_and_status(tr_(kSaveFailed).arg(path, why));
+    return false;
+}
+
 void MifarePage::dump_to(const QString& path) {
-    const auto key = checked_key();
-    if (!key) return;
-    const auto type = static_cast<unsigned char>('0' + key_type_->currentIndex());
-    auto image =
-        std::make_shared<QByteArray>(vemo::texts::mifare_card_blocks(family_.four_k) * 16, '\0');
+    const auto keys = checked_keys();
+    if (!keys) return;
+    auto dump = std::make_shared<MifareDump>();
     Command c;
     c.caption = tr_(kDumpCaption);
-    c.call = [f = &family_, key = *key, type, image](const Link& l, char* rec) {
+    c.result_text = vemo::texts::mifare_card_result_text;
+    c.call = [calls = &family_.calls, keys = *keys, dump](const Link& l, char* rec) {
         std::string all;
-        std::vector<char> one(VEMO_RECORD_MAX);
-        const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-        int rc = 0;
-        for (int s = 0; s < vemo::texts::mifare_sectors(f->four_k) && rc == 0; ++s) {
-            one[0] = '\0';
-            rc = f->load_key(l.handle, l.use_addr, l.mac_addr, static_cast<unsigned char>(s), type,
-                             k, one.data());
-            append_record(all, one.data());
-            for (int b = 0; b < vemo::texts::mifare_blocks_in_sector(s) && rc == 0; ++b) {
-                one[0] = '\0';
-                auto* out = reinterpret_cast<unsigned char*>(image->data()) +
-                            vemo::texts::mifare_absolute_block(s, b) * 16;
-                rc = f->read(l.handle, l.use_addr, l.mac_addr, static_cast<unsigned char>(s),
-                             static_cast<unsigned char>(b), out, one.data());
-                append_record(all, one.data());
-            }
-        }
+        *dump = mifare_dump(*calls, l, keys, [&all](const char* one) { append_record(all, one); });
         std::memcpy(rec, all.c_str(), all.size() + 1);
-        return rc;
+        return dump->result;
     };
-    c.on_success = [this, image, path] {
-        show_card(*image);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*image) != image->size() ||
-            !file.flush()) {
-            shell_.error_box_and_status(tr_(kSaveFailed).arg(path));
+    c.on_success = [this, dump, path] {
+        show_card(dump->image);
+        const MifareImage& image = dump->image;
+        std::vector<std::string> comments;
+        const QString serial =
+            hex_text(QByteArray(reinterpret_cast<const char*>(dump->serial.data()),
+                                static_cast<qsizetype>(dump->serial.size())),
+                     QString());
+        comments.push_back("serial number " + serial.toStdString());
+        const auto summary = mifare_dump_summary(*dump, true);
+        for (const Text& line : summary)
+            comments.push_back(line.en);
+        const QByteArray file = QByteArray::fromStdString(mifare_image_file(image, comments));
+        if (image.whole()) {
+            if (save_image(path, file))
+                shell_.information_box_and_status(tr_(kDumped).arg(image.blocks()).arg(path));
             return;
         }
-        shell_.information_box_and_status(tr_(kDumped).arg(image->size()).arg(path));
+        const QString missing = text_lines(summary, shell_.lang());
+        if (!confirm_(missing + QStringLiteral("\r\n\r\n") + tr_(kSavePartial).arg(path))) {
+            shell_.information_box_and_status(tr_(kNotSaved) + QStringLiteral("\r\n\r\n") +
+                                              missing);
+            return;
+        }
+        if (save_image(path, file))
+            shell_.information_box_and_status(tr_(kDumpedPartial).arg(path) +
+                                              QStringLiteral("\r\n\r\n") + missing);
     };
     shell_.run_command(std::move(c));
 }
 
-void MifarePage::load_from(const QString& path) {
-    const auto key = checked_key();
-    if (!key) return;
-    const int blocks = vemo::texts::mifare_card_blocks(family_.four_k);
+std::optional<MifareImage> MifarePage::read_image(const QString& path) {
     QFile file(path);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        shell_.error_box(tr_(kOpenFailed).arg(path, tr_(kNotRegular)));
+        return std::nullopt;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        shell_.error_box(tr_(kOpenFailed).arg(path));
-        return;
+        shell_.error_box(tr_(kOpenFailed).arg(path, file.errorString()));
+        return std::nullopt;
     }
-    // One byte more than an image holds tells a larger file from an image.
-    const QByteArray image = file.read(blocks * 16 + 1);
-    if (image.size() != blocks * 16) {
-        shell_.error_box(tr_(kWrongSize)
+    // One byte more than the largest image tells a larger file from an image.
+    const QByteArray content = file.read(static_cast<qint64>(kMaxMifareImageFile) + 1);
+    if (content.size() > static_cast<qsizetype>(kMaxMifareImageFile)) {
+        shell_.error_box(tr_(kOpenFailed).arg(path, tr_(kTooLarge)));
+        return std::nullopt;
+    }
+    Text error;
+    auto image = read_mifare_image(content.toStdString(), error);
+    if (!image) {
+        shell_.error_box(tr_(kNoImage).arg(path, QString::fromStdString(error.in(shell_.lang()))));
+        return std::nullopt;
+    }
+    if (image->four_k() != family_.calls.four_k) {
+        shell_.error_box(tr_(kWrongFamily)
                              .arg(path)
-                             .arg(file.size())
-                             .arg(QString::fromLatin1(family_.name))
-                             .arg(blocks * 16));
+                             .arg(QString::fromLatin1(image->four_k() ? "S70" : "S50"))
+                             .arg(QString::fromLatin1(family_.calls.name)));
+        return std::nullopt;
+    }
+    return image;
+}
+
+void MifarePage::load_from(const QString& path) {
+    const auto keys = checked_keys();
+    if (!keys) return;
+    const auto image = read_image(path);
+    if (!image) return;
+    show_card(*image);
+
+    const bool trailers = with_trailers_->isChecked();
+    auto plan = std::make_shared<MifareWritePlan>(mifare_write_plan(*image, trailers));
+    if (plan->malformed_sector >= 0) {
+        shell_.error_box(tr_(kBadTrailer).arg(two(plan->malformed_sector)));
         return;
     }
-    show_card(image);
-
-    // What is written: every block but the maker's block and (unless ticked) the trailers.
-    struct Write {
-        unsigned char sector, block;
-    };
-    std::vector<Write> writes;
-    const bool trailers = with_trailers_->isChecked();
-    int data_blocks = 0, trailer_blocks = 0;
-    for (int s = 0; s < vemo::texts::mifare_sectors(family_.four_k); ++s) {
-        const int n = vemo::texts::mifare_blocks_in_sector(s);
-        for (int b = 0; b < n; ++b) {
-            if (s == 0 && b == 0) continue;
-            const bool trailer = b == n - 1;
-            if (trailer && !trailers) continue;
-            if (trailer) {
-                const auto* t = reinterpret_cast<const std::uint8_t*>(image.constData()) +
-                                vemo::texts::mifare_absolute_block(s, b) * 16;
-                if (!vemo::texts::mifare_access_bits(t).valid) {
-                    shell_.error_box(tr_(kBadTrailer).arg(two(s)));
-                    return;
-                }
-            }
-            (trailer ? trailer_blocks : data_blocks)++;
-            writes.push_back({static_cast<unsigned char>(s), static_cast<unsigned char>(b)});
-        }
-    }
-    const QString question =
-        tr_(kConfirmLoad)
-            .arg(path)
-            .arg(data_blocks)
-            .arg(trailers ? tr_(kWithTrailers).arg(trailer_blocks) : QString());
+    const QString rn = QStringLiteral("\r\n");
+    const Lang lang = shell_.lang();
+    QString question = tr_(kConfirmLoad)
+                           .arg(path)
+                           .arg(plan->data_blocks)
+                           .arg(trailers ? tr_(kWithTrailers).arg(plan->trailers) : QString());
+    if (plan->trailers > 0)
+        question += rn + rn + tr_(kTrailersWritten) + rn +
+                    text_lines(mifare_trailer_lines(*image, *plan, true), lang);
+    if (!plan->skipped.empty())
+        question += rn + rn + tr_(kNotWritten) + rn + problem_lines(plan->skipped, lang);
+    question += rn + rn + tr_(kOverwritten);
     if (!confirm_(question)) return;
 
-    const auto type = static_cast<unsigned char>('0' + key_type_->currentIndex());
-    const int total = static_cast<int>(writes.size());
+    auto result = std::make_shared<MifareWriteBack>();
     Command c;
     c.caption = tr_(kLoadCaption);
-    // A block the card refuses (its access conditions, a key that does not open its sector) is
-    // noted and the rest go on; a failure of the line stops the load.
-    struct Refusal {
-        Write where;
-        int result;
-    };
-    auto refused = std::make_shared<std::vector<Refusal>>();
-    c.call = [f = &family_, key = *key, type, image, writes = std::move(writes), refused](
-                 const Link& l, char* rec) {
+    c.result_text = vemo::texts::mifare_card_result_text;
+    c.call = [calls = &family_.calls, image = *image, plan, keys = *keys, result](const Link& l,
+                                                                                  char* rec) {
         std::string all;
-        std::vector<char> one(VEMO_RECORD_MAX);
-        auto note = [&] { append_record(all, one.data()); };
-        const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-        int rc = 0;
-        int authenticated = -1;
-        for (const Write& w : writes) {
-            if (w.sector != authenticated) {
-                one[0] = '\0';
-                rc = f->load_key(l.handle, l.use_addr, l.mac_addr, w.sector, type, k, one.data());
-                note();
-                if (rc < 0) break;
-                if (rc > 0) {
-                    refused->push_back({w, rc});
-                    one[0] = '\0';
-                    (void)f->detect(l.handle, l.use_addr, l.mac_addr, one.data());
-                    note();
-                    continue;
-                }
-                authenticated = w.sector;
-            }
-            one[0] = '\0';
-            const auto* data = reinterpret_cast<const unsigned char*>(image.constData()) +
-                               vemo::texts::mifare_absolute_block(w.sector, w.block) * 16;
-            rc = f->write(l.handle, l.use_addr, l.mac_addr, w.sector, w.block, data, one.data());
-            note();
-            if (rc < 0) break;
-            if (rc > 0) {
-                // A refusal drops the card's authentication: it is selected and opened again.
-                refused->push_back({w, rc});
-                authenticated = -1;
-                one[0] = '\0';
-                (void)f->detect(l.handle, l.use_addr, l.mac_addr, one.data());
-                note();
-            }
-            rc = 0;
-        }
+        *result = mifare_write_back(*calls, l, image, *plan, keys,
+                                    [&all](const char* one) { append_record(all, one); });
         std::memcpy(rec, all.c_str(), all.size() + 1);
-        return rc;
+        return result->result;
     };
-    c.on_success = [this, total, refused] {
-        const int written = total - static_cast<int>(refused->size());
-        if (refused->empty()) {
-            shell_.information_box_and_status(tr_(kLoaded).arg(written));
+    c.on_success = [this, plan, result] {
+        std::vector<MifareProblem> all = plan->skipped;
+        all.insert(all.end(), result->problems.begin(), result->problems.end());
+        if (all.empty()) {
+            shell_.information_box_and_status(tr_(kLoaded).arg(result->written));
             return;
         }
-        QString text = tr_(kLoadedWithRefusals).arg(written).arg(refused->size());
-        for (const Refusal& r : *refused)
-            text += QStringLiteral("\r\n") +
-                    tr_(kRefusedBlock)
-                        .arg(two(r.where.sector), two(r.where.block),
-                             QString::fromUtf8(vemo::texts::result_text(r.result, shell_.lang())));
-        shell_.error_box_and_status(text);
+        shell_.error_box_and_status(tr_(kLoadedWithProblems).arg(result->written) +
+                                    QStringLiteral("\r\n") + problem_lines(all, shell_.lang()));
     };
     shell_.run_command(std::move(c));
 }

@@ -1,13 +1,16 @@
 // The S50 and S70 (Mifare Classic 1K and 4K) pages: one layout on the exports of either family.
 // Detection, halt, serial number, key check, block read and write, value operations, the unit's
-// EEPROM, and a dump of the whole card to a binary image (16 bytes a block, trailers included)
-// that can be written back.  The grid marks value blocks and sector trailers.
+// EEPROM, and the dump of the whole card to an image file that can be written back (the rule of
+// procedures/mifare_dump.h).  The grid marks value blocks and sector trailers, and shows "--"
+// for a byte a dump could not read.
 #pragma once
 
 #include <QByteArray>
 #include <functional>
+#include <vector>
 
 #include "page.h"
+#include "procedures/mifare_image.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,12 +39,15 @@ class MifarePage : public Page {
     void read_eeprom(const QAbstractButton* button);
     void write_eeprom(const QAbstractButton* button);
     void import_key(const QAbstractButton* button);
-    // Reads every sector with the key of the page into the grid and saves the image to `path`.
+    // Reads every sector that the key of the page or one of the "Keys" box opens into the grid,
+    // and saves the image to `path`: a whole image at once, a partial one when the operator
+    // agrees.
     void dump_to(const QString& path);
-    // Shows the image in `path` and, once confirmed, writes its data blocks back (trailers too
-    // when the box is ticked).
+    // Shows the image in `path` and, once confirmed, writes back its data blocks (trailers too
+    // when the box is ticked) that the image knows.
     void load_from(const QString& path);
-    // What asks the operator to confirm a write-back (a question box by default).
+    // What asks the operator to confirm a write-back or the save of a partial image (a question
+    // box by default).
     void set_confirmation(std::function<bool(const QString& text)> confirm) {
         confirm_ = std::move(confirm);
     }
@@ -57,19 +63,27 @@ class MifarePage : public Page {
     void update_captions();
     // Back to the 16-row layout of one block (all cells empty).
     void show_block_layout();
-    void show_card(const QByteArray& image);
+    void show_card(const MifareImage& image);
     // Marks grid row `row` holding absolute block `absolute` (`value_condition`: the trailer makes
     // it a value block).
     void mark_row(int row, int absolute, bool value_condition);
     void mark_card();
+    // The byte of grid cell `index`, when the cell holds one.
+    std::optional<std::uint8_t> cell_byte(int index) const;
     int block_row() const;
     std::optional<QByteArray> checked_key();
+    // The key of the page, then those of the "Keys" box, each once.
+    std::optional<std::vector<MifareKey>> checked_keys();
+    // Saves through a temporary file in the same folder; false once the box says why not.
+    bool save_image(const QString& path, const QByteArray& bytes);
+    std::optional<MifareImage> read_image(const QString& path);
     std::optional<QByteArray> checked_value(QLineEdit* box, const Pair& message,
                                             const char* fallback);
     std::optional<std::pair<int, int>> checked_address(bool with_length);
     bool checked_sector_block(const Pair& no_sector, const Pair& no_block);
+    // `card_command`: a command to the card (not to the unit's EEPROM), whose refusals stop it.
     void run_and_inform(const QAbstractButton* button, LibraryCall call, const Pair& success,
-                        std::function<void()> fill = {});
+                        bool card_command = true, std::function<void()> fill = {});
 
     const MifareFamily& family_;
     bool card_view_ = false;
@@ -90,6 +104,7 @@ class MifarePage : public Page {
     QLineEdit* initial_ = nullptr;
     QLineEdit* address_ = nullptr;
     QLineEdit* length_ = nullptr;
+    QLineEdit* keys_ = nullptr;
     QCheckBox* with_trailers_ = nullptr;
 };
 

@@ -12,19 +12,24 @@
 #include <QTreeWidget>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "demo/pages/contactless_page.h"
 #include "demo/pages/iso14443_cpu_page.h"
 #include "demo/pages/iso15693_page.h"
 #include "demo/pages/mifare_page.h"
 #include "demo/pages/ultralight_page.h"
 #include "demo/shell/shell_texts.h"
+#include "procedures/mifare_image.h"
 #include "tests/gui/gui_fixture.h"
+#include "texts/mifare_text.h"
 #include "texts/result_text.h"
 #include "ui/apdu_history.h"
 #include "ui/hex_grid.h"
 #include "ui/response_view.h"
 
 using namespace vemo::test;
+using vemo::demo::MifareImage;
 using vemo::ui::HexGrid;
 
 namespace {
@@ -80,6 +85,26 @@ class ContactlessTest : public GuiFixture {
         for (int c = 0; c < g->columnCount(); ++c)
             cells << g->cell_text(row, c);
         return cells.join(u' ');
+    }
+    // The image a dump saved in `path`.
+    static std::optional<MifareImage> saved_image(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        vemo::demo::Text error;
+        auto image = vemo::demo::read_mifare_image(f.readAll().toStdString(), error);
+        if (!image) qWarning("%s: %s", qPrintable(path), error.en.c_str());
+        return image;
+    }
+    static QByteArray block_of(const MifareImage& image, int absolute) {
+        return QByteArray(reinterpret_cast<const char*>(image.block(absolute)), 16);
+    }
+    static QByteArray file_bytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static bool write_file(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     }
     // Verifies the transport key A of `sector` on a Mifare page.
     bool verify_transport_key(QWidget* page, const char* key_sector_id, const char* key_id,
@@ -283,17 +308,15 @@ class ContactlessTest : public GuiFixture {
             QStringLiteral("\"S70 Card Read current Block data\"  command executed successfully"));
         QCOMPARE(page->grid()->row_mark(0), HexGrid::Mark::Special);
 
-        // The 4K card's image: 4096 bytes, the large sectors' trailers at blocks 143 .. 255.
+        // The 4K card's image: 256 blocks, the large sectors' trailers at blocks 143 .. 255.
         child<QLineEdit>(page, "1305")->setText(QStringLiteral("FFFFFFFFFFFF"));
         QTemporaryDir dir;
-        page->dump_to(dir.filePath(QStringLiteral("s70.bin")));
+        page->dump_to(dir.filePath(QStringLiteral("s70.mfi")));
         QVERIFY(idle());
         QCOMPARE(last_box().icon, BoxIcon::Information);
-        QFile f(dir.filePath(QStringLiteral("s70.bin")));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray image = f.readAll();
-        QCOMPARE(image.size(), 4096);
-        QCOMPARE(image.mid(143 * 16 + 6, 4).toHex().toUpper(), QByteArray("FF078069"));
+        const auto image = saved_image(dir.filePath(QStringLiteral("s70.mfi")));
+        QVERIFY(image && image->four_k() && image->whole());
+        QCOMPARE(block_of(*image, 143).mid(6, 4).toHex().toUpper(), QByteArray("FF078069"));
         QCOMPARE(page->grid()->rowCount(), 256);
         QCOMPARE(page->grid()->row_mark(143), HexGrid::Mark::Special);
         QCOMPARE(page->grid()->row_mark(142), HexGrid::Mark::None);
@@ -407,21 +430,22 @@ class ContactlessTest : public GuiFixture {
         QVERIFY(press(page, "1289"));
         child<QLineEdit>(page, "1276")->setText(QStringLiteral("FFFFFFFFFFFF"));
         QTemporaryDir dir;
-        const QString first = dir.filePath(QStringLiteral("first.bin"));
+        const QString first = dir.filePath(QStringLiteral("first.mfi"));
         page->dump_to(first);
         QVERIFY(idle());
         QCOMPARE(last_box().icon, BoxIcon::Information);
-        QCOMPARE(
-            last_box().text,
-            QStringLiteral("\"Dump card\" command executed successfully, 1024 bytes saved to ") +
-                first);
-        QFile f(first);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray image = f.readAll();
-        QCOMPARE(image.size(), 1024);
-        QCOMPARE(image.mid(16, 16), QByteArray("VEMO TEST CARD  "));
-        QCOMPARE(image.mid(4 * 16, 16).toHex(' ').toUpper(),
+        QCOMPARE(last_box().text,
+                 QStringLiteral("\"Dump card\" command executed successfully, the whole card (64 "
+                                "blocks) saved to ") +
+                     first);
+        const auto image = saved_image(first);
+        QVERIFY(image && image->whole());
+        QCOMPARE(block_of(*image, 1), QByteArray("VEMO TEST CARD  "));
+        QCOMPARE(block_of(*image, 4).toHex(' ').toUpper(),
                  QByteArray("64 00 00 00 9B FF FF FF 64 00 00 00 04 FB 04 FB"));
+        // Key A of each trailer is the key that opened it, not the zeros the card reads back.
+        QCOMPARE(block_of(*image, 7).toHex().toUpper(),
+                 QByteArray("FFFFFFFFFFFFFF078069FFFFFFFFFFFF"));
         // The grid shows the whole card with its marks.
         QVERIFY(page->card_view());
         QCOMPARE(page->grid()->rowCount(), 64);
@@ -439,7 +463,8 @@ class ContactlessTest : public GuiFixture {
         QVERIFY(press(page, "1010"));  // writes the block's own row of the card view
         QCOMPARE(last_box().icon, BoxIcon::Information);
 
-        // Refused: the operator says no, and a file of the wrong size.
+        // Refused: the operator says no, a file that is no image, a cut image text, an image of
+        // the other family.
         QString asked;
         page->set_confirmation([&](const QString& text) {
             asked = text;
@@ -449,29 +474,44 @@ class ContactlessTest : public GuiFixture {
         page->load_from(first);
         QVERIFY(idle());
         QVERIFY(asked.startsWith(QStringLiteral("Write the 47 data blocks of the image ")));
+        QVERIFY(asked.endsWith(
+            QStringLiteral("\r\n\r\nWhat these blocks hold on the card now is overwritten.")));
         QVERIFY(take_frames().empty());
-        const QString small = dir.filePath(QStringLiteral("small.bin"));
-        {
-            QFile s(small);
-            QVERIFY(s.open(QIODevice::WriteOnly));
-            s.write(image.left(1000));
+        const QByteArray text = file_bytes(first);
+        const struct {
+            const char* name;
+            QByteArray content;
+            const char* says;
+        } wrong[] = {
+            {"small.bin", QByteArray(1000, '\x08'), "holds 1000 bytes"},
+            {"cut.mfi", text.left(text.indexOf("+Sector: 3") + 20),
+             "a block is 32 hexadecimal digits"},
+            {"s70.bin", QByteArray(4096, '\x08'), "holds the image of an S70 card"},
+        };
+        for (const auto& c : wrong) {
+            const QString path = dir.filePath(QString::fromLatin1(c.name));
+            QVERIFY(write_file(path, c.content));
+            rec->clear();
+            page->load_from(path);
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(last_box().icon, BoxIcon::Error);
+            QVERIFY2(last_box().text.contains(QString::fromLatin1(c.says)),
+                     qPrintable(last_box().text));
         }
         rec->clear();
-        page->load_from(small);
-        QCOMPARE(last_box().icon, BoxIcon::Error);
-        QVERIFY(last_box().text.contains(QStringLiteral("holds 1000 bytes")));
+        page->load_from(dir.path());
+        QCOMPARE(
+            last_box().text,
+            QStringLiteral("Cann't read the file %1: it is not a regular file").arg(dir.path()));
         QVERIFY(take_frames().empty());
 
         // With the trailers ticked, an image whose trailer has broken access bits is refused
         // before anything is sent.
-        QByteArray broken = image;
-        broken[3 * 16 + 8] = '\x81';  // sector 0's trailer: FF 07 81
-        const QString bad = dir.filePath(QStringLiteral("bad-trailer.bin"));
-        {
-            QFile b(bad);
-            QVERIFY(b.open(QIODevice::WriteOnly));
-            b.write(broken);
-        }
+        QByteArray broken = text;
+        const QByteArray trailer = "FFFFFFFFFFFFFF078069FFFFFFFFFFFF";
+        broken.replace(broken.indexOf(trailer), trailer.size(), "FFFFFFFFFFFFFF078169FFFFFFFFFFFF");
+        const QString bad = dir.filePath(QStringLiteral("bad-trailer.mfi"));
+        QVERIFY(write_file(bad, broken));
         child<QCheckBox>(page, "trailers")->setChecked(true);
         rec->clear();
         page->load_from(bad);
@@ -484,21 +524,246 @@ class ContactlessTest : public GuiFixture {
         child<QCheckBox>(page, "trailers")->setChecked(false);
 
         // Confirmed: the data blocks go back (no trailers, not the maker's block).  Block 8 is a
-        // value block that only key B may write: the card refuses it and the rest go on.
+        // value block that only key B may write: key A's write is refused and key B's taken.
         page->set_confirmation([](const QString&) { return true; });
         page->load_from(first);
         QVERIFY(idle());
-        QCOMPARE(last_box().icon, BoxIcon::Error);
-        QVERIFY2(last_box().text.startsWith(QStringLiteral(
-                     "\"Load image\" command finished, 46 blocks written, the card refused 1 "
-                     "blocks:\r\n02 Sector, 00 Block: ")),
-                 qPrintable(last_box().text));
-        const QString second = dir.filePath(QStringLiteral("second.bin"));
+        QCOMPARE(last_box().icon, BoxIcon::Information);
+        QCOMPARE(last_box().text,
+                 QStringLiteral("\"Load image\" command executed successfully, 47 blocks written"));
+        const QString second = dir.filePath(QStringLiteral("second.mfi"));
         page->dump_to(second);
         QVERIFY(idle());
-        QFile g(second);
-        QVERIFY(g.open(QIODevice::ReadOnly));
-        QCOMPARE(g.readAll(), image);
+        QCOMPARE(file_bytes(second), text);
+    }
+
+    // A card issued with keys of its own: the dump keeps both keys of every trailer, and a
+    // write-back with the trailers leaves every sector open with them.  The confirmation names
+    // the keys and access bits written.
+    void dumpKeepsKeysThroughAWriteBackWithTrailers() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_in_field("mifare-s50-keys"));
+        english(true);
+        auto* page = open<MifarePage>(ContactlessPage::S50);
+        child<QLineEdit>(page, "1276")->setText(QStringLiteral("A0A1A2A3A4A5"));
+        child<QLineEdit>(page, "keys")
+            ->setText(QStringLiteral("FFFFFFFFFFFF,B0B1B2B3B4B5 112233445566 665544332211 "
+                                     "D3F7D3F7D3F7 000000000000 0A0B0C0D0E0F 5A5A5A5A5A5A "
+                                     "A5A5A5A5A5A5"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keys.mfi"));
+        page->dump_to(path);
+        QVERIFY(idle());
+        QCOMPARE(last_box().icon, BoxIcon::Information);
+        const auto image = saved_image(path);
+        QVERIFY(image && image->whole());
+        QCOMPARE(block_of(*image, 19).toHex().toUpper(),
+                 QByteArray("0000000000007F0788690A0B0C0D0E0F"));
+        // Change sector 1's block 0 (key A writes it), then write the image back with trailers.
+        QVERIFY(press(page, "1289"));
+        child<QComboBox>(page, "1085")->setCurrentIndex(1);
+        child<QLineEdit>(page, "1276")->setText(QStringLiteral("112233445566"));
+        QVERIFY(press(page, "1292"));
+        child<QComboBox>(page, "1002")->setCurrentIndex(1);
+        child<QComboBox>(page, "1008")->setCurrentIndex(0);
+        page->grid()->setCurrentCell(4, 0);
+        QVERIFY(page->grid()->paste_text(QStringLiteral("00").repeated(16)));
+        QVERIFY(press(page, "1010"));
+        QCOMPARE(last_box().icon, BoxIcon::Information);
+        child<QCheckBox>(page, "trailers")->setChecked(true);
+        QString asked;
+        page->set_confirmation([&](const QString& text) {
+            asked = text;
+            return true;
+        });
+        page->load_from(path);
+        QVERIFY(idle());
+        QVERIFY2(asked.contains(QStringLiteral(
+                     "to the card (and 16 sector trailers, which change keys and access bits)?"
+                     "\r\n\r\nThe trailers written:\r\n"
+                     "Sector 00: key A A0A1A2A3A4A5, access bits 7F 07 88 69, key B B0B1B2B3B4B5"
+                     "\r\nSector 01: key A 112233445566, access bits 7F 07 88 69, key B "
+                     "665544332211\r\n")),
+                 qPrintable(asked));
+        QVERIFY(asked.contains(
+            QStringLiteral("\r\nSectors 06-0F: key A FFFFFFFFFFFF, access bits FF 07 80 69, key B "
+                           "FFFFFFFFFFFF\r\n\r\nWhat these blocks")));
+        QCOMPARE(last_box().text,
+                 QStringLiteral("\"Load image\" command executed successfully, 63 blocks written"));
+        // Each key still opens its sector, through the page.
+        const struct {
+            int sector, type;
+            const char* key;
+        } keys[] = {{0, 0, "A0A1A2A3A4A5"}, {0, 1, "B0B1B2B3B4B5"}, {4, 0, "000000000000"},
+                    {4, 1, "0A0B0C0D0E0F"}, {5, 1, "A5A5A5A5A5A5"}, {9, 0, "FFFFFFFFFFFF"}};
+        for (const auto& k : keys) {
+            QVERIFY(press(page, "1289"));
+            child<QComboBox>(page, "1085")->setCurrentIndex(k.sector);
+            child<QComboBox>(page, "1001")->setCurrentIndex(k.type);
+            child<QLineEdit>(page, "1276")->setText(QString::fromLatin1(k.key));
+            QVERIFY(press(page, "1292"));
+            QVERIFY2(last_box().icon == BoxIcon::Information, k.key);
+        }
+        child<QComboBox>(page, "1001")->setCurrentIndex(0);
+        child<QComboBox>(page, "1085")->setCurrentIndex(1);
+        child<QLineEdit>(page, "1276")->setText(QStringLiteral("112233445566"));
+        QVERIFY(press(page, "1289"));
+        QVERIFY(press(page, "1292"));
+        QVERIFY(press(page, "1009"));
+        QCOMPARE(row_text(page->grid(), 4).left(11), QStringLiteral("53 45 43 54"));
+    }
+
+    // Keys missing: sector 3 opens with none, sector 4's key B stays hidden.  The image is not
+    // whole: saved only when the operator agrees, with "--" where bytes were not read; its
+    // write-back leaves those trailers alone and says so.
+    void partialDumpSavedOnlyWhenAgreed() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_in_field("mifare-s50-keys"));
+        english(true);
+        auto* page = open<MifarePage>(ContactlessPage::S50);
+        child<QLineEdit>(page, "1276")->setText(QStringLiteral("FFFFFFFFFFFF"));
+        child<QLineEdit>(page, "keys")
+            ->setText(QStringLiteral("A0A1A2A3A4A5 B0B1B2B3B4B5 112233445566 665544332211 "
+                                     "000000000000 5A5A5A5A5A5A A5A5A5A5A5A5"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("partial.mfi"));
+        QString asked;
+        page->set_confirmation([&](const QString& text) {
+            asked = text;
+            return false;
+        });
+        const QString missing = QStringLiteral(
+            "The image is not whole, sectors missing bytes: 03-04 (2 of 16):\r\n"
+            "Sector 03: no key opens it (the card answered 0x04)\r\n"
+            "Sector 04: key B is not known (the access bits hide it, and none of the keys is key "
+            "B)");
+        page->dump_to(path);
+        QVERIFY(idle());
+        QCOMPARE(asked, missing + QStringLiteral("\r\n\r\nSave the partial image to ") + path +
+                            QStringLiteral("?\r\n\r\nThe bytes not read are marked \"--\"; a "
+                                           "write-back leaves them alone."));
+        QCOMPARE(last_box().icon, BoxIcon::Information);
+        QCOMPARE(last_box().text,
+                 QStringLiteral("\"Dump card\" command finished, the image is not whole and was "
+                                "not saved\r\n\r\n") +
+                     missing);
+        QVERIFY(!QFile::exists(path));
+        // The grid shows what was read, "--" for the rest; sector 4's trailer is still read by
+        // its access bits.
+        HexGrid* g = page->grid();
+        QCOMPARE(row_text(g, 12), QStringList(16, QStringLiteral("--")).join(u' '));
+        QCOMPARE(row_text(g, 19).right(17), QStringLiteral("-- -- -- -- -- --"));
+        QCOMPARE(g->row_mark(19), HexGrid::Mark::Special);
+
+        page->set_confirmation([](const QString&) { return true; });
+        page->dump_to(path);
+        QVERIFY(idle());
+        QCOMPARE(last_box().text,
+                 QStringLiteral("\"Dump card\" command finished, the partial image saved to ") +
+                     path + QStringLiteral("\r\n\r\n") + missing);
+        const auto image = saved_image(path);
+        QVERIFY(image && !image->whole());
+        QVERIFY(file_bytes(path).contains("\n# Sector 03: no key opens it"));
+
+        child<QCheckBox>(page, "trailers")->setChecked(true);
+        page->set_confirmation([&](const QString& text) {
+            asked = text;
+            return true;
+        });
+        const QString not_written = QStringLiteral(
+            "Sector 03: not written, the image does not hold its data blocks\r\n"
+            "Sector 03: trailer not written, the image does not know its key A\r\n"
+            "Sector 04: trailer not written, the image does not know its key B");
+        page->load_from(path);
+        QVERIFY(idle());
+        QVERIFY2(asked.startsWith(QStringLiteral("Write the 44 data blocks of the image ")),
+                 qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("\r\n\r\nNot written:\r\n") + not_written +
+                                QStringLiteral("\r\n\r\nWhat these")),
+                 qPrintable(asked));
+        QCOMPARE(last_box().icon, BoxIcon::Error);
+        QCOMPARE(last_box().text,
+                 QStringLiteral("\"Load image\" command finished, 58 blocks written; not written, "
+                                "or not as the image says:\r\n") +
+                     not_written);
+        // Sector 4 keeps its key B.
+        QVERIFY(press(page, "1289"));
+        child<QComboBox>(page, "1085")->setCurrentIndex(4);
+        child<QComboBox>(page, "1001")->setCurrentIndex(1);
+        child<QLineEdit>(page, "1276")->setText(QStringLiteral("0A0B0C0D0E0F"));
+        QVERIFY(press(page, "1292"));
+        QCOMPARE(last_box().icon, BoxIcon::Information);
+    }
+
+    // The save goes through a temporary file beside the target: what it cannot replace (a
+    // folder, a named pipe) is refused, a folder that does not exist gives the system's reason,
+    // and a failed save leaves the old file as it was.
+    void dumpSaveRefusesWhatItCannotReplace() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_in_field("mifare-s50"));
+        english(true);
+        auto* page = open<MifarePage>(ContactlessPage::S50);
+        child<QLineEdit>(page, "1276")->setText(QStringLiteral("FFFFFFFFFFFF"));
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString missing = dir.filePath(QStringLiteral("no-such-folder/card.mfi"));
+        const struct {
+            QString path;
+            QString reason;
+        } cases[] = {{dir.path(), QStringLiteral("it is not a regular file")},
+                     {fifo, QStringLiteral("it is not a regular file")},
+                     {missing, QStringLiteral("No such file or directory")}};
+        for (const auto& c : cases) {
+            rec->clear();
+            page->dump_to(c.path);
+            QVERIFY(idle());
+            QCOMPARE(last_box().icon, BoxIcon::Error);
+            QVERIFY2(last_box().text.startsWith(QStringLiteral("Cann't write the file ") + c.path +
+                                                QStringLiteral(": ")),
+                     qPrintable(last_box().text));
+            QVERIFY2(last_box().text.contains(c.reason), qPrintable(last_box().text));
+            QCOMPARE(w->status_text(), last_box().text);
+        }
+        // Replaced whole: the old content is gone, no temporary file is left.
+        const QString path = dir.filePath(QStringLiteral("card.mfi"));
+        QVERIFY(write_file(path, QByteArray(5000, 'x')));
+        page->dump_to(path);
+        QVERIFY(idle());
+        QCOMPARE(last_box().icon, BoxIcon::Information);
+        QVERIFY(saved_image(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    // After a refused authentication the card stops: the message says that every command gets
+    // 0x03 until the card is detected again, and the 0x03 that follows says why.
+    void failedAuthenticationSaysTheCardStops() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_in_field("mifare-s50"));
+        auto* page = open<MifarePage>(ContactlessPage::S50);
+        for (bool en : {true, false}) {
+            english(en);
+            const Lang lang = en ? Lang::English : Lang::Chinese;
+            QVERIFY(press(page, "1289"));
+            child<QLineEdit>(page, "1276")->setText(QStringLiteral("A1B2C3D4E5F6"));
+            QVERIFY(press(page, "1292"));
+            QCOMPARE(last_box().icon, BoxIcon::Error);
+            QCOMPARE(last_box().text,
+                     QString::fromStdString(vemo::texts::mifare_card_result_text(0x04, lang)));
+            QVERIFY(last_box().text.startsWith(
+                QString::fromStdString(vemo::texts::result_text(0x04, lang))));
+            QVERIFY(press(page, "1009"));
+            QCOMPARE(last_box().text,
+                     QString::fromStdString(vemo::texts::mifare_card_result_text(0x03, lang)));
+            QCOMPARE(w->status_text(), last_box().text);
+            // Detected again, the card answers.
+            QVERIFY(press(page, "1289"));
+            QVERIFY(verify_transport_key(page, "1085", "1276", "1292", 0));
+        }
+        const QString en =
+            QString::fromStdString(vemo::texts::mifare_card_result_text(0x04, Lang::English));
+        QVERIFY(en.contains(
+            QStringLiteral("every command gives 0x03 until the card is detected again")));
     }
 
     // ---- UltraLight ---------------------------------------------------------------------
@@ -767,16 +1032,20 @@ class ContactlessTest : public GuiFixture {
         w->resize(1280, 720);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        // Data in the pages: a dumped S50 card, an S70 trailer, UltraLight pages, APDU answers
-        // and an ISO 15693 read.
-        QVERIFY(card_in_field("mifare-s50"));
+        // Data in the pages: a dumped S50 card (a sector no key opened), an S70 trailer,
+        // UltraLight pages, APDU answers and an ISO 15693 read.
+        QVERIFY(card_in_field("mifare-s50-keys"));
         auto* s50 = open<MifarePage>(ContactlessPage::S50);
         QVERIFY(press(s50, "1289"));
         QVERIFY(press(s50, "1291"));
         child<QLineEdit>(s50, "1276")->setText(QStringLiteral("FFFFFFFFFFFF"));
+        child<QLineEdit>(s50, "keys")
+            ->setText(QStringLiteral("A0A1A2A3A4A5 B0B1B2B3B4B5 112233445566 665544332211"));
+        s50->set_confirmation([](const QString&) { return false; });
         QTemporaryDir tmp;
-        s50->dump_to(tmp.filePath(QStringLiteral("s50.bin")));
+        s50->dump_to(tmp.filePath(QStringLiteral("s50.mfi")));
         QVERIFY(idle());
+        QCOMPARE(s50->grid()->cell_text(12, 0), QStringLiteral("--"));
         QVERIFY(press(container(), "1005"));
         QVERIFY(control("take"));
         const struct {

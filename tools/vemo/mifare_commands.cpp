@@ -1,10 +1,14 @@
 // Contactless type detection, Mifare One S50 / S70 (blocks, keys, value blocks, the unit's
-// EEPROM, a memory dump) and Mifare UltraLight.
+// EEPROM, the dump of a card and its write-back) and Mifare UltraLight.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 #include "cli.h"
+#include "procedures/mifare_dump.h"
+#include "procedures/mifare_exports.h"
+#include "sim/cards/text_file.h"
+#include "texts/mifare_text.h"
 #include "texts/status_text.h"
 
 namespace vemo::cli {
@@ -26,102 +30,31 @@ int rf(Context& c, const Args& a) {
 
 // ---- Mifare One ------------------------------------------------------------------------------
 
-// The exports of one family, so S50 and S70 share every command below.
-struct Family {
-    const char* name;
-    unsigned sectors;
-    int (*detect)(VemoHandle, unsigned char, unsigned char, char*);
-    int (*card_id)(VemoHandle, unsigned char, unsigned char, unsigned char*, char*);
-    int (*load_key)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                    const unsigned char*, char*);
-    int (*read)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                unsigned char*, char*);
-    int (*write)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                 const unsigned char*, char*);
-    int (*init_value)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                      const unsigned char*, char*);
-    int (*increment)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                     const unsigned char*, char*);
-    int (*decrement)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                     const unsigned char*, char*);
-    int (*halt)(VemoHandle, unsigned char, unsigned char, char*);
-    int (*eeprom_read)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                       unsigned char, unsigned char*, char*);
-    int (*eeprom_write)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                        unsigned char, const unsigned char*, char*);
-    int (*import_key)(VemoHandle, unsigned char, unsigned char, unsigned char, unsigned char,
-                      char*);
-
-    unsigned blocks_in(unsigned sector) const { return sector < 32 ? 4 : 16; }
-    unsigned absolute(unsigned sector, unsigned block) const {
-        return sector < 32 ? sector * 4 + block : 128 + (sector - 32) * 16 + block;
-    }
-};
-
-const Family kS50{"S50",
-                  16,
-                  Vemo_S50DetectCard,
-                  Vemo_S50GetCardID,
-                  Vemo_S50LoadSecKey,
-                  Vemo_S50ReadBlock,
-                  Vemo_S50WriteBlock,
-                  Vemo_S50InitValue,
-                  Vemo_S50Increment,
-                  Vemo_S50Decrement,
-                  Vemo_S50Halt,
-                  Vemo_S50ReadEpprom,
-                  Vemo_S50WriteEpprom,
-                  Vemo_S50ImportPswFromEpprom};
-const Family kS70{"S70",
-                  40,
-                  Vemo_S70DetectCard,
-                  Vemo_S70GetCardID,
-                  Vemo_S70LoadSecKey,
-                  Vemo_S70ReadBlock,
-                  Vemo_S70WriteBlock,
-                  Vemo_S70InitValue,
-                  Vemo_S70Increment,
-                  Vemo_S70Decrement,
-                  Vemo_S70Halt,
-                  Vemo_S70ReadEpprom,
-                  Vemo_S70WriteEpprom,
-                  Vemo_S70ImportPswFromEpprom};
+using vemo::demo::MifareExports;
+using vemo::demo::MifareImage;
+using vemo::demo::MifareKey;
 
 const char kMifareUsage[] =
     "mifare [s50|s70] detect | id | auth SECTOR A|B KEY | read SECTOR BLOCK |\n"
     "       write SECTOR BLOCK HEX | value init|inc|dec SECTOR BLOCK VALUE | halt |\n"
-    "       dump [KEY [A|B]] | eeprom read ADDR LEN | eeprom write ADDR HEX |\n"
-    "       eeprom import ADDR";
+    "       dump [KEY ...] [--save FILE] [--partial] |\n"
+    "       restore FILE [KEY ...] [--trailers] [--partial] |\n"
+    "       eeprom read ADDR LEN | eeprom write ADDR HEX | eeprom import ADDR";
+const char kDumpUsage[] = "mifare [s50|s70] dump [KEY ...] [--save FILE] [--partial]";
+const char kRestoreUsage[] = "mifare [s50|s70] restore FILE [KEY ...] [--trailers] [--partial]";
+
+// The message of a command to the card: a refusal stops the card until it is detected again.
+std::string card_message(int rc) {
+    std::string text = texts::mifare_card_result_text(rc, texts::Lang::English);
+    for (std::size_t at; (at = text.find("\r\n\r\n")) != std::string::npos;)
+        text.replace(at, 4, ": ");
+    return text;
+}
 
 unsigned char key_type(const std::string& w) {
     if (w == "A" || w == "a" || w == "0") return '0';
     if (w == "B" || w == "b" || w == "1") return '1';
     throw UsageError{"'" + w + "' is not a key type (A or B)"};
-}
-
-// What the access bits of a trailer (bytes 6..8) say, or that they are not consistent.
-std::string access_text(const std::uint8_t* t) {
-    const int c1 = t[7] >> 4, c2 = t[8] & 0xF, c3 = t[8] >> 4;
-    if ((c1 ^ (t[6] & 0xF)) != 0xF || (c2 ^ (t[6] >> 4)) != 0xF || (c3 ^ (t[7] & 0xF)) != 0xF)
-        return "access bits not readable or inconsistent";
-    std::string s = "access";
-    for (int g = 0; g < 4; ++g) {
-        char b[8];
-        std::snprintf(b, sizeof b, " %d%d%d", (c1 >> g) & 1, (c2 >> g) & 1, (c3 >> g) & 1);
-        s += b;
-    }
-    return s;
-}
-
-// A value block: value, its complement and its copy, and the address pattern.
-bool value_of(const std::uint8_t* b, std::int32_t& value) {
-    for (int i = 0; i < 4; ++i)
-        if (b[i] != b[8 + i] || static_cast<std::uint8_t>(~b[i]) != b[4 + i]) return false;
-    if (b[12] != b[14] || b[13] != b[15] || static_cast<std::uint8_t>(~b[12]) != b[13])
-        return false;
-    value = static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                                      std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
-    return true;
 }
 
 std::array<std::uint8_t, 4> le_value(long v) {
@@ -130,7 +63,193 @@ std::array<std::uint8_t, 4> le_value(long v) {
             static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
 }
 
-int eeprom(Context& c, const Family& f, const Args& a) {
+// The words of a dump or restore: keys, a file, options.
+struct ImageWords {
+    std::vector<MifareKey> keys;
+    std::string file;
+    bool partial = false, trailers = false;
+};
+
+ImageWords image_words(const Args& a, bool restore) {
+    ImageWords w;
+    const std::string usage = std::string("usage: ") + (restore ? kRestoreUsage : kDumpUsage);
+    std::size_t i = 0;
+    if (restore) {
+        if (a.empty() || a[0].rfind("--", 0) == 0) throw UsageError{usage};
+        w.file = a[i++];
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] == "--partial") {
+            w.partial = true;
+        } else if (restore && a[i] == "--trailers") {
+            w.trailers = true;
+        } else if (!restore && a[i] == "--save" && i + 1 < a.size()) {
+            w.file = a[++i];
+        } else if (a[i].rfind("--", 0) == 0) {
+            throw UsageError{usage};
+        } else {
+            const auto k = exact_hex(a[i], 6, "KEY");
+            MifareKey key;
+            std::copy(k.begin(), k.end(), key.begin());
+            if (std::find(w.keys.begin(), w.keys.end(), key) == w.keys.end()) w.keys.push_back(key);
+        }
+    }
+    if (w.keys.empty()) w.keys.push_back(MifareKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    return w;
+}
+
+// What the communication records of a dump or write-back go to: the terminal with --trace.
+vemo::demo::MifareRecordSink record_sink(const Context& c) {
+    return [&c](const char* record) {
+        if (!c.trace || !record[0]) return;
+        std::string text(record);
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        std::cout << text;
+    };
+}
+
+void print_lines(const std::vector<vemo::demo::Text>& lines, const char* indent = "") {
+    for (const auto& l : lines)
+        std::printf("%s%s\n", indent, l.en.c_str());
+}
+
+// A block as the dump shows it: its bytes ("--" for those not read) and what they are.
+void print_block(const MifareImage& image, int sector, int block) {
+    const int absolute = texts::mifare_absolute_block(sector, block);
+    const std::uint8_t* d = image.block(absolute);
+    std::string bytes;
+    for (int i = 0; i < 16; ++i) {
+        if (i) bytes += ' ';
+        bytes += image.known(absolute, i, 1) ? hex(d + i, 1) : "--";
+    }
+    const bool trailer = texts::mifare_is_trailer(sector, block);
+    std::string note;
+    if (absolute == 0) {
+        note = "manufacturer block";
+    } else if (trailer) {
+        const texts::AccessBits bits = texts::mifare_access_bits(d);
+        if (!image.known(absolute, vemo::demo::kAccessAt, vemo::demo::kAccessSize) || !bits.valid) {
+            note = "trailer, access bits not read or inconsistent";
+        } else {
+            note = "trailer, access";
+            for (std::uint8_t c : bits.condition)
+                note += " " + texts::mifare_condition_text(c);
+        }
+    } else if (!image.known(absolute)) {
+        note = "not read";
+    } else if (texts::mifare_block_kind(d, false, false) == texts::BlockKind::Value) {
+        note = "value " + std::to_string(texts::mifare_value(d));
+    } else {
+        note = '|' + printable(d, 16) + '|';
+    }
+    std::printf("  %03d  %s  %s\n", absolute, bytes.c_str(), note.c_str());
+}
+
+// Reads every sector that one of the keys opens, prints the card and says whether the image is
+// whole; saves it with --save.  A partial image counts (and is saved) only with --partial.
+int dump(Context& c, const MifareExports& f, const Args& a) {
+    const ImageWords w = image_words(a, false);
+    c.checked();
+    const auto d = vemo::demo::mifare_dump(f, vemo::demo::Link{c.handle, c.use_addr, c.mac_addr},
+                                           w.keys, record_sink(c));
+    if (d.result != 0) {
+        std::cerr << "vemo: " << f.name << " dump: " << card_message(d.result) << "\n";
+        return 1;
+    }
+    std::string keys;
+    for (const MifareKey& k : w.keys)
+        keys += " " + hex(k.data(), k.size(), "");
+    std::printf("%s card %s, keys%s\n", f.name, hex(d.serial.data(), d.serial.size(), "").c_str(),
+                keys.c_str());
+    for (int s = 0; s < d.image.sectors(); ++s) {
+        std::printf("sector %02d", s);
+        const auto ka = d.image.key_a(s), kb = d.image.key_b(s);
+        std::printf("  key A %s, key B %s\n", ka ? hex(ka->data(), 6, "").c_str() : "not known",
+                    kb ? hex(kb->data(), 6, "").c_str() : "not known");
+        for (int b = 0; b < texts::mifare_blocks_in_sector(s); ++b)
+            print_block(d.image, s, b);
+    }
+    std::printf("(access: C1 C2 C3 of block groups 0, 1, 2 and of the trailer)\n");
+    const auto summary = vemo::demo::mifare_dump_summary(d, false);
+    print_lines(summary);
+    const bool whole = d.image.whole();
+    if (!whole && !w.partial) {
+        std::cerr << "vemo: " << f.name << " dump: the image is not whole"
+                  << (w.file.empty() ? "" : ", not saved") << "; --partial accepts it\n";
+        return 1;
+    }
+    if (w.file.empty()) return 0;
+    std::vector<std::string> comments{"serial number " + hex(d.serial.data(), d.serial.size(), "")};
+    for (const auto& l : summary)
+        comments.push_back(l.en);
+    std::string error;
+    if (!vemo::sim::write_file_atomically(w.file, vemo::demo::mifare_image_file(d.image, comments),
+                                          error)) {
+        std::cerr << "vemo: " << error << "\n";
+        return 1;
+    }
+    std::printf("%s image saved to %s\n", whole ? "whole" : "partial", w.file.c_str());
+    return 0;
+}
+
+// Writes an image back: its data blocks, with --trailers its trailers too, never a byte the
+// image does not know.  An image that leaves something out is written only with --partial.
+int restore(Context& c, const MifareExports& f, const Args& a) {
+    const ImageWords w = image_words(a, true);
+    c.checked();
+    std::string content, error;
+    if (!vemo::sim::read_text_file(w.file, content, error)) {
+        std::cerr << "vemo: " << error << "\n";
+        return 1;
+    }
+    vemo::demo::Text why;
+    const auto image = vemo::demo::read_mifare_image(content, why);
+    if (!image) {
+        std::cerr << "vemo: " << w.file << ": " << why.en << "\n";
+        return 1;
+    }
+    if (image->four_k() != f.four_k) {
+        std::cerr << "vemo: " << w.file << " holds the image of an "
+                  << (image->four_k() ? "S70" : "S50") << " card, not of an " << f.name
+                  << " card\n";
+        return 1;
+    }
+    const auto plan = vemo::demo::mifare_write_plan(*image, w.trailers);
+    if (plan.malformed_sector >= 0) {
+        std::cerr << "vemo: " << w.file << ": the access bits of sector " << plan.malformed_sector
+                  << "'s trailer are malformed; writing them would make the sector unusable, "
+                     "nothing was written\n";
+        return 1;
+    }
+    std::printf("writing %d data blocks and %d trailers of %s\n", plan.data_blocks, plan.trailers,
+                w.file.c_str());
+    print_lines(vemo::demo::mifare_trailer_lines(*image, plan, false), "  ");
+    std::vector<vemo::demo::Text> skipped;
+    for (const auto& p : plan.skipped)
+        skipped.push_back(vemo::demo::mifare_problem_text(p, false));
+    if (!skipped.empty()) {
+        std::printf("not written:\n");
+        print_lines(skipped, "  ");
+        if (!w.partial) {
+            std::cerr << "vemo: " << f.name << " restore: the image leaves blocks out; "
+                      << "--partial writes the rest\n";
+            return 1;
+        }
+    }
+    const auto r =
+        vemo::demo::mifare_write_back(f, vemo::demo::Link{c.handle, c.use_addr, c.mac_addr}, *image,
+                                      plan, w.keys, record_sink(c));
+    std::printf("%d blocks written\n", r.written);
+    for (const auto& p : r.problems)
+        std::printf("  %s\n", vemo::demo::mifare_problem_text(p, false).en.c_str());
+    if (r.result != 0) {
+        std::cerr << "vemo: " << f.name << " restore: " << card_message(r.result) << "\n";
+        return 1;
+    }
+    return r.problems.empty() ? 0 : 1;
+}
+
+int eeprom(Context& c, const MifareExports& f, const Args& a) {
     const std::string usage =
         "mifare [s50|s70] eeprom read ADDR LEN | write ADDR HEX | import ADDR";
     need_args(a, 2, 3, usage);
@@ -148,9 +267,9 @@ int eeprom(Context& c, const Family& f, const Args& a) {
             const unsigned at = addr + done;
             const auto n = static_cast<unsigned char>(std::min(kChunk, len - done));
             if (c.call("EEPROM read", [&](char* r) {
-                    return f.eeprom_read(
-                        c.handle, c.use_addr, c.mac_addr, static_cast<unsigned char>(at >> 8),
-                        static_cast<unsigned char>(at & 0xFF), n, d.data() + done, r);
+                    return f.read_rom(c.handle, c.use_addr, c.mac_addr,
+                                      static_cast<unsigned char>(at >> 8),
+                                      static_cast<unsigned char>(at & 0xFF), n, d.data() + done, r);
                 }))
                 return 1;
         }
@@ -161,97 +280,43 @@ int eeprom(Context& c, const Family& f, const Args& a) {
         const Bytes data = hex_bytes(a[2]);
         if (data.size() > 255) throw UsageError{"at most 255 bytes per EEPROM write"};
         return c.step("EEPROM write", [&](char* r) {
-            return f.eeprom_write(c.handle, c.use_addr, c.mac_addr, high, low,
-                                  static_cast<unsigned char>(data.size()), data.data(), r);
+            return f.write_rom(c.handle, c.use_addr, c.mac_addr, high, low,
+                               static_cast<unsigned char>(data.size()), data.data(), r);
         });
     }
     if (a[0] == "import" && a.size() == 2)
         return c.step(
             "import key from EEPROM",
             [&](char* r) { return f.import_key(c.handle, c.use_addr, c.mac_addr, high, low, r); },
-            "key imported and sector authenticated: done");
+            "key imported and sector authenticated: done", card_message);
     throw UsageError{"usage: " + usage};
-}
-
-// Authenticates each sector with one key, reads its blocks and prints them; value blocks are
-// decoded, trailers explained.  A sector the key does not open is reported and skipped.
-int dump(Context& c, const Family& f, const Args& a) {
-    need_args(a, 0, 2, "mifare [s50|s70] dump [KEY [A|B]]");
-    const Bytes key = a.empty() ? Bytes(6, 0xFF) : exact_hex(a[0], 6, "KEY");
-    const unsigned char type = a.size() > 1 ? key_type(a[1]) : '0';
-    unsigned char id[16] = {};
-    if (c.call("detect", [&](char* r) { return f.detect(c.handle, c.use_addr, c.mac_addr, r); }))
-        return 1;
-    if (c.call("serial number",
-               [&](char* r) { return f.card_id(c.handle, c.use_addr, c.mac_addr, id, r); }))
-        return 1;
-    std::printf("%s card %s, key %c %s\n", f.name, hex(id, 4, "").c_str(), type == '0' ? 'A' : 'B',
-                hex(key.data(), 6, "").c_str());
-    int refused = 0;
-    for (unsigned s = 0; s < f.sectors; ++s) {
-        std::printf("sector %02u\n", s);
-        // A refused authentication leaves the card idle: select it again for the next sector.
-        const int rc = c.call("authenticate sector " + std::to_string(s), [&](char* r) {
-            return f.load_key(c.handle, c.use_addr, c.mac_addr, static_cast<unsigned char>(s), type,
-                              key.data(), r);
-        });
-        if (rc) {
-            ++refused;
-            std::printf("  not opened by this key\n");
-            c.call("detect",
-                   [&](char* r) { return f.detect(c.handle, c.use_addr, c.mac_addr, r); });
-            continue;
-        }
-        for (unsigned b = 0; b < f.blocks_in(s); ++b) {
-            unsigned char d[32] = {};
-            const unsigned abs = f.absolute(s, b);
-            if (c.call("read block " + std::to_string(abs), [&](char* r) {
-                    return f.read(c.handle, c.use_addr, c.mac_addr, static_cast<unsigned char>(s),
-                                  static_cast<unsigned char>(b), d, r);
-                })) {
-                std::printf("  %03u  (not readable with this key)\n", abs);
-                c.call("detect",
-                       [&](char* r) { return f.detect(c.handle, c.use_addr, c.mac_addr, r); });
-                break;
-            }
-            std::string note;
-            std::int32_t value = 0;
-            if (abs == 0)
-                note = "manufacturer block";
-            else if (b == f.blocks_in(s) - 1)
-                note = "trailer, " + access_text(d);
-            else if (value_of(d, value))
-                note = "value " + std::to_string(value);
-            else
-                note = '|' + printable(d, 16) + '|';
-            std::printf("  %03u  %s  %s\n", abs, hex(d, 16).c_str(), note.c_str());
-        }
-    }
-    std::printf("(access: C1 C2 C3 of block groups 0, 1, 2 and of the trailer)\n");
-    if (refused) std::printf("%d sector(s) not opened by this key\n", refused);
-    return 0;
 }
 
 int mifare(Context& c, const Args& args) {
     Args a = args;
-    const Family* f = &kS50;
+    const MifareExports* f = &vemo::demo::mifare_exports(false);
     if (!a.empty() && (a[0] == "s50" || a[0] == "s70")) {
-        f = a[0] == "s70" ? &kS70 : &kS50;
+        f = &vemo::demo::mifare_exports(a[0] == "s70");
         a.erase(a.begin());
     }
     if (a.empty()) throw UsageError{std::string("usage: ") + kMifareUsage};
     const std::string op = a[0];
     const Args rest(a.begin() + 1, a.end());
     const std::string name = std::string(f->name) + " " + op;
+    // A command to the card, whose refusal the message explains.
+    auto card_step = [&](const std::function<int(char*)>& call, const std::string& said = {}) {
+        return c.step(name, call, said, card_message);
+    };
     if (op == "detect") {
         need_args(rest, 0, 0, "mifare [s50|s70] detect");
-        return c.step(name, f->detect);
+        return card_step([&](char* r) { return f->detect(c.handle, c.use_addr, c.mac_addr, r); });
     }
     if (op == "id") {
         need_args(rest, 0, 0, "mifare [s50|s70] id");
         unsigned char id[16] = {};
-        if (c.call(name,
-                   [&](char* r) { return f->card_id(c.handle, c.use_addr, c.mac_addr, id, r); }))
+        if (c.call(
+                name, [&](char* r) { return f->card_id(c.handle, c.use_addr, c.mac_addr, id, r); },
+                card_message))
             return 1;
         std::cout << "serial number: " << hex(id, 4) << "\n";
         return 0;
@@ -262,8 +327,7 @@ int mifare(Context& c, const Args& args) {
         // block out of range shows its -201 rather than a usage error.
         const unsigned char sector = byte_arg(rest[0]), type = key_type(rest[1]);
         const Bytes key = exact_hex(rest[2], 6, "KEY");
-        return c.step(
-            name,
+        return card_step(
             [&](char* r) {
                 return f->load_key(c.handle, c.use_addr, c.mac_addr, sector, type, key.data(), r);
             },
@@ -273,12 +337,14 @@ int mifare(Context& c, const Args& args) {
         need_args(rest, 2, 2, "mifare [s50|s70] read SECTOR BLOCK");
         const unsigned char s = byte_arg(rest[0]), b = byte_arg(rest[1]);
         unsigned char d[32] = {};
-        if (c.call(name,
-                   [&](char* r) { return f->read(c.handle, c.use_addr, c.mac_addr, s, b, d, r); }))
+        if (c.call(
+                name,
+                [&](char* r) { return f->read(c.handle, c.use_addr, c.mac_addr, s, b, d, r); },
+                card_message))
             return 1;
-        std::int32_t value = 0;
         std::cout << hex(d, 16);
-        if (value_of(d, value)) std::cout << "  value " << value;
+        if (texts::mifare_block_kind(d, false, false) == texts::BlockKind::Value)
+            std::cout << "  value " << texts::mifare_value(d);
         std::cout << "\n";
         return 0;
     }
@@ -286,7 +352,7 @@ int mifare(Context& c, const Args& args) {
         need_args(rest, 3, 3, "mifare [s50|s70] write SECTOR BLOCK HEX");
         const unsigned char s = byte_arg(rest[0]), b = byte_arg(rest[1]);
         const Bytes data = exact_hex(rest[2], 16, "block data");
-        return c.step(name, [&](char* r) {
+        return card_step([&](char* r) {
             return f->write(c.handle, c.use_addr, c.mac_addr, s, b, data.data(), r);
         });
     }
@@ -303,15 +369,17 @@ int mifare(Context& c, const Args& args) {
         const long v =
             what == "init" ? number(rest[3], INT32_MIN, INT32_MAX) : number(rest[3], 0, UINT32_MAX);
         const auto bytes = le_value(v);
-        return c.step(name + " " + what, [&](char* r) {
-            return fn(c.handle, c.use_addr, c.mac_addr, s, b, bytes.data(), r);
-        });
+        return c.step(
+            name + " " + what,
+            [&](char* r) { return fn(c.handle, c.use_addr, c.mac_addr, s, b, bytes.data(), r); },
+            {}, card_message);
     }
     if (op == "halt") {
         need_args(rest, 0, 0, "mifare [s50|s70] halt");
-        return c.step(name, f->halt);
+        return card_step([&](char* r) { return f->halt(c.handle, c.use_addr, c.mac_addr, r); });
     }
     if (op == "dump") return dump(c, *f, rest);
+    if (op == "restore") return restore(c, *f, rest);
     if (op == "eeprom") return eeprom(c, *f, rest);
     throw UsageError{std::string("usage: ") + kMifareUsage};
 }
@@ -386,7 +454,7 @@ int ultralight(Context& c, const Args& a) {
 
 CommandRegistrar registrar({
     {"rf", "detect", "type of the contactless card in the field", rf},
-    {"mifare", "[s50|s70] detect|id|auth|read|write|value|halt|dump|eeprom ...",
+    {"mifare", "[s50|s70] detect|id|auth|read|write|value|halt|dump|restore|eeprom ...",
      "Mifare One S50 (default) and S70 cards, and the unit's key EEPROM", mifare},
     {"ul", "detect|id|read PAGE|write PAGE HEX|halt|dump", "Mifare UltraLight cards", ultralight},
 });
