@@ -140,7 +140,7 @@ TEST_F(FlowTest, PowerOnCallbackStoresTheAtrLength) {
     ASSERT_EQ(read_number(), 0);
     pboc_setcallback("pboc_writelog", nullptr);
     EXPECT_NE(g_log.find("callback_poweron return 0: Recvlen = [13], Recv Atr: "
-                         "[3B6900008056454D4F44420190]"),
+                         "[3B690000805756454D4F444201]"),
               std::string::npos)
         << g_log;
 }
