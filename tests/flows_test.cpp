@@ -477,7 +477,10 @@ class PaymentChip {
         card_ = vemo::sim::Card::from_json(file, "", error);
         EXPECT_TRUE(card_) << error;
         chip_ = card_ ? dynamic_cast<vemo::sim::CpuChip*>(card_->contact.get()) : nullptr;
-        if (chip_) EXPECT_TRUE(chip_->reset('2'));
+        EXPECT_NE(chip_, nullptr);
+        if (chip_) {
+            EXPECT_TRUE(chip_->reset('2'));
+        }
     }
     Bytes operator()(const std::string& command) { return (*this)(hex(command)); }
     Bytes operator()(const Bytes& command) { return chip_ ? chip_->exchange(command) : Bytes{}; }
