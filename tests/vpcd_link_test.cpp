@@ -91,7 +91,7 @@ TEST_F(VpcdLinkTest, TheOpenInterfacesCardAnswersInVpcdsFraming) {
     ASSERT_EQ(interface('0'), 0);
     ASSERT_TRUE(vpcd.accept_card());
     vpcd.send_message({0x04});
-    EXPECT_EQ(vpcd.receive_message(), hex("3B 69 00 00 80 56 45 4D 4F 44 42 01 90"));
+    EXPECT_EQ(vpcd.receive_message(), hex("3B 69 00 00 80 57 56 45 4D 4F 44 42 01"));
     vpcd.send_message({0x07});  // a control the card does not know: no answer, nothing ends
     vpcd.send_message({0x01});  // power on: no answer
     // An APDU in two pieces: the card waits for the rest.

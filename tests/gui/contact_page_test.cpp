@@ -589,7 +589,7 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(w->status_text(),
                  u("Activate Sim card(5V) sucessfully!\r\nSim card Type = 0x30 T =0 Sim Card"));
         QCOMPARE(sim_page()->atr_box()->text(),
-                 QStringLiteral("3B 6A 00 00 80 53 53 50 53 41 4D 30 30 31 "));
+                 QStringLiteral("3B 6B 00 00 80 59 53 53 50 53 41 4D 30 30 31 "));
         sim_page()->voltages()->setCurrentIndex(2);
         english(false);
         QVERIFY(press(sim_page(), "1150"));

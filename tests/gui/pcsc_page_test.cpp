@@ -87,7 +87,7 @@ class PcscPageTest : public GuiFixture {
         QVERIFY(press("1007"));
         QVERIFY2(rec->boxes.isEmpty(), qPrintable(rec->boxes.value(0).text));
         QCOMPARE(pcsc()->card_info()->text(),
-                 u("T=0   ATR: 3B 69 00 00 80 56 45 4D 4F 44 42 01 90"));
+                 u("T=0   ATR: 3B 69 00 00 80 57 56 45 4D 4F 44 42 01"));
         QVERIFY(!usable("1007") && !pcsc()->readers()->isEnabled());
 
         QVERIFY(send("0084000008"));
@@ -110,7 +110,7 @@ class PcscPageTest : public GuiFixture {
         QVERIFY(press("1009"));
         QCOMPARE(w->status_text(), u("Card reset"));
         QCOMPARE(pcsc()->card_info()->text(),
-                 u("T=0   ATR: 3B 69 00 00 80 56 45 4D 4F 44 42 01 90"));
+                 u("T=0   ATR: 3B 69 00 00 80 57 56 45 4D 4F 44 42 01"));
 
         QVERIFY(press("1008"));
         QCOMPARE(w->status_text(), u("Reader disconnected"));

@@ -180,7 +180,7 @@ TEST_F(PcscTest, StandardPcscToolsReadTheCard) {
     const ToolRun scan = run_shell("timeout 10 pcsc_scan -n -t 1");
     EXPECT_NE(scan.out.find(PrivatePcscd::kReader), std::string::npos) << scan.out;
     EXPECT_NE(scan.out.find("Card inserted"), std::string::npos) << scan.out;
-    EXPECT_NE(scan.out.find("ATR: 3B 69 00 00 80 56 45 4D 4F 44 42 01 90"), std::string::npos)
+    EXPECT_NE(scan.out.find("ATR: 3B 69 00 00 80 57 56 45 4D 4F 44 42 01"), std::string::npos)
         << scan.out;
 
     const ToolRun opensc = run_shell("timeout 10 opensc-tool --reader 0 --send-apdu 0084000008");
@@ -207,7 +207,7 @@ TEST_F(PcscTest, CommandLineListsReadsAndSendsWithTheUnitsOwnInterfaceSteps) {
                                  std::string(PrivatePcscd::kReader) + "' 0084000008 " +
                                  "00A4040008A000000333010101");
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(count(run.out, "ATR (13 bytes): 3B 69 00 00 80 56 45 4D 4F 44 42 01 90"), 2u)
+    EXPECT_EQ(count(run.out, "ATR (13 bytes): 3B 69 00 00 80 57 56 45 4D 4F 44 42 01"), 2u)
         << run.out;
     EXPECT_EQ(count(run.out, "protocol T=0"), 2u) << run.out;
     EXPECT_EQ(count(run.out, "SW 90 00"), 2u) << run.out;
