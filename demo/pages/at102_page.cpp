@@ -119,7 +119,7 @@ At102Page::At102Page(Shell& shell, QWidget* parent) : MemoryPage(shell, kGroup, 
     erase_zone_ = list(kEraseZone, "1013");
     erase_password_ = hex_box(kErasePassword, QStringLiteral("A1B2C3D4E5F6"), "1256");
     erase_password_->setMaxLength(12);
-    mode_ = list(kMode, "1016");
+    mode_ = list(kMode, "1016", true);
     connect(areas_, &QComboBox::activated, this, &At102Page::area_chosen);
     connect(password_type_, &QComboBox::activated, this, &At102Page::password_type_chosen);
     connect(erase_zone_, &QComboBox::activated, this, &At102Page::erase_zone_chosen);

@@ -86,7 +86,7 @@ At1604Page::At1604Page(Shell& shell, QWidget* parent)
     length_ = hex_box(kLength, QStringLiteral("80"), "1258");
     password_type_ = list(kPasswordType, "1260");
     password_ = hex_box(kPassword, QStringLiteral("3C5A"), "1259");
-    mode_ = list(kWorkMode, "1261");
+    mode_ = list(kWorkMode, "1261", true);
     connect(areas_, &QComboBox::activated, this, &At1604Page::area_chosen);
 
     button(kReset, &At1604Page::reset_card, "1235");

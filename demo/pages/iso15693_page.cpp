@@ -107,12 +107,15 @@ constexpr Pair kChooseNeedsUid{"选择卡必需带UID，请勾选上\"是否带U
                                "Select card needs the UID, please tick \"With UID\"!"};
 constexpr Pair kNone{"", ""};
 
-// A box that keeps only the characters `keep` accepts, as they are typed or pasted.
+// A box that keeps only decimal digits, or hexadecimal digits shown upper case, as they are
+// typed or pasted.
 void filtered(QLineEdit* box, bool hex) {
     QObject::connect(box, &QLineEdit::textEdited, box, [box, hex](const QString& text) {
         QString kept;
-        for (QChar c : text)
+        for (QChar c : text) {
+            if (hex) c = c.toUpper();
             if ((c >= u'0' && c <= u'9') || (hex && c >= u'A' && c <= u'F')) kept += c;
+        }
         if (kept != text) {
             const int at = box->cursorPosition() - static_cast<int>(text.size() - kept.size());
             box->setText(kept);
@@ -128,6 +131,9 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
         auto* e = new QLineEdit(QString::fromLatin1(text));
         e->setObjectName(QString::fromLatin1(id));
         e->setMaxLength(length);
+        // Room for the most digits the box takes, of the widest kind.
+        const QString widest(length, hex ? u'D' : u'0');
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(widest) + 12);
         filtered(e, hex);
         return e;
     };

@@ -332,6 +332,8 @@ void MachinePage::language_changed(Lang lang) {
     for (const Pair& p : kStops)
         stop_list_->addItem(QString::fromUtf8(p.in(lang)));
     stop_list_->setCurrentIndex(0);
+    // A list's own minimum width is not worked out again when its items change.
+    stop_list_->setMinimumWidth(stop_list_->sizeHint().width());
 
     vemo::ui::ChannelDiagram::Labels l;
     for (int i = 0; i < 5; ++i)

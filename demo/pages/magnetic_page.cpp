@@ -331,6 +331,8 @@ void MagneticPage::language_changed(Lang lang) {
     for (const Pair& p : kReadModes)
         modes_->addItem(QString::fromUtf8(p.in(lang)));
     modes_->setCurrentIndex(mode < 0 ? 0 : mode);
+    // A list's own minimum width is not worked out again when its items change.
+    modes_->setMinimumWidth(modes_->sizeHint().width());
     QStringList names;
     for (const Pair& p : kTrackNames)
         names << QString::fromUtf8(p.in(lang));

@@ -75,6 +75,8 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     outer->addWidget(group_);
 
     auto* row = new QHBoxLayout(group_);
+    // Narrow margins leave the card map room for its labels at 1280 px.
+    row->setContentsMargins(4, 4, 4, 4);
     auto* inputs = new QVBoxLayout;
     form_ = new QGridLayout;
     form_->setVerticalSpacing(2);
@@ -142,23 +144,28 @@ void MemoryPage::finish() {
     language_changed(shell_.lang());
 }
 
-QLineEdit* MemoryPage::hex_box(const Pair& caption, const QString& default_text, const char* id) {
+QLineEdit* MemoryPage::hex_box(const Pair& text, const QString& default_text, const char* id) {
     auto* box = new QLineEdit(default_text);
     box->setObjectName(QString::fromLatin1(id));
     const int r = form_->rowCount();
-    form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
+    form_->addWidget(caption(text, box), r, 0);
     form_->addWidget(box, r, 1);
     watch(box);
     return box;
 }
 
-QComboBox* MemoryPage::list(const Pair& caption, const char* id) {
+QComboBox* MemoryPage::list(const Pair& text, const char* id, bool wide) {
     // As wide as the form allows: a long item is cut with "…" and whole in its tool tip.
     auto* l = new vemo::ui::ElidingComboBox;
     l->setObjectName(QString::fromLatin1(id));
     const int r = form_->rowCount();
-    form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
-    form_->addWidget(l, r, 1);
+    if (wide) {
+        form_->addWidget(caption(text, l), r, 0, 1, 2);
+        form_->addWidget(l, r + 1, 0, 1, 2);
+    } else {
+        form_->addWidget(caption(text, l), r, 0);
+        form_->addWidget(l, r, 1);
+    }
     sending_control(l);
     watch(l);
     return l;
@@ -168,9 +175,16 @@ void MemoryPage::add_to_form(QWidget* widget) {
     form_->addWidget(widget, form_->rowCount(), 0, 1, 2);
 }
 
-void MemoryPage::output_row(const Pair& caption, const std::vector<QWidget*>& widgets) {
+void MemoryPage::output_row(const Pair& text, const std::vector<QWidget*>& widgets) {
     const int r = form_->rowCount();
-    form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
+    // The caption leads to the first box (the others may have labels of their own).
+    QWidget* first = widgets.front();
+    for (QWidget* w : widgets)
+        if (!qobject_cast<QLabel*>(w)) {
+            first = w;
+            break;
+        }
+    form_->addWidget(caption(text, first), r, 0);
     auto* cells = new QHBoxLayout;
     for (QWidget* w : widgets)
         cells->addWidget(w);
@@ -208,6 +222,9 @@ void MemoryPage::refresh_map() {
 
 void MemoryPage::language_changed(Lang lang) {
     fill_lists(lang);
+    // A list shows its default item whole; a longer one is cut with "…" where room is short.
+    for (auto* l : group_->findChildren<vemo::ui::ElidingComboBox*>())
+        l->keep_whole(l->currentText());
     rebuild_map();
     // The decoded counters of the last read follow the language too.
     attempts_->setPlainText(memory::attempts_report(counters(), last_start_, last_read_, lang));

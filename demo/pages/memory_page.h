@@ -93,9 +93,10 @@ class MemoryPage : public Page {
     virtual void zone_chosen(int index) = 0;
 
     // Building the page: a hexadecimal box (a line of the input form), a list, a button in the
-    // button block.  Object names are the control ids, for the tests.
-    QLineEdit* hex_box(const Pair& caption, const QString& default_text, const char* id);
-    QComboBox* list(const Pair& caption, const char* id);
+    // button block.  Object names are the control ids, for the tests.  A `wide` list (long
+    // items) sits under its caption across the form.
+    QLineEdit* hex_box(const Pair& text, const QString& default_text, const char* id);
+    QComboBox* list(const Pair& text, const char* id, bool wide = false);
     // Buttons go two to a row; a `wide` one (a long caption) takes a row of its own.
     QPushButton* button(const Pair& caption, std::function<void(const QAbstractButton*)> handler,
                         const char* id, bool wide = false);
@@ -111,7 +112,7 @@ class MemoryPage : public Page {
     // A widget across the whole width of the input form.
     void add_to_form(QWidget* widget);
     // A label and an output-only box (or several) in the input form.
-    void output_row(const Pair& caption, const std::vector<QWidget*>& widgets);
+    void output_row(const Pair& text, const std::vector<QWidget*>& widgets);
     // The card map and the range follow the boxes; call after building.
     void watch(QLineEdit* box);
     void watch(QComboBox* list);

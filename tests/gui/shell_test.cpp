@@ -21,7 +21,9 @@
 #include "demo/shell/record_view.h"
 #include "demo/shell/shell_texts.h"
 #include "tests/gui/gui_fixture.h"
+#include "ui/card_map.h"
 #include "ui/channel_diagram.h"
+#include "ui/eliding_combo_box.h"
 
 using namespace vemo::test;
 
@@ -608,12 +610,36 @@ class ShellTest : public GuiFixture {
         const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
         QVERIFY(QDir().mkpath(dir));
         {
-            // The check sees a squeezed caption.
+            // The check sees a squeezed caption, a box too narrow for its text or for as many
+            // digits as it takes, a list too narrow for an item it is not showing, and a card
+            // map label cut with "…"; a list that elides is judged by its current item alone.
             QWidget squeezed;
             auto* b = new QPushButton(QStringLiteral("Initial and Get Version"), &squeezed);
             b->setGeometry(0, 0, 40, b->sizeHint().height());
+            auto* text = new QLineEdit(QStringLiteral("01020304"), &squeezed);
+            auto* digits = new QLineEdit(&squeezed);
+            digits->setMaxLength(8);
+            auto* list = new QComboBox(&squeezed);
+            list->addItems({QStringLiteral("Feed"), QStringLiteral("Dispense->Read continuously")});
+            auto* eliding = new vemo::ui::ElidingComboBox(&squeezed);
+            eliding->addItems({list->itemText(0), list->itemText(1)});
+            auto* map = new vemo::ui::CardMap(&squeezed);
+            map->set_zones({{QStringLiteral("App Zone 1 Wrong Erase PSW Counting Area"),
+                             {},
+                             0,
+                             1,
+                             Qt::white}});
+            int y = 40;
+            for (QWidget* c : std::initializer_list<QWidget*>{text, digits, list, eliding, map}) {
+                c->setGeometry(0, y, 60, 30);
+                y += 40;
+            }
+            squeezed.resize(200, y);
             squeezed.show();
-            QCOMPARE(cut_captions(&squeezed).size(), 1);
+            const QStringList cut = cut_captions(&squeezed);
+            QCOMPARE(cut.size(), 5);
+            QVERIFY2(cut.filter(QStringLiteral("ElidingComboBox")).isEmpty(),
+                     qPrintable(cut.join(u("; "))));
         }
         QCOMPARE(w->size(), QSize(1280, 720));  // the default
         QVERIFY(w->minimumSize().width() <= 1024 && w->minimumSize().height() <= 600);
@@ -649,11 +675,11 @@ class ShellTest : public GuiFixture {
                                      bar->tabRect(0).left() >= 0,
                                  qPrintable(where + QStringLiteral("the tab bar scrolls")));
                     }
-                    const QString name = size.main ? QStringLiteral("/page-%1-%2.png")
-                                                   : QStringLiteral("/page-%1-%2-%3x%4.png");
-                    QVERIFY(w->grab().save(
-                        dir +
-                        name.arg(i).arg(lang).arg(size.size.width()).arg(size.size.height())));
+                    QString name = QStringLiteral("/page-%1-%2").arg(i).arg(lang);
+                    if (!size.main)
+                        name +=
+                            QStringLiteral("-%1x%2").arg(size.size.width()).arg(size.size.height());
+                    QVERIFY(w->grab().save(dir + name + QStringLiteral(".png")));
                 }
             }
         }
