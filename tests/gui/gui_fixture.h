@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionComboBox>
@@ -27,6 +28,7 @@
 #include "sim/core/simulator.h"
 #include "ui/card_map.h"
 #include "ui/eliding_combo_box.h"
+#include "ui/rate_chart.h"
 #include "ui/status_line.h"
 
 namespace vemo::test {
@@ -82,7 +84,7 @@ inline QString u(const char* s) {
 // The texts a visible text-holding control `c` cannot show whole, one line each: a line edit's
 // text and, when it takes only a few characters, that many digits; every item of a list that
 // cuts its text (a list that elides shows its current item whole, the others in its open list);
-// every zone label of a card map.
+// every zone label of a card map; every name in a chart's legend.
 inline QStringList cut_texts(QWidget* c) {
     QStringList cut;
     auto line = [&](const QString& text, int room, int needed) {
@@ -121,6 +123,12 @@ inline QStringList cut_texts(QWidget* c) {
             const int needed = fm.horizontalAdvance(b->itemText(i));
             if (needed > room) line(b->itemText(i), room, needed);
         }
+    } else if (auto* chart = qobject_cast<vemo::ui::RateChart*>(c)) {
+        QStringList names;
+        for (const QLineSeries* s : chart->curves())
+            if (s->isVisible()) names << s->name();
+        for (const QString& shown : chart->legend_texts())
+            if (!names.contains(shown)) line(shown, chart->width(), 0);
     } else if (auto* map = qobject_cast<vemo::ui::CardMap*>(c)) {
         for (int i = 0; i < static_cast<int>(map->zones().size()); ++i) {
             const QString& label = map->zones()[static_cast<std::size_t>(i)].label;
