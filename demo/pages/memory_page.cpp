@@ -226,8 +226,8 @@ void MemoryPage::language_changed(Lang lang) {
     for (auto* l : group_->findChildren<vemo::ui::ElidingComboBox*>())
         l->keep_whole(l->currentText());
     rebuild_map();
-    // The decoded counters of the last read follow the language too.
-    attempts_->setPlainText(memory::attempts_report(counters(), last_start_, last_read_, lang));
+    // The decoded counters follow the language too.
+    attempts_->setPlainText(attempts_read_.report(counters(), lang));
 }
 
 void MemoryPage::rebuild_map() {
@@ -420,7 +420,6 @@ bool MemoryPage::confirm_irreversible(const QString& what) {
 void MemoryPage::read(const QAbstractButton* b, int start, int shown, ReadCall call,
                       const Pair& success, Box box, std::function<void(const Bytes&)> also) {
     clear_grid();
-    show_attempts(0, {});
     // Room for any read of these chips: a 264-byte page, or at least four bytes.
     auto data = std::make_shared<Bytes>(1024, 0);
     send(
@@ -465,9 +464,8 @@ void MemoryPage::plain(const QAbstractButton* b, PlainCall call, const Pair& suc
 }
 
 void MemoryPage::show_attempts(int start, const Bytes& data) {
-    last_start_ = start;
-    last_read_ = data;
-    attempts_->setPlainText(memory::attempts_report(counters(), start, data, shell_.lang()));
+    attempts_read_.read(counters(), start, data, QTime::currentTime());
+    attempts_->setPlainText(attempts_read_.report(counters(), shell_.lang()));
 }
 
 }  // namespace vemo::demo

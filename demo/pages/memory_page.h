@@ -45,7 +45,7 @@ class MemoryPage : public Page {
 
     vemo::ui::HexGrid* grid() const { return grid_; }
     vemo::ui::CardMap* card_map() const { return map_; }
-    // The decoded attempts counters of the last read.
+    // The decoded attempts counters as last read.
     QPlainTextEdit* attempts_view() const { return attempts_; }
     QGroupBox* group() const { return group_; }
     QPushButton* save_button() const { return save_; }
@@ -146,7 +146,8 @@ class MemoryPage : public Page {
 
     void clear_grid();
     void show_bytes(const memory::Bytes& bytes);
-    // Decodes the page's counters among `data`, read from map address `start`.
+    // Decodes the page's counters among `data`, read from map address `start` just now; the
+    // others keep their values from earlier reads.
     void show_attempts(int start, const memory::Bytes& data);
     static QString hex2(int value);
     static QString hex4(int value);
@@ -171,9 +172,7 @@ class MemoryPage : public Page {
     QLabel* attempts_label_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* load_ = nullptr;
-    // The last read, for the counters it held.
-    int last_start_ = 0;
-    memory::Bytes last_read_;
+    memory::KnownAttempts attempts_read_;
 };
 
 }  // namespace vemo::demo
