@@ -231,9 +231,9 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         named(sending_button(kEntryState, handler(&MachinePage::check_entry_state)), "1022"));
 
     QGroupBox* speed = group(kSpeedGroup);
-    auto* speed_label = texted(new QLabel(tr_(kSpeedLabel)), kSpeedLabel);
-    speed_label->setEnabled(false);
     speed_list_ = new QComboBox;
+    auto* speed_label = caption(kSpeedLabel, speed_list_);
+    speed_label->setEnabled(false);
     speed_list_->setObjectName(QStringLiteral("1128"));
     for (const char* s : {"9600", "19200", "38400", "57600"})
         speed_list_->addItem(QString::fromLatin1(s));
@@ -256,7 +256,7 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         voltage_list_->addItem(QString::fromLatin1(s));
     voltage_list_->setCurrentIndex(0);
     sending_control(voltage_list_);
-    vl->addWidget(texted(new QLabel(tr_(kVoltageLabel)), kVoltageLabel), 0, 0);
+    vl->addWidget(caption(kVoltageLabel, voltage_list_), 0, 0);
     vl->addWidget(voltage_list_, 0, 1);
     add(ic, named(sending_button(kPowerOn, handler(&MachinePage::contact_power_on)), "1024"));
     add(ic, voltage_row);

@@ -102,11 +102,11 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid_->installEventFilter(this);
     middle->addWidget(grid_);
-    attempts_label_ = texted(new QLabel(tr_(kAttempts)), kAttempts);
-    middle->addWidget(attempts_label_);
     attempts_ = new QPlainTextEdit;
     attempts_->setReadOnly(true);
     attempts_->setObjectName(QStringLiteral("attempts"));
+    attempts_label_ = caption(kAttempts, attempts_);
+    middle->addWidget(attempts_label_);
     // Two whole lines; more scroll.
     attempts_->setFixedHeight(2 * attempts_->fontMetrics().lineSpacing() +
                               static_cast<int>(attempts_->document()->documentMargin()) +
