@@ -1009,12 +1009,17 @@ class ContactlessTest : public GuiFixture {
         }
         QVERIFY(take_frames().empty());
 
-        // Typed characters the box does not take are removed at once.
+        // Typed characters the box does not take are removed at once; lower-case hexadecimal
+        // digits are taken and shown upper case.
         auto* uid = child<QLineEdit>(page, "1019");
         uid->clear();
         uid->setFocus();
-        QTest::keyClicks(uid, QStringLiteral("E0g4a-Z1"));
-        QCOMPARE(uid->text(), QStringLiteral("E041"));
+        QTest::keyClicks(uid, QStringLiteral("E0g4a-Z1f"));
+        QCOMPARE(uid->text(), QStringLiteral("E04A1F"));
+        auto* pattern = child<QLineEdit>(page, "1020");
+        pattern->clear();
+        QTest::keyClicks(pattern, QStringLiteral("1f2e3d4c"));
+        QCOMPARE(pattern->text(), QStringLiteral("1F2E3D4C"));
         auto* start = child<QLineEdit>(page, "1462");
         start->clear();
         QTest::keyClicks(start, QStringLiteral("1a2b3"));

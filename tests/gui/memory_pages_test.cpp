@@ -405,6 +405,49 @@ class MemoryPagesTest : public GuiFixture {
         QCOMPARE(p->card_map()->zones().size(), std::size_t{25});
     }
 
+    // When a switch brings an area list back to its default item, the address and length boxes
+    // follow it, so the next read reads the area the list names; boxes typed into under an
+    // unchanged item keep what was typed.
+    void areaBoxesFollowTheListAfterASwitch() {
+        auto* at1604 = memory_page<At1604Page>("AT1604");
+        auto* at102 = memory_page<At102Page>("AT102");
+        auto choose = [](QComboBox* list, int item) {
+            list->setCurrentIndex(item);
+            emit list->activated(item);
+        };
+        auto boxes = [](MemoryPage* p) {
+            return p->address_box()->text() + u("/") + p->length_box()->text();
+        };
+        struct Step {
+            MemoryPage* page;
+            int item;                    // chosen first (-1: none)
+            std::function<void()> swap;  // the switch
+            const char* before;
+            const char* after;
+        } steps[] = {
+            {at1604, 13, [this] { english(true); }, "04CB/80", "001B/80"},
+            {at1604, 13, [at1604] { at1604->equal_button()->click(); }, "04CB/80", "001B/80"},
+            {at1604, 14, [at1604] { at1604->unequal_button()->click(); }, "0221/80", "001B/80"},
+            {at102, 9, [this] { english(false); }, "5D/3F", "17/3F"},
+        };
+        for (const Step& s : steps) {
+            QComboBox* list = qobject_cast<At1604Page*>(s.page)
+                                  ? qobject_cast<At1604Page*>(s.page)->area_list()
+                                  : qobject_cast<At102Page*>(s.page)->area_list();
+            choose(list, s.item);
+            QCOMPARE(boxes(s.page), u(s.before));
+            s.swap();
+            QCOMPARE(list->currentIndex(), qobject_cast<At1604Page*>(s.page) ? 9 : 6);
+            QCOMPARE(boxes(s.page), u(s.after));
+            QCOMPARE(s.page->card_map()->range_start(),
+                     u(s.after).section(u'/', 0, 0).toInt(nullptr, 16));
+        }
+        // Typed under the default item, the boxes outlive a language switch.
+        at1604->address_box()->setText(QStringLiteral("0100"));
+        english(true);
+        QCOMPARE(boxes(at1604), u("0100/80"));
+    }
+
     // ---- Read, grid, write ------------------------------------------------------------------
 
     void readGridWriteRoundTripOnEveryChip() {
@@ -767,10 +810,19 @@ class MemoryPagesTest : public GuiFixture {
         QCOMPARE(p->attempts_view()->toPlainText(),
                  QStringLiteral("Main PSW: 7 attempts left\nZone 1 PSW: 8 attempts left\n"
                                 "Zone 1 Erase PSW: 8 attempts left"));
-        // A read elsewhere clears the words.
+        // A read elsewhere keeps the words, each marked with the time it was read.
+        const QString read_at = QTime::currentTime().toString(u"HH:mm:ss");
         p->address_box()->setText(QStringLiteral("0221"));
         QVERIFY(press(p, "1236"));
-        QVERIFY(p->attempts_view()->toPlainText().isEmpty());
+        const QStringList lines = p->attempts_view()->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(u("Main PSW: 7 attempts left (read at ")),
+                 qPrintable(lines[0]));
+        for (const QString& l : lines) {
+            const QString time = l.section(u("(read at "), 1).chopped(1);
+            QVERIFY2(QTime::fromString(time, u"HH:mm:ss").isValid(), qPrintable(l));
+            QVERIFY2(time >= read_at || read_at > u("23:59:50"), qPrintable(l));
+        }
     }
 
     // ---- Confirmations ------------------------------------------------------------------------
