@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/shell/file_save.h"
 #include "hex_text.h"
 #include "texts/mifare_text.h"
 #include "texts/result_text.h"
@@ -880,10 +881,9 @@ void MifarePage::dump_to(const QString& path) {
     };
     c.on_success = [this, image, path] {
         show_card(*image);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*image) != image->size() ||
-            !file.flush()) {
-            shell_.error_box_and_status(tr_(kSaveFailed).arg(path));
+        if (QString why; !save_file(path, *image, &why)) {
+            shell_.error_box_and_status(tr_(kSaveFailed).arg(path) + QStringLiteral(":\r\n\r\n") +
+                                        why);
             return;
         }
         shell_.information_box_and_status(tr_(kDumped).arg(image->size()).arg(path));

@@ -1,10 +1,13 @@
 // vemo-3 against the virtual unit: the window around the pages (connection, language, record,
 // the command pattern's behaviour while a call runs, about box, screenshots).
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,12 +17,15 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "demo/shell/about_box.h"
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/port_settings.h"
 #include "demo/shell/record_view.h"
 #include "demo/shell/shell_texts.h"
+#include "tests/file_limits.h"
 #include "tests/gui/gui_fixture.h"
 #include "ui/channel_diagram.h"
 
@@ -536,6 +542,42 @@ class ShellTest : public GuiFixture {
         QVERIFY(rec->boxes.size() == 2);  // the two query results
         QVERIFY(!w->save_record_to(dir.filePath(QStringLiteral("no/such/dir/r.txt"))));
         QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
+    }
+
+    // A record save that fails part way (a size limit stands for a full disk) keeps the old
+    // file whole, nothing beside it, and the box names the file and the reason; a named pipe is
+    // refused without being opened.
+    void recordSaveThatFailsKeepsTheOldFile() {
+        for (int i = 0; i < 20; ++i)
+            w->record_view()->append_record(QStringLiteral("TX: 02 00 02 31 30 03 %1 \r\n").arg(i));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.txt"));
+        const QByteArray old(5000, 'x');
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        {
+            vemo::test::FileSizeLimit size(100);
+            QVERIFY(size.ok());
+            QVERIFY(!w->save_record_to(path));
+        }
+        QCOMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+        QVERIFY2(rec->boxes[0].text.contains(path) &&
+                     rec->boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(rec->boxes[0].text));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"record.txt"}));
+
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!w->save_record_to(pipe));
+        QVERIFY2(rec->boxes.last().text.contains(QStringLiteral("not a regular file")),
+                 qPrintable(rec->boxes.last().text));
     }
 
     void slowCommandLeavesWindowResponsive() {
