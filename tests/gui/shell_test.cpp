@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/port_settings.h"
 #include "demo/shell/record_view.h"
+#include "demo/shell/settings_file.h"
 #include "demo/shell/shell_texts.h"
 #include "tests/file_limits.h"
 #include "tests/gui/gui_fixture.h"
@@ -578,6 +580,49 @@ class ShellTest : public GuiFixture {
         QVERIFY(!w->save_record_to(pipe));
         QVERIFY2(rec->boxes.last().text.contains(QStringLiteral("not a regular file")),
                  qPrintable(rec->boxes.last().text));
+    }
+
+    // A settings file far larger than the program writes is neither read nor changed: the
+    // session's settings are kept apart, and the operator is told once.
+    void aLargeSettingsFileIsLeftUnreadAndSaidOnce() {
+        QCoreApplication::setOrganizationName(QStringLiteral("vemo"));
+        QCoreApplication::setApplicationName(QStringLiteral("vemo-3"));
+        // The file looked at is the one the settings library opens.
+        QCOMPARE(settings_file_path(), QSettings().fileName());
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString path = config.path() + QStringLiteral("/vemo/vemo-3.conf");
+        QCOMPARE(settings_file_path(), path);
+        QVERIFY(QDir().mkpath(config.path() + QStringLiteral("/vemo")));
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64{1} << 30));  // 1 GiB, sparse
+        big.close();
+
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        english(true);
+        QTRY_COMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Warning);
+        QCOMPARE(rec->boxes[0].text,
+                 QStringLiteral("The settings file %1 holds 1024.0 MiB, far more than this program "
+                                "writes: it was not read and is left as it is; the settings of "
+                                "this session will not be kept.")
+                     .arg(path));
+        QVERIFY(!QSettings().fileName().startsWith(config.path()));
+        QSettings().setValue(QStringLiteral("apdu_history/cpu"), QStringList({"00A4"}));
+        QSettings().sync();
+        QCOMPARE(QFileInfo(path).size(), qint64{1} << 30);
+
+        // Once: a window made later says nothing more.
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        QCoreApplication::processEvents();
+        QVERIFY(rec->boxes.isEmpty());
     }
 
     void slowCommandLeavesWindowResponsive() {
