@@ -720,9 +720,9 @@ TEST(StepLog, RowsThatCouldNotBeKeptOrWrittenLeaveThePreviousResults) {
     }
 }
 
-// What is not a regular file is written where it is: a pipe a program reads, /dev/stdout
-// (a pipe, or a file opened by the shell, written on at its end); a pipe nobody reads is refused
-// at once; a symbolic link stays and the file it names is replaced.
+// What is not a regular file is written where it is: a pipe a program reads, /dev/stdout (a
+// link into /proc/self/fd: a pipe, or a file opened by the shell, written on at its end); a pipe
+// nobody reads is refused at once; a symbolic link stays and the file it names is replaced.
 TEST(StepLog, SpecialFilesAreWrittenWhereTheyAre) {
     StepLog log({"position"});
     log.add(0, 1, "Vemo_CheckCardPosition", 0, std::chrono::microseconds(150));
@@ -747,12 +747,16 @@ TEST(StepLog, SpecialFilesAreWrittenWhereTheyAre) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
     // /dev/stdout as a pipe, and as a file the shell opened (what the program printed stays).
+    // The tests run as root on some machines: a link of their own, made as /dev/stdout is, keeps
+    // a fault from replacing the system's.
+    const std::string stdout_link = dir / "stdout";
+    ASSERT_EQ(symlink("/proc/self/fd/1", stdout_link.c_str()), 0);
     const ChildResult piped = in_child([&](std::string& said) {
         int p[2];
         if (pipe(p) != 0) return 2;
         dup2(p[1], STDOUT_FILENO);
         close(p[1]);
-        const bool ok = log.export_csv("/dev/stdout", {}, &said);
+        const bool ok = log.export_csv(stdout_link, {}, &said);
         close(STDOUT_FILENO);
         said.clear();
         for (ssize_t k; (k = read(p[0], buf, sizeof buf)) > 0;)
@@ -768,7 +772,7 @@ TEST(StepLog, SpecialFilesAreWrittenWhereTheyAre) {
         dup2(fd, STDOUT_FILENO);
         close(fd);
         (void)!write(STDOUT_FILENO, "before\n", 7);
-        return log.export_csv("/dev/stdout", {}, &said) ? 0 : 1;
+        return log.export_csv(stdout_link, {}, &said) ? 0 : 1;
     });
     ASSERT_EQ(to_file.status, 0) << to_file.said;
     EXPECT_EQ(file_text(printed).rfind("before\n" + header, 0), 0u) << file_text(printed);
