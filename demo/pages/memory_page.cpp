@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "demo/shell/file_save.h"
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/shell_texts.h"
 #include "ui/card_map.h"
@@ -327,10 +328,9 @@ bool MemoryPage::save_grid_to(const QString& path) {
         if (!cell(i).isEmpty()) used = i + 1;
     const QByteArray content =
         memory::grid_file(grid_bytes(used), memory::format_for(path), columns_);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() ||
-        !f.flush()) {
-        shell_.error_box(tr_(kWriteFailed).arg(path, f.errorString()));
+    QString why;
+    if (!save_file(path, content, &why)) {
+        shell_.error_box(tr_(kWriteFailed).arg(path, why));
         return false;
     }
     return true;
@@ -341,8 +341,8 @@ bool MemoryPage::load_grid_from(const QString& path) {
     const int capacity = grid_->cell_count();
     // A file far larger than the grid is refused without reading it whole.
     const qint64 limit = static_cast<qint64>(capacity) * 4 + 4096;
-    if (!f.open(QIODevice::ReadOnly)) {
-        shell_.error_box(tr_(kReadFailed).arg(path, f.errorString()));
+    if (QString why; !open_for_reading(f, path, &why)) {
+        shell_.error_box(tr_(kReadFailed).arg(path, why));
         return false;
     }
     const QByteArray content = f.read(limit + 1);

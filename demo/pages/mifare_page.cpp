@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/shell/file_save.h"
 #include "hex_text.h"
 #include "procedures/mifare_dump.h"
 #include "procedures/mifare_exports.h"
@@ -256,7 +255,6 @@ constexpr Pair kNotSaved{"\"导出卡片\"命令执行完毕, 映像不完整, �
                          "\"Dump card\" command finished, the image is not whole and was not "
                          "saved"};
 constexpr Pair kSaveFailed{"不能写入文件 %1: %2", "Cann't write the file %1: %2"};
-constexpr Pair kNotRegular{"它不是普通文件", "it is not a regular file"};
 constexpr Pair kOpenFailed{"不能读取文件 %1: %2", "Cann't read the file %1: %2"};
 constexpr Pair kTooLarge{"文件太大, 不是卡片映像", "the file is too large for a card image"};
 constexpr Pair kNoImage{"文件 %1 不是卡片映像:\r\n%2", "The file %1 holds no card image:\r\n%2"};
@@ -908,17 +906,8 @@ std::optional<std::vector<MifareKey>> MifarePage::checked_keys() {
 }
 
 bool MifarePage::save_image(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
     QString why;
-    if (info.exists() && !info.isFile()) {
-        why = tr_(kNotRegular);
-    } else {
-        QSaveFile file(path);
-        file.setDirectWriteFallback(false);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-            return true;
-        why = file.errorString();
-    }
+    if (save_file(path, bytes, &why)) return true;
     shell_.error_box_and_status(tr_(kSaveFailed).arg(path, why));
     return false;
 }
@@ -968,14 +957,9 @@ void MifarePage::dump_to(const QString& path) {
 }
 
 std::optional<MifareImage> MifarePage::read_image(const QString& path) {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        shell_.error_box(tr_(kOpenFailed).arg(path, tr_(kNotRegular)));
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        shell_.error_box(tr_(kOpenFailed).arg(path, file.errorString()));
+    QFile file;
+    if (QString why; !open_for_reading(file, path, &why)) {
+        shell_.error_box(tr_(kOpenFailed).arg(path, why));
         return std::nullopt;
     }
     // One byte more than the largest image tells a larger file from an image.

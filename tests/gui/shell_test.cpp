@@ -1,11 +1,14 @@
 // vemo-3 against the virtual unit: the window around the pages (connection, language, record,
 // the command pattern's behaviour while a call runs, about box, screenshots).
+#include <sys/stat.h>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,12 +16,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "demo/pages/mifare_page.h"
 #include "demo/pages/pcsc_page.h"
@@ -26,7 +32,9 @@
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/port_settings.h"
 #include "demo/shell/record_view.h"
+#include "demo/shell/settings_file.h"
 #include "demo/shell/shell_texts.h"
+#include "tests/file_limits.h"
 #include "tests/gui/gui_fixture.h"
 #include "ui/card_map.h"
 #include "ui/channel_diagram.h"
@@ -603,6 +611,85 @@ class ShellTest : public GuiFixture {
         QVERIFY(rec->boxes.size() == 2);  // the two query results
         QVERIFY(!w->save_record_to(dir.filePath(QStringLiteral("no/such/dir/r.txt"))));
         QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
+    }
+
+    // A record save that fails part way (a size limit stands for a full disk) keeps the old
+    // file whole, nothing beside it, and the box names the file and the reason; a named pipe is
+    // refused without being opened.
+    void recordSaveThatFailsKeepsTheOldFile() {
+        for (int i = 0; i < 20; ++i)
+            w->record_view()->append_record(QStringLiteral("TX: 02 00 02 31 30 03 %1 \r\n").arg(i));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.txt"));
+        const QByteArray old(5000, 'x');
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        {
+            vemo::test::FileSizeLimit size(100);
+            QVERIFY(size.ok());
+            QVERIFY(!w->save_record_to(path));
+        }
+        QCOMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+        QVERIFY2(rec->boxes[0].text.contains(path) &&
+                     rec->boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(rec->boxes[0].text));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"record.txt"}));
+
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!w->save_record_to(pipe));
+        QVERIFY2(rec->boxes.last().text.contains(QStringLiteral("not a regular file")),
+                 qPrintable(rec->boxes.last().text));
+    }
+
+    // A settings file far larger than the program writes is neither read nor changed: the
+    // session's settings are kept apart, and the operator is told once.
+    void aLargeSettingsFileIsLeftUnreadAndSaidOnce() {
+        QCoreApplication::setOrganizationName(QStringLiteral("vemo"));
+        QCoreApplication::setApplicationName(QStringLiteral("vemo-3"));
+        // The file looked at is the one the settings library opens.
+        QCOMPARE(settings_file_path(), QSettings().fileName());
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString path = config.path() + QStringLiteral("/vemo/vemo-3.conf");
+        QCOMPARE(settings_file_path(), path);
+        QVERIFY(QDir().mkpath(config.path() + QStringLiteral("/vemo")));
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64{1} << 30));  // 1 GiB, sparse
+        big.close();
+
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        english(true);
+        QTRY_COMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Warning);
+        QCOMPARE(rec->boxes[0].text,
+                 QStringLiteral("The settings file %1 holds 1024.0 MiB, far more than this program "
+                                "writes: it was not read and is left as it is; the settings of "
+                                "this session will not be kept.")
+                     .arg(path));
+        QVERIFY(!QSettings().fileName().startsWith(config.path()));
+        QSettings().setValue(QStringLiteral("apdu_history/cpu"), QStringList({"00A4"}));
+        QSettings().sync();
+        QCOMPARE(QFileInfo(path).size(), qint64{1} << 30);
+
+        // Once: a window made later says nothing more.
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        QCoreApplication::processEvents();
+        QVERIFY(rec->boxes.isEmpty());
     }
 
     void slowCommandLeavesWindowResponsive() {
