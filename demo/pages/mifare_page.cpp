@@ -509,9 +509,11 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     il->addWidget(dump, 0, 0);
     il->addWidget(load, 0, 1);
     il->addWidget(with_trailers_, 1, 0, 1, 2);
-    auto* keys_row = new QHBoxLayout;
+    // The caption above its field: the field takes the grid's whole width for several keys.
+    auto* keys_row = new QVBoxLayout;
+    keys_row->setSpacing(2);
     keys_row->addWidget(keys_label);
-    keys_row->addWidget(keys_, 1);
+    keys_row->addWidget(keys_);
 
     auto* left = new QVBoxLayout;
     left->addWidget(grid_caption_);

@@ -502,9 +502,8 @@ class ContactlessTest : public GuiFixture {
         }
         rec->clear();
         page->load_from(dir.path());
-        QCOMPARE(
-            last_box().text,
-            QStringLiteral("Cann't read the file %1: it is not a regular file").arg(dir.path()));
+        QCOMPARE(last_box().text,
+                 QStringLiteral("Cann't read the file %1: Is a directory").arg(dir.path()));
         QVERIFY(take_frames().empty());
 
         // With the trailers ticked, an image whose trailer has broken access bits is refused
@@ -713,8 +712,8 @@ class ContactlessTest : public GuiFixture {
         const struct {
             QString path;
             QString reason;
-        } cases[] = {{dir.path(), QStringLiteral("it is not a regular file")},
-                     {fifo, QStringLiteral("it is not a regular file")},
+        } cases[] = {{dir.path(), QStringLiteral("Is a directory")},
+                     {fifo, QStringLiteral("not a regular file")},
                      {missing, QStringLiteral("No such file or directory")}};
         for (const auto& c : cases) {
             rec->clear();
