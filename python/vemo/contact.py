@@ -112,8 +112,7 @@ class _ChipCard:
     def apdu(self, command: BytesLike, protocol: int = 0) -> bytes:
         """Sends one command APDU in T=0 (protocol 0) or T=1; returns the response with its
         status word SW1 SW2, which is not judged here."""
-        call = f"Vemo_{self._prefix}T{protocol}Apdu" if protocol in (0, 1) else "apdu"
-        _checks.number(call, "protocol", protocol, 0, 1)
+        call = f"Vemo_{self._prefix}T{_checks.number('apdu', 'protocol', protocol, 0, 1)}Apdu"
         data = _checks.data(call, "command", command, 0, APDU_MAX)
         response = ctypes.create_string_buffer(_RESPONSE_SIZE)
         length = ctypes.c_int(0)
