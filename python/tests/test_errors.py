@@ -126,8 +126,9 @@ def test_ports_that_do_not_open(vemo_unit, tmp_path, monkeypatch):
     with pytest.raises(vemo.PortError) as not_serial:
         vemo.Reader(str(tmp_path / "file"))
     assert not_serial.value.open_error == 6 and "is not a serial device" in str(not_serial.value)
-    with pytest.raises(vemo.PortError):
+    with pytest.raises(vemo.PortError) as speed:
         vemo.Reader(vemo_unit.port, baud=1200)
+    assert speed.value.open_error == 2
     monkeypatch.setenv("XDG_RUNTIME_DIR", str(tmp_path))
     with pytest.raises(vemo.PortError) as no_sim:
         vemo.Reader()

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import grp
 import os
 import threading
 from types import TracebackType
@@ -13,6 +14,8 @@ from .errors import PortError, Results, error_for
 
 # The line speeds the unit supports, in bit/s.
 LINE_SPEEDS = (2400, 4800, 9600, 19200, 38400, 57600, 115200)
+_BAD_SPEED = 2  # VEMO_OPEN_BAD_SPEED
+_NO_PERMISSION = 4  # VEMO_OPEN_NO_PERMISSION
 
 
 def announced_link() -> str:
@@ -53,11 +56,10 @@ class _Port:
             handle: Optional[int] = libs.driver.Vemo_CommOpenWithBaud(os.fsencode(name), baud)
             if not handle:
                 reason: int = libs.driver.Vemo_CommLastOpenError()
+                group = _device_group(name) if reason == _NO_PERMISSION else ""
+                why = _texts.open_text(reason, name, group)
                 raise PortError(
-                    "Vemo_CommOpenWithBaud",
-                    f"cannot open {name} at {baud} bit/s: "
-                    + _texts.open_text(reason, name, _device_group(name) if reason == 4 else ""),
-                    reason,
+                    "Vemo_CommOpenWithBaud", f"cannot open {name} at {baud} bit/s: {why}", reason
                 )
             self.name, self.baud, self.handle, self.users = name, baud, handle, 1
             self.generation += 1
@@ -79,8 +81,6 @@ _port = _Port()
 
 
 def _device_group(name: str) -> str:
-    import grp
-
     try:
         return grp.getgrgid(os.stat(name).st_gid).gr_name
     except (OSError, KeyError):
@@ -116,6 +116,7 @@ class Reader:
             raise PortError(
                 "Vemo_CommOpenWithBaud",
                 f"{baud} bit/s: the unit supports {' '.join(map(str, LINE_SPEEDS))} bit/s",
+                _BAD_SPEED,
             )
         if address is not None:
             number("Reader", "address", address, 0, 8)
@@ -127,7 +128,6 @@ class Reader:
                     f"no running vemo-sim found at {port}: start one, or name the unit's port",
                 )
         self._driver = _lib.load().driver
-        self._engine = _lib.load().engine
         self._port_name = port
         self._baud = baud
         self._address = address
