@@ -96,6 +96,9 @@ class VirtualUnit:
     to put the port's link; default a private folder).
 
     ``with VirtualUnit(box=["bank-debit"]) as unit, unit.reader() as reader: ...``
+
+    The system ends vemo-sim when the thread that started it ends (so that a killed test run
+    leaves none behind): start units from a thread that outlives them, such as the main one.
     """
 
     def __init__(
