@@ -1,8 +1,8 @@
 // Magnetic stripe and contact IC card commands: mag, ic, sam, led.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <optional>
+#include <ostream>
 
 #include "cli.h"
 #include "texts/card_text.h"
@@ -90,20 +90,35 @@ int mag_read(Context& c, const Args& a) {
     bool complete = false;
     const std::size_t n =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(len, 0)), data.size());
+    Value::List tracks;
     for (const texts::TrackField& f : texts::walk_tracks(selection, data.data(), n, &complete)) {
-        std::printf("track %d: ", f.track);
+        c.printf("track %d: ", f.track);
+        Value::Object track{{"track", f.track}, {"status", hex(&f.status, 1)}};
         if (f.status == 0x60) {
-            if (raw)
-                std::printf("%zu bytes\n  %s\n", f.size, texts::bits_text(f.data, f.size).c_str());
-            else
-                std::printf("%s\n", escaped_text(f.data, f.size).c_str());
+            if (raw) {
+                const std::string bits = texts::bits_text(f.data, f.size);
+                c.printf("%zu bytes\n  %s\n", f.size, bits.c_str());
+                track.emplace_back("bits", bits);
+            } else {
+                const std::string text = escaped_text(f.data, f.size);
+                c.printf("%s\n", text.c_str());
+                track.emplace_back("data", text);
+            }
+            track.emplace_back("hex", hex(f.data, f.size, ""));
         } else {
             const std::string text = texts::track_status_text(f.status, kEn);
-            std::printf("%s%s\n", texts::track_status_words(f.status).c_str(),
-                        text.empty() ? "" : (" (" + text + ")").c_str());
+            c.printf("%s%s\n", texts::track_status_words(f.status).c_str(),
+                     text.empty() ? "" : (" (" + text + ")").c_str());
+            track.emplace_back("error", texts::track_status_words(f.status));
+            if (!text.empty())
+                track.emplace_back(
+                    "text", in_both([&](Lang l) { return texts::track_status_text(f.status, l); }));
         }
+        tracks.push_back(std::move(track));
     }
-    if (!complete) std::printf("(the track data ends before its header says: %d bytes)\n", len);
+    if (!complete) c.printf("(the track data ends before its header says: %d bytes)\n", len);
+    c.field("tracks", tracks);
+    c.field("complete", complete);
     return 0;
 }
 
@@ -135,9 +150,15 @@ int activate(Context& c, const Args& a, bool sim) {
     });
     if (rc) return 1;
     const std::string line = texts::activation_type_text(type, sim, kEn);
-    std::printf("type 0x%02X%s\n", type,
-                line.empty() ? " (not a defined type)" : ("  " + line).c_str());
-    std::printf("ATR (%u bytes): %s\n", unsigned{atr_len}, hex(atr.data(), atr_len).c_str());
+    c.printf("type 0x%02X%s\n", type,
+             line.empty() ? " (not a defined type)" : ("  " + line).c_str());
+    c.printf("ATR (%u bytes): %s\n", unsigned{atr_len}, hex(atr.data(), atr_len).c_str());
+    Value::Object card_type{{"bytes", hex(&type, 1)}};
+    if (!line.empty())
+        card_type.emplace_back(
+            "text", in_both([&](Lang l) { return texts::activation_type_text(type, sim, l); }));
+    c.field("card_type", card_type);
+    c.field("atr", hex(atr.data(), atr_len, ""));
     return 0;
 }
 
@@ -167,12 +188,13 @@ int exchange(Context& c, const Args& a, bool sim) {
     if (rc) return 1;
     const std::size_t n =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(len, 0)), response.size());
-    std::printf("response (%zu bytes): %s\n", n, hex(response.data(), n).c_str());
+    c.printf("response (%zu bytes): %s\n", n, hex(response.data(), n).c_str());
     if (n >= 2) {
-        std::printf("SW %02X %02X%s\n", response[n - 2], response[n - 1],
-                    response[n - 2] == 0x90 && response[n - 1] == 0 ? "" : "  (not 90 00)");
-        if (n > 2) std::printf("data: %s\n", hex(response.data(), n - 2).c_str());
+        c.printf("SW %02X %02X%s\n", response[n - 2], response[n - 1],
+                 response[n - 2] == 0x90 && response[n - 1] == 0 ? "" : "  (not 90 00)");
+        if (n > 2) c.printf("data: %s\n", hex(response.data(), n - 2).c_str());
     }
+    c.fields(exchange_fields(apdu, response.data(), n));
     return 0;
 }
 
@@ -185,7 +207,9 @@ int ic(Context& c, const Args& a) {
                 return Vemo_AutoDetectContactICC(c.handle, c.use_addr, c.mac_addr, d, r);
             }))
             return 1;
-        print_text(texts::contact_type_text(d[0], kEn), "");
+        print_text(c.out(), texts::contact_type_text(d[0], kEn), "");
+        c.field("card_type",
+                decoded(d, 1, [&](Lang l) { return texts::contact_type_text(d[0], l); }));
         return 0;
     }
     if (sub == "power-on") {

@@ -1,13 +1,19 @@
-// The command line's shared pieces: the connection, the call wrapper, the command registry.
+// The command line's shared pieces: the connection, the call wrapper, what a command shows (text
+// for a person or one JSON object), the command registry.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "driver/api.h"
+#include "texts/language.h"
 
 namespace vemo::sim {
 class Simulator;
@@ -25,6 +31,38 @@ struct UsageError {
 // Thrown when a command checked in advance reaches its first call to the unit: its words are
 // right.
 struct Checked {};
+
+// One of a command's results as its JSON object holds it: null, true or false, a number, a text,
+// a list, or an object whose fields keep the order they were given in.  Bytes are texts of
+// upper-case hexadecimal digits without blanks (`hex(data, n, "")`).
+struct Value {
+    using List = std::vector<Value>;
+    using Object = std::vector<std::pair<std::string, Value>>;
+    std::variant<std::nullptr_t, bool, long long, double, std::string, List, Object> v;
+
+    // Not explicit: a value converts as it would to JSON.
+    Value() : v(nullptr) {}
+    Value(std::nullptr_t) : v(nullptr) {}
+    Value(bool b) : v(b) {}
+    template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value(T n)
+        : v(static_cast<long long>(n)) {}
+    Value(double d) : v(d) {}
+    Value(std::string s) : v(std::move(s)) {}
+    Value(const char* s) : v(std::string(s)) {}
+    Value(List l) : v(std::move(l)) {}
+    Value(Object o) : v(std::move(o)) {}
+};
+
+// A text in both languages, {"en": ..., "zh": ...}, from what `text` gives in each; a block of
+// "\r\n" lines becomes lines joined by "\n", without blank lines.
+Value in_both(const std::function<std::string(texts::Lang)>& text);
+// A status reply and its decoding: {"bytes": HEX, "text": {"en": ..., "zh": ...}}.
+Value decoded(const std::uint8_t* bytes, std::size_t n,
+              const std::function<std::string(texts::Lang)>& text);
+
+// The message of a result code in a language.
+using Message = std::function<std::string(int code, texts::Lang)>;
 
 class Context {
   public:
@@ -44,16 +82,16 @@ class Context {
         if (checking) throw Checked{};
     }
 
-    // Runs one library call with a fresh record; prints the record with --trace and the coded
-    // message on stderr when the result is not 0 (`message` gives it for families with codes of
-    // their own; the common result texts otherwise).  Returns the result.
+    // Runs one library call with a fresh record; shows the record with --trace and the coded
+    // message as an error when the result is not 0 (`message` gives it for families with codes
+    // of their own; the common result texts otherwise).  Returns the result.
     int call(const std::string& what, const std::function<int(char* record)>& f,
-             const std::function<std::string(int)>& message = {});
-    // One call as a step of a command: runs it as `call` does and, when it succeeds, prints
+             const Message& message = {});
+    // One call as a step of a command: runs it as `call` does and, when it succeeds, says
     // `said` on a line of its own ("WHAT: done" when `said` is empty).  Returns the exit
     // status: 0 on success, 1 otherwise.
     int step(const std::string& what, const std::function<int(char* record)>& f,
-             const std::string& said = {}, const std::function<std::string(int)>& message = {});
+             const std::string& said = {}, const Message& message = {});
     // The same for the many calls that take nothing but the unit's address and the record.
     using PlainCall = int (*)(VemoHandle, unsigned char, unsigned char, char*);
     int step(const std::string& what, PlainCall fn, const std::string& said = {});
@@ -65,8 +103,56 @@ class Context {
     // Reopens the port at another speed (after the unit changed its own).
     bool reopen(unsigned new_baud);
 
+    // ---- What the running command shows ----
+    // Without --json: its text on stdout, its errors on stderr.  With --json: its errors still
+    // on stderr, and at its end one JSON object on a line of stdout with its results as fields.
+    bool json = false;
+    // Text for a person: stdout without --json, nowhere with it.
+    std::ostream& out();
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A result under `name` (snake_case; not one of the names `end` writes itself: command,
+    // args, status, result, text, error, sections, records).  A second value under a name
+    // replaces the first.
+    void field(const std::string& name, Value value);
+    void fields(Value::Object values);
+    // "vemo: MESSAGE" on stderr (`prefixed` false: the message alone); the last one is the
+    // object's "error" when the command fails.
+    void error(const std::string& message, bool prefixed = true);
+    // Why the command fails when its text has said so already: the object's "error", no line
+    // on stderr.
+    void reason(const std::string& message);
+    // A result code that came back other than through `call` (a procedure's), with its message.
+    void result(int code, const Message& message = {});
+    // A communication record: shown with --trace (the object's "records" with --json).
+    void record(const std::string& text);
+    // A part of a longer command (the tour): a heading, or with --json a new object in
+    // "sections" that takes the fields from here on.
+    void section(const std::string& title);
+
+    // ---- The runner ----
+    // A command of the line starts: what it shows from here on is its own.
+    void begin(const std::string& command, const Args& args);
+    // It ended with exit status `status`: with --json its object is printed.
+    void end(int status);
+    // The line as a whole is refused (wrong words, no port): MESSAGE on stderr as `error`
+    // writes it, and with --json an object with "command": null.
+    void refuse(int status, const std::string& message);
+
   private:
+    struct Section {
+        std::string title;
+        Value::Object fields;
+    };
     std::vector<char> record_ = std::vector<char>(VEMO_RECORD_MAX);
+    std::string command_;
+    Args args_;
+    bool called_ = false;         // the command called the unit (or a procedure did)
+    std::optional<int> failure_;  // the last result that was not 0
+    Value failure_text_;
+    std::string error_;  // the last error message
+    Value::Object fields_;
+    std::vector<Section> sections_;
+    std::vector<std::string> records_;
 };
 
 struct Command {
@@ -118,8 +204,13 @@ std::string printable(const std::uint8_t* bytes, std::size_t n);
 // Rows of 16 bytes, "  0040: 41 42 43 FF ...  ABC.": the address of the row's first byte (from
 // `base`; modulo `wrap` when it is not 0, for cards whose addresses run on from the last byte to
 // the first), the bytes in hexadecimal and as characters.
-void hex_dump(const std::uint8_t* data, std::size_t n, unsigned long base, std::size_t wrap = 0);
+void hex_dump(std::ostream& out, const std::uint8_t* data, std::size_t n, unsigned long base,
+              std::size_t wrap = 0);
 // Prints a status-text block with its "\r\n" line ends as plain lines.
-void print_text(const std::string& text, const char* indent = "  ");
+void print_text(std::ostream& out, const std::string& text, const char* indent = "  ");
+// The fields of one APDU exchange: "apdu", "response" (with the status word), "sw" and "data"
+// (the response without it; both only when the response has the two bytes).
+Value::Object exchange_fields(const std::vector<std::uint8_t>& apdu, const std::uint8_t* response,
+                              std::size_t n);
 
 }  // namespace vemo::cli

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 #include "cli.h"
 #include "fincard/api.h"
@@ -27,22 +27,30 @@ constexpr std::uint8_t kAtMagPosition = 0x32;
 constexpr int kTransactionGoods = 0x00;
 
 // The engine's results, and the reader's as it passes them on (their low 8 bits).
-std::string engine_message(int rc) {
+std::string engine_message(int rc, Lang lang) {
     switch (rc) {
         case FINCARD_FAILED:
-            return "the card lacks a data object the flow needs, or refused a command (not 90 00)";
+            return texts::Pair{"卡片缺少流程所需的数据对象，或拒绝了命令（不是 90 00）",
+                               "the card lacks a data object the flow needs, or refused a "
+                               "command (not 90 00)"}
+                .in(lang);
         case FINCARD_BAD_ARGUMENT:
-            return "bad argument";
+            return texts::Pair{"参数错误", "bad argument"}.in(lang);
         case FINCARD_SELECT_FAILED:
-            return "the card has no payment application it would select";
+            return texts::Pair{"卡片没有可选择的支付应用",
+                               "the card has no payment application it would select"}
+                .in(lang);
     }
-    return texts::result_text(rc, kEn);
+    return texts::result_text(rc, lang);
 }
 
 // The flows' results: 1 is the card's refusal, the rest the failing command's.
-std::string flow_message(int rc) {
-    if (rc == 1) return "the card answered with another status than expected";
-    return texts::result_text(rc, kEn);
+std::string flow_message(int rc, Lang lang) {
+    if (rc == 1)
+        return texts::Pair{"卡片返回的状态不是预期的状态",
+                           "the card answered with another status than expected"}
+            .in(lang);
+    return texts::result_text(rc, lang);
 }
 
 // A card at the IC-card position (or, for the RF field, at either position the antenna reaches):
@@ -55,7 +63,7 @@ bool card_in_place(Context& c, bool rf) {
         return false;
     if (d[0] == kAtIcPosition || (rf && d[0] == kAtMagPosition)) return true;
     if (d[0] == kNoCardInChannel) {
-        std::cout << "no card in the channel: feeding one to the IC-card position\n";
+        c.out() << "no card in the channel: feeding one to the IC-card position\n";
         return run_command(c, "feed", {"2", "20"}) == 0;
     }
     return c.call("move card to the IC-card position", [&](char* r) {
@@ -86,18 +94,26 @@ std::size_t clamped(int len, int most) {
     return static_cast<std::size_t>(std::clamp(len, 0, most));
 }
 
-void print_track2(const Bytes& t2) {
+// The card number, expiry and service code of track-2 equivalent data; its bytes as "track2".
+void show_track2(Context& c, const Bytes& t2) {
+    c.field("track2", hex(t2.data(), t2.size(), ""));
     const auto track = texts::decode_track2(t2.data(), t2.size());
     if (!track) {
-        std::cout << "track-2 equivalent data (not decodable): " << hex(t2.data(), t2.size())
-                  << "\n";
+        c.out() << "track-2 equivalent data (not decodable): " << hex(t2.data(), t2.size()) << "\n";
         return;
     }
-    std::cout << "card number: " << track->pan << "\n";
-    if (!track->expiry.empty())
-        std::cout << "expiry: 20" << track->expiry.substr(0, 2) << "-" << track->expiry.substr(2)
-                  << "\n";
-    if (!track->service_code.empty()) std::cout << "service code: " << track->service_code << "\n";
+    c.out() << "card number: " << track->pan << "\n";
+    c.field("card_number", track->pan);
+    if (!track->expiry.empty()) {
+        const std::string expiry =
+            "20" + track->expiry.substr(0, 2) + "-" + track->expiry.substr(2);
+        c.out() << "expiry: " << expiry << "\n";
+        c.field("expiry", expiry);
+    }
+    if (!track->service_code.empty()) {
+        c.out() << "service code: " << track->service_code << "\n";
+        c.field("service_code", track->service_code);
+    }
 }
 
 bool take_rf(Args& a) {
@@ -114,11 +130,12 @@ int card_number(Context& c, const Args& args) {
     Bytes t2;
     if (!read_card_number(c, rf, t2)) return 1;
     if (t2.empty()) {
-        std::cout << "the card gave no track-2 equivalent data\n";
+        c.out() << "the card gave no track-2 equivalent data\n";
+        c.field("track2", "");
         return 0;
     }
-    print_track2(t2);
-    std::cout << "track-2 equivalent data: " << hex(t2.data(), t2.size()) << "\n";
+    show_track2(c, t2);
+    c.out() << "track-2 equivalent data: " << hex(t2.data(), t2.size()) << "\n";
     return 0;
 }
 
@@ -143,26 +160,44 @@ Bytes amount_bcd(const std::string& text) {
 }
 
 // One line per object, inner objects indented under their template; a value that is a text
-// shows it beside its bytes.
-void print_tlv_nodes(const std::vector<texts::TlvNode>& nodes, int depth) {
+// shows it beside its bytes.  Returns the objects as fields: tag, name, length, the value's bytes
+// (and text) or the inner objects.
+Value::List show_tlv_nodes(Context& c, const std::vector<texts::TlvNode>& nodes, int depth) {
+    Value::List list;
     for (const texts::TlvNode& n : nodes) {
         const std::string tag =
             std::string(static_cast<std::size_t>(2 * depth), ' ') + texts::tlv_tag_hex(n.tag);
         const std::string name = texts::emv_tag_name(n.tag, kEn);
         const std::string text = texts::tlv_value_text(n);
-        std::printf("  %-5s %-40s %2zu  %s%s\n", tag.c_str(), name.empty() ? "?" : name.c_str(),
-                    n.length, n.constructed ? "" : hex(n.value.data(), n.value.size()).c_str(),
-                    text.empty() ? "" : ("  \"" + text + "\"").c_str());
-        print_tlv_nodes(n.children, depth + 1);
+        c.printf("  %-5s %-40s %2zu  %s%s\n", tag.c_str(), name.empty() ? "?" : name.c_str(),
+                 n.length, n.constructed ? "" : hex(n.value.data(), n.value.size()).c_str(),
+                 text.empty() ? "" : ("  \"" + text + "\"").c_str());
+        Value::Object object{{"tag", texts::tlv_tag_hex(n.tag)}};
+        if (!name.empty())
+            object.emplace_back("name",
+                                in_both([&](Lang l) { return texts::emv_tag_name(n.tag, l); }));
+        object.emplace_back("length", n.length);
+        const Value::List inner = show_tlv_nodes(c, n.children, depth + 1);
+        if (n.constructed) {
+            object.emplace_back("objects", inner);
+        } else {
+            object.emplace_back("value", hex(n.value.data(), n.value.size(), ""));
+            if (!text.empty()) object.emplace_back("value_text", text);
+        }
+        list.push_back(std::move(object));
     }
+    return list;
 }
 
 // The objects of a TLV list; where the list breaks, the objects before the break and where and
-// how it breaks.
-void print_tlv_lines(const unsigned char* data, int len) {
+// how it breaks.  The fields "tlv" and "tlv_break".
+void show_tlv(Context& c, const unsigned char* data, int len) {
     const texts::TlvTree tree = texts::parse_tlv_tree(data, static_cast<std::size_t>(len));
-    print_tlv_nodes(tree.nodes, 0);
-    if (!tree.ok()) std::cout << "  (" << texts::tlv_break_text(tree, kEn) << ")\n";
+    c.field("tlv", show_tlv_nodes(c, tree.nodes, 0));
+    if (!tree.ok()) {
+        c.out() << "  (" << texts::tlv_break_text(tree, kEn) << ")\n";
+        c.field("tlv_break", in_both([&](Lang l) { return texts::tlv_break_text(tree, l); }));
+    }
 }
 
 int emv_arqc(Context& c, bool rf, const Args& a) {
@@ -178,10 +213,12 @@ int emv_arqc(Context& c, bool rf, const Args& a) {
             engine_message))
         return 1;
     len = std::clamp(len, 0, FINCARD_FIELD55_MAX);
-    std::cout << "ARQC for " << texts::amount_text(amount.data()) << "\n";
-    std::cout << "field 55 (" << len
-              << " bytes): " << hex(field55, static_cast<std::size_t>(len), "") << "\n";
-    print_tlv_lines(field55, len);
+    c.out() << "ARQC for " << texts::amount_text(amount.data()) << "\n";
+    c.out() << "field 55 (" << len << " bytes): " << hex(field55, static_cast<std::size_t>(len), "")
+            << "\n";
+    c.field("amount", texts::amount_text(amount.data()));
+    c.field("field55", hex(field55, static_cast<std::size_t>(len), ""));
+    show_tlv(c, field55, len);
     return 0;
 }
 
@@ -204,24 +241,40 @@ int emv_info(Context& c, bool rf, const Args& a) {
             },
             engine_message))
         return 1;
-    print_track2(Bytes(card_no, card_no + std::clamp(card_no_len, 0, FINCARD_CARDNO_MAX)));
-    std::cout << "expiry date (5F24): 20" << texts::bcd_digits(expiry, 1) << "-"
-              << texts::bcd_digits(expiry + 1, 1) << "-" << texts::bcd_digits(expiry + 2, 1)
-              << "\n";
-    std::printf("PAN sequence number: %02X\n", pan_seq);
-    std::cout << "cardholder name: " << printable(name, clamped(name_len, FINCARD_NAME_MAX))
-              << "\n";
+    show_track2(c, Bytes(card_no, card_no + std::clamp(card_no_len, 0, FINCARD_CARDNO_MAX)));
+    const std::string expiry_date = "20" + texts::bcd_digits(expiry, 1) + "-" +
+                                    texts::bcd_digits(expiry + 1, 1) + "-" +
+                                    texts::bcd_digits(expiry + 2, 1);
+    c.out() << "expiry date (5F24): " << expiry_date << "\n";
+    c.printf("PAN sequence number: %02X\n", pan_seq);
+    const std::string holder = printable(name, clamped(name_len, FINCARD_NAME_MAX));
+    c.out() << "cardholder name: " << holder << "\n";
+    c.field("expiry_date", expiry_date);
+    c.field("pan_sequence", hex(&pan_seq, 1));
+    c.field("cardholder_name", holder);
     if (id_len > 0) {
         const std::string type = texts::id_type_text(id_type, kEn);
-        std::cout << "cardholder ID: " << printable(id, clamped(id_len, FINCARD_IDNUMBER_SIZE))
-                  << " (" << (type.empty() ? "type " + std::to_string(id_type) : type) << ")\n";
+        const std::string number = printable(id, clamped(id_len, FINCARD_IDNUMBER_SIZE));
+        c.out() << "cardholder ID: " << number << " ("
+                << (type.empty() ? "type " + std::to_string(id_type) : type) << ")\n";
+        c.field("cardholder_id", number);
+        Value::Object kind{{"bytes", hex(&id_type, 1)}};
+        if (!type.empty())
+            kind.emplace_back("text",
+                              in_both([&](Lang l) { return texts::id_type_text(id_type, l); }));
+        c.field("cardholder_id_type", kind);
     }
-    if (track1_len > 0)
-        std::cout << "track-1 discretionary data: "
-                  << printable(track1, clamped(track1_len, FINCARD_TRACK1_MAX)) << "\n";
-    std::cout << "electronic cash: balance " << texts::amount_text(balance) << ", balance limit "
-              << texts::amount_text(limit) << ", single-transaction limit "
-              << texts::amount_text(single) << "\n";
+    if (track1_len > 0) {
+        const std::string track1_text = printable(track1, clamped(track1_len, FINCARD_TRACK1_MAX));
+        c.out() << "track-1 discretionary data: " << track1_text << "\n";
+        c.field("track1_discretionary", track1_text);
+    }
+    c.out() << "electronic cash: balance " << texts::amount_text(balance) << ", balance limit "
+            << texts::amount_text(limit) << ", single-transaction limit "
+            << texts::amount_text(single) << "\n";
+    c.field("balance", texts::amount_text(balance));
+    c.field("balance_limit", texts::amount_text(limit));
+    c.field("single_limit", texts::amount_text(single));
     return 0;
 }
 
@@ -236,23 +289,37 @@ int emv_log(Context& c, bool rf, const Args& a) {
         return 1;
     const auto entries = texts::parse_trade_record(text.data());
     if (!entries) {
-        std::cout << "transaction log (not in the lettered format): " << text.data() << "\n";
+        c.out() << "transaction log (not in the lettered format): " << text.data() << "\n";
+        c.field("log_text", std::string(text.data()));
         return 0;
     }
-    std::cout << "transaction log: " << entries->size() << " entries, newest first\n";
+    c.out() << "transaction log: " << entries->size() << " entries, newest first\n";
     int n = 0;
+    Value::List list;
     for (const texts::LogEntry& e : *entries) {
         std::string merchant = e.merchant;
         merchant.erase(merchant.find_last_not_of(' ') + 1);
-        std::printf(
-            "  %2d  20%s-%s-%s %s:%s:%s  amount %s  other %s  type %s  currency %s  "
+        const std::string date =
+            "20" + e.date.substr(0, 2) + "-" + e.date.substr(2, 2) + "-" + e.date.substr(4, 2);
+        const std::string time =
+            e.time.substr(0, 2) + ":" + e.time.substr(2, 2) + ":" + e.time.substr(4, 2);
+        c.printf(
+            "  %2d  %s %s  amount %s  other %s  type %s  currency %s  "
             "country %s  ATC %u  merchant \"%s\"\n",
-            ++n, e.date.substr(0, 2).c_str(), e.date.substr(2, 2).c_str(),
-            e.date.substr(4, 2).c_str(), e.time.substr(0, 2).c_str(), e.time.substr(2, 2).c_str(),
-            e.time.substr(4, 2).c_str(), texts::amount_text(e.amount).c_str(),
+            ++n, date.c_str(), time.c_str(), texts::amount_text(e.amount).c_str(),
             texts::amount_text(e.amount_other).c_str(), e.type.c_str(), e.currency.c_str(),
             e.country.c_str(), e.atc, merchant.c_str());
+        list.push_back(Value::Object{{"date", date},
+                                     {"time", time},
+                                     {"amount", texts::amount_text(e.amount)},
+                                     {"amount_other", texts::amount_text(e.amount_other)},
+                                     {"type", e.type},
+                                     {"currency", e.currency},
+                                     {"country", e.country},
+                                     {"atc", e.atc},
+                                     {"merchant", merchant}});
     }
+    c.field("entries", list);
     return 0;
 }
 
@@ -312,21 +379,37 @@ int social_security(Context& c, const Args& a) {
             flow_message))
         return 1;
     if (std::all_of(std::begin(number), std::end(number), [](unsigned char b) { return b == 0; })) {
-        std::cout << "nothing read: the automatic read is for T=0 social-security cards\n";
+        c.out() << "nothing read: the automatic read is for T=0 social-security cards\n";
         return 0;
     }
     const std::string d = texts::bcd_digits(date, 4);
+    const std::string birth_date = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
     const std::string g = texts::gender_word(gender, kEn);
     const std::string nation_name = texts::nation_name(nation, kEn);
-    std::cout << "social-security number: " << printable(number, sizeof number) << "\n"
-              << "name: " << gbk_to_utf8(name, sizeof name) << "\n";
-    std::printf("gender: %s (code %02X)\n", g.empty() ? "undefined" : g.c_str(), gender);
-    std::printf("nation: %s (code %02X)\n", nation_name.empty() ? "undefined" : nation_name.c_str(),
-                nation);
-    std::cout << "birth place: " << texts::bcd_digits(place, 3) << "\n"
-              << "birth date: " << d.substr(0, 4) << "-" << d.substr(4, 2) << "-" << d.substr(6, 2)
-              << "\n";
-    if (card_id) std::cout << "card number: " << printable(card_no, sizeof card_no) << "\n";
+    c.out() << "social-security number: " << printable(number, sizeof number) << "\n"
+            << "name: " << gbk_to_utf8(name, sizeof name) << "\n";
+    c.printf("gender: %s (code %02X)\n", g.empty() ? "undefined" : g.c_str(), gender);
+    c.printf("nation: %s (code %02X)\n", nation_name.empty() ? "undefined" : nation_name.c_str(),
+             nation);
+    c.out() << "birth place: " << texts::bcd_digits(place, 3) << "\n"
+            << "birth date: " << birth_date << "\n";
+    // A code without a word has no "text".
+    auto code = [](std::uint8_t byte, std::string (*word)(std::uint8_t, Lang)) {
+        Value::Object f{{"bytes", hex(&byte, 1)}};
+        if (!word(byte, Lang::English).empty())
+            f.emplace_back("text", in_both([&](Lang l) { return word(byte, l); }));
+        return f;
+    };
+    c.field("social_security_number", printable(number, sizeof number));
+    c.field("name", gbk_to_utf8(name, sizeof name));
+    c.field("gender", code(gender, texts::gender_word));
+    c.field("nation", code(nation, texts::nation_name));
+    c.field("birth_place", texts::bcd_digits(place, 3));
+    c.field("birth_date", birth_date);
+    if (card_id) {
+        c.out() << "card number: " << printable(card_no, sizeof card_no) << "\n";
+        c.field("card_number", printable(card_no, sizeof card_no));
+    }
     return 0;
 }
 
@@ -336,7 +419,8 @@ int id_card(Context& c, const Args& a) {
     if (c.call("ID card number",
                [&](char* r) { return Vemo_GetIdCardNo(c.handle, c.use_addr, c.mac_addr, id, r); }))
         return 1;
-    std::cout << "ID card number: " << id << "\n";
+    c.out() << "ID card number: " << id << "\n";
+    c.field("id_card_number", std::string(id));
     return 0;
 }
 

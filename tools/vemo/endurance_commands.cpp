@@ -6,7 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -71,25 +71,35 @@ std::string plain(const std::string& text) {
 }
 
 // What the tests show, on the terminal: boxes as lines, records with --trace, and a progress
-// line that is rewritten at most five times a second when the output is a terminal.
+// line that is rewritten at most five times a second when the output is a terminal.  With
+// --json: the boxes as the field "messages", no records (a test may run for days; its --csv file
+// has every call) and no progress line.
 template <class Base>
 class TerminalReport : public Base {
   public:
-    TerminalReport(const Context& c, std::function<std::string()> line)
-        : c_(c), line_(std::move(line)), tty_(isatty(STDOUT_FILENO) != 0) {}
+    TerminalReport(Context& c, std::function<std::string()> line)
+        : c_(c), line_(std::move(line)), tty_(!c.json && isatty(STDOUT_FILENO) != 0) {}
     void status(const Text&) override {}
     void record(const std::string& text) override {
-        if (!c_.trace) return;
+        if (!c_.trace || c_.json) return;
         clear_line();
-        std::cout << with_line_ends(text, "\n");
+        c_.out() << with_line_ends(text, "\n");
     }
     void box(TestIcon icon, const Text& title, const Text& text) override {
         clear_line();
+        const std::string line = plain(text.in(kEn));
         if (icon == TestIcon::Information)
-            std::cout << plain(text.in(kEn)) << std::endl;
+            c_.out() << line << std::endl;
+        else if (icon == TestIcon::Error)
+            c_.error(title.in(kEn) + ": " + line, false);
         else
-            (icon == TestIcon::Error ? std::cerr : std::cout)
-                << title.in(kEn) << ": " << plain(text.in(kEn)) << std::endl;
+            c_.out() << title.in(kEn) << ": " << line << std::endl;
+        static const char* const kIcons[] = {"error", "information", "warning"};
+        auto both = [](const Text& t) { return in_both([&](Lang l) { return plain(t.in(l)); }); };
+        messages_.push_back(Value::Object{{"icon", kIcons[static_cast<int>(icon)]},
+                                          {"title", both(title)},
+                                          {"text", both(text)}});
+        c_.field("messages", messages_);
     }
     void progress() override {
         if (!tty_) return;
@@ -97,18 +107,19 @@ class TerminalReport : public Base {
         if (now - last_ < std::chrono::milliseconds(200)) return;
         last_ = now;
         const std::string s = line_();
-        std::cout << "\r" << s << std::string(shown_ > s.size() ? shown_ - s.size() : 0, ' ')
-                  << std::flush;
+        c_.out() << "\r" << s << std::string(shown_ > s.size() ? shown_ - s.size() : 0, ' ')
+                 << std::flush;
         shown_ = s.size();
     }
     void clear_line() {
         if (!shown_) return;
-        std::cout << "\r" << std::string(shown_, ' ') << "\r" << std::flush;
+        c_.out() << "\r" << std::string(shown_, ' ') << "\r" << std::flush;
         shown_ = 0;
     }
 
   private:
-    const Context& c_;
+    Context& c_;
+    Value::List messages_;
     std::function<std::string()> line_;
     bool tty_;
     std::chrono::steady_clock::time_point last_{};
@@ -121,6 +132,12 @@ std::string times_text(const StepLog& log, int step) {
     std::snprintf(b, sizeof b, "median %.2f ms, p95 %.2f ms (%llu calls)", t.median_ms, t.p95_ms,
                   static_cast<unsigned long long>(t.calls));
     return b;
+}
+
+// A step's command times as fields.
+Value times_value(const StepLog& log, int step) {
+    const StepLog::StepTimes t = log.times(step);
+    return Value::Object{{"median_ms", t.median_ms}, {"p95_ms", t.p95_ms}, {"calls", t.calls}};
 }
 
 long count_arg(const std::string& word) {
@@ -165,15 +182,17 @@ Options options(const Args& a, std::size_t from, int interval_ms, bool tracks,
     return o;
 }
 
-int finish(TestEnd end, bool interrupted_by_user, const EnduranceTest& test,
+int finish(Context& c, TestEnd end, bool interrupted_by_user, const EnduranceTest& test,
            const std::vector<StepLog::Summary>& summary, const std::string& csv) {
     int status = end == TestEnd::Failed ? 1 : interrupted_by_user ? 130 : 0;
+    if (status == 130) c.reason("stopped by an interrupt (Ctrl-C)");
     if (!csv.empty()) {
         std::string why;
-        if (test.log().export_csv(csv, summary, &why))
-            std::cout << "results written to " << csv << "\n";
-        else {
-            std::cerr << "vemo: cannot write the results: " << why << "\n";
+        if (test.log().export_csv(csv, summary, &why)) {
+            c.out() << "results written to " << csv << "\n";
+            c.field("csv", csv);
+        } else {
+            c.error("cannot write the results: " + why);
             if (status == 0) status = 1;
         }
     }
@@ -225,16 +244,31 @@ int mag_test(Context& c, const Args& a) {
     }
     report.clear_line();
     const ReadCounts n = test.counts();
-    std::printf("mag-test %s: %ld reads of %ld\n", end_words(end), n.counted, n.target);
+    c.printf("mag-test %s: %ld reads of %ld\n", end_words(end), n.counted, n.target);
+    c.field("end", end_words(end));
+    c.field("reads", n.counted);
+    c.field("target", n.target);
+    Value::List tracks;
     for (int t = 0; t < 3; ++t) {
         const TrackCounts& k = n.tracks[t];
-        std::printf(
+        c.printf(
             "  track %d: reads %ld, errors %ld, error rate %s %%, SS %ld, ES %ld, P %ld, LRC %ld, "
             "blank %ld\n",
             t + 1, k.reads, k.errors(), k.rate_text().c_str(), k.ss, k.es, k.p, k.lrc, k.blank);
+        tracks.push_back(Value::Object{{"track", t + 1},
+                                       {"reads", k.reads},
+                                       {"errors", k.errors()},
+                                       {"error_rate", k.rate()},
+                                       {"ss", k.ss},
+                                       {"es", k.es},
+                                       {"p", k.p},
+                                       {"lrc", k.lrc},
+                                       {"blank", k.blank}});
     }
-    std::printf("  read command: %s\n", times_text(test.log(), ReadTest::kRead).c_str());
-    return finish(end, by_user, test, test.summary(), o.csv);
+    c.printf("  read command: %s\n", times_text(test.log(), ReadTest::kRead).c_str());
+    c.field("tracks", tracks);
+    c.field("read_times", times_value(test.log(), ReadTest::kRead));
+    return finish(c, end, by_user, test, test.summary(), o.csv);
 }
 
 const char kMoveUsage[] =
@@ -285,27 +319,42 @@ int move_test(Context& c, const Args& a) {
     }
     report.clear_line();
     const MoveCounts n = test.counts();
-    std::printf("move-test %s: %ld cycles of %ld\n", end_words(end), n.cycles, n.set_count);
+    c.printf("move-test %s: %ld cycles of %ld\n", end_words(end), n.cycles, n.set_count);
+    c.field("end", end_words(end));
+    c.field("cycles", n.cycles);
+    c.field("target", n.set_count);
     static const char* const kTitles[kMoveOptions] = {"magnetic position",    "IC position",
                                                       "card number",          "holding position",
                                                       "non-holding position", "retrieve box"};
     static const int kLogSteps[kMoveOptions] = {MoveTest::kMagnetic,   MoveTest::kIc,
                                                 MoveTest::kNumberRf,   MoveTest::kHolding,
                                                 MoveTest::kNonHolding, MoveTest::kRetrieve};
+    Value::List steps;
     for (int k = 0; k < kMoveOptions; ++k) {
         const StepCounts& s = n.steps[k];
         if (!test.settings.ticked(static_cast<MoveOption>(k))) continue;
-        std::printf("  %s: sends %ld, successes %ld, success rate %s %%", kTitles[k], s.sends,
-                    s.successes, s.rate_text().c_str());
-        if (k == static_cast<int>(MoveOption::CardNumber))
-            std::printf("; rf %s; contact %s\n",
-                        times_text(test.log(), MoveTest::kNumberRf).c_str(),
-                        times_text(test.log(), MoveTest::kNumberContact).c_str());
-        else
-            std::printf("; %s\n", times_text(test.log(), kLogSteps[k]).c_str());
+        c.printf("  %s: sends %ld, successes %ld, success rate %s %%", kTitles[k], s.sends,
+                 s.successes, s.rate_text().c_str());
+        Value::Object step{{"step", kNames[k]},
+                           {"sends", s.sends},
+                           {"successes", s.successes},
+                           {"success_rate", s.rate()}};
+        if (k == static_cast<int>(MoveOption::CardNumber)) {
+            c.printf("; rf %s; contact %s\n", times_text(test.log(), MoveTest::kNumberRf).c_str(),
+                     times_text(test.log(), MoveTest::kNumberContact).c_str());
+            step.emplace_back("rf_times", times_value(test.log(), MoveTest::kNumberRf));
+            step.emplace_back("contact_times", times_value(test.log(), MoveTest::kNumberContact));
+        } else {
+            c.printf("; %s\n", times_text(test.log(), kLogSteps[k]).c_str());
+            step.emplace_back("times", times_value(test.log(), kLogSteps[k]));
+        }
+        steps.push_back(std::move(step));
     }
-    std::printf("  diff count %ld, unknown count %ld\n", n.diff, n.unknown);
-    return finish(end, by_user, test, test.summary(), o.csv);
+    c.printf("  diff count %ld, unknown count %ld\n", n.diff, n.unknown);
+    c.field("steps", steps);
+    c.field("diff", n.diff);
+    c.field("unknown", n.unknown);
+    return finish(c, end, by_user, test, test.summary(), o.csv);
 }
 
 CommandRegistrar registrar({

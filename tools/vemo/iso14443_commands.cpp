@@ -1,6 +1,7 @@
 // ISO 14443 Type A and Type B CPU cards: activation, the answer to activation, PPS, APDUs,
 // deselect and halt.
-#include <iostream>
+#include <algorithm>
+#include <ostream>
 
 #include "cli.h"
 
@@ -56,8 +57,9 @@ int run(Context& c, const CpuFamily& f, const Args& a) {
         // What the operators' program calls the answers: a Type B activation shows the card's
         // identifier first.
         const bool uid = &f == &kTypeB && op == "activate";
-        std::cout << (uid ? "UID: " : "ATR: ") << hex(d.data(), static_cast<std::size_t>(len))
-                  << "\n";
+        const std::size_t n = static_cast<std::size_t>(std::clamp(len, 0, int(d.size())));
+        c.out() << (uid ? "UID: " : "ATR: ") << hex(d.data(), n) << "\n";
+        c.field(uid ? "uid" : "atr", hex(d.data(), n, ""));
         return 0;
     }
     if (op == "pps" && a.size() == 3) {
@@ -88,8 +90,10 @@ int run(Context& c, const CpuFamily& f, const Args& a) {
                               static_cast<int>(command.size()), response.data(), &len, r);
             }))
             return 1;
-        std::cout << "C-APDU: " << hex(command.data(), command.size()) << "\n"
-                  << "R-APDU: " << hex(response.data(), static_cast<std::size_t>(len)) << "\n";
+        const std::size_t n = static_cast<std::size_t>(std::clamp(len, 0, int(response.size())));
+        c.out() << "C-APDU: " << hex(command.data(), command.size()) << "\n"
+                << "R-APDU: " << hex(response.data(), n) << "\n";
+        c.fields(exchange_fields(command, response.data(), n));
         return 0;
     }
     if (op == "deselect" && a.size() == 1) return c.step(name, f.deselect);

@@ -2,7 +2,7 @@
 // block security status.  "--uid HEX" (or "--uid auto": the UID the inventory finds) addresses
 // the card by its UID.
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 #include "cli.h"
 #include "texts/contactless_text.h"
@@ -18,8 +18,8 @@ const char kUsage[] =
     "         lock dsfid | afi VALUE | dsfid VALUE | select | security START COUNT\n"
     "         [--uid HEX|auto]";
 
-std::string message(int rc) {
-    return texts::iso15693_result_text(rc, kEn);
+std::string message(int rc, texts::Lang lang) {
+    return texts::iso15693_result_text(rc, lang);
 }
 
 struct Addressing {
@@ -67,7 +67,8 @@ int iso15693(Context& c, const Args& args) {
     if (op == "uid" && n == 1) {
         unsigned char u[8] = {};
         if (get_uid(c, u)) return 1;
-        std::cout << "UID: " << hex(u, 8, "") << "\n";
+        c.out() << "UID: " << hex(u, 8, "") << "\n";
+        c.field("uid", hex(u, 8, ""));
         return 0;
     }
     if ((op == "read" || op == "security") && n == 3) {
@@ -85,14 +86,22 @@ int iso15693(Context& c, const Args& args) {
             },
             message);
         if (rc) return 1;
-        std::printf("%u block(s) %s\n", done, read ? "read" : "reported");
+        c.printf("%u block(s) %s\n", done, read ? "read" : "reported");
+        Value::List blocks;
         for (unsigned i = 0; i < done; ++i) {
-            if (read)
-                std::printf("  block %03u  %s\n", start + i, hex(data.data() + 4 * i, 4).c_str());
-            else
-                std::printf("  block %03u  %02X  %s\n", start + i, data[i],
-                            data[i] & 0x01 ? "locked" : "not locked");
+            if (read) {
+                c.printf("  block %03u  %s\n", start + i, hex(data.data() + 4 * i, 4).c_str());
+                blocks.push_back(
+                    Value::Object{{"block", start + i}, {"data", hex(data.data() + 4 * i, 4, "")}});
+            } else {
+                c.printf("  block %03u  %02X  %s\n", start + i, data[i],
+                         data[i] & 0x01 ? "locked" : "not locked");
+                blocks.push_back(Value::Object{{"block", start + i},
+                                               {"status", hex(&data[i], 1)},
+                                               {"locked", (data[i] & 0x01) != 0}});
+            }
         }
+        c.field("blocks", blocks);
         return 0;
     }
     if (op == "write" && n == 4) {
@@ -116,8 +125,10 @@ int iso15693(Context& c, const Args& args) {
                 },
                 message))
             return 1;
-        std::printf("%u of %u block(s) written%s\n", done, count,
-                    done < count ? " (the others are locked or do not exist)" : "");
+        c.printf("%u of %u block(s) written%s\n", done, count,
+                 done < count ? " (the others are locked or do not exist)" : "");
+        c.field("written", done);
+        c.field("count", count);
         return 0;
     }
     if (op == "info" && n == 1) {
@@ -127,7 +138,9 @@ int iso15693(Context& c, const Args& args) {
                 [&](char* r) { return Vemo_15693GetMessage(c.handle, ad.use_uid, uid, info, r); },
                 message))
             return 1;
-        print_text(texts::iso15693_info_text(info, kEn), "");
+        print_text(c.out(), texts::iso15693_info_text(info, kEn), "");
+        c.field("info", decoded(info, sizeof info,
+                                [&](texts::Lang l) { return texts::iso15693_info_text(info, l); }));
         return 0;
     }
     if (op == "lock" && n == 2 && a[1] == "afi")

@@ -1,8 +1,9 @@
 // Machine control and status commands: probe, version, reset, entry, movement, stop position,
 // unit speed, EOT, the status queries, feeding a card and the guided tour.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <thread>
 
 #include "cli.h"
@@ -50,9 +51,11 @@ int probe(Context& c, const Args& a) {
             throw UsageError{"usage: probe [--addr-mode]"};
     }
     unsigned char data[32] = {};
+    Value::List tried;
     for (unsigned speed : kProbeSpeeds) {
         if (!c.reopen(speed)) {
-            std::cerr << "vemo: probe: cannot open " << c.port << " at " << speed << " bit/s\n";
+            c.field("tried", tried);
+            c.error("probe: cannot open " + c.port + " at " + std::to_string(speed) + " bit/s");
             return 3;
         }
         const int last = addr_mode ? 7 : 0;
@@ -64,22 +67,30 @@ int probe(Context& c, const Args& a) {
                                             data, rec);
             });
             if (addr_mode)
-                std::printf("  %6u bit/s, device %02d: %s\n", speed, 30 + addr,
-                            rc == 0 ? "answered" : "no answer");
+                c.printf("  %6u bit/s, device %02d: %s\n", speed, 30 + addr,
+                         rc == 0 ? "answered" : "no answer");
             else
-                std::printf("  %6u bit/s: %s\n", speed, rc == 0 ? "answered" : "no answer");
+                c.printf("  %6u bit/s: %s\n", speed, rc == 0 ? "answered" : "no answer");
+            Value::Object attempt{{"baud", speed}};
+            if (addr_mode) attempt.emplace_back("device_number", 30 + addr);
+            attempt.emplace_back("answered", rc == 0);
+            tried.push_back(std::move(attempt));
             if (rc == 0) {
                 c.use_addr = addr_mode;
                 c.mac_addr = static_cast<unsigned char>(addr);
-                std::printf("found the unit at %u bit/s", speed);
-                if (addr_mode) std::printf(", device number %02d", 30 + addr);
-                std::printf("\n");
+                c.printf("found the unit at %u bit/s", speed);
+                if (addr_mode) c.printf(", device number %02d", 30 + addr);
+                c.printf("\n");
+                c.field("baud", speed);
+                if (addr_mode) c.field("device_number", 30 + addr);
+                c.field("tried", tried);
                 return 0;
             }
         }
     }
-    std::cerr << "vemo: probe: no unit answered on " << c.port << " at 9600 to 115200 bit/s"
-              << (addr_mode ? " with device numbers 30 to 37\n" : " (try --addr-mode)\n");
+    c.field("tried", tried);
+    c.error("probe: no unit answered on " + c.port + " at 9600 to 115200 bit/s" +
+            (addr_mode ? " with device numbers 30 to 37" : " (try --addr-mode)"));
     return 1;
 }
 
@@ -88,7 +99,8 @@ int version(Context& c, const Args& a) {
     c.checked();
     char lib[64] = {};
     Vemo_GetSysVersion(c.handle, lib);
-    std::cout << "library:    " << lib << "\n";
+    c.out() << "library:    " << lib << "\n";
+    c.field("library", std::string(lib));
     unsigned char reader[48] = {}, dispenser[48] = {};
     // The unit tells its versions in answer to the resets that take the card to the IC-card and
     // the magnetic read positions.
@@ -100,8 +112,10 @@ int version(Context& c, const Args& a) {
             return Vemo_Reset(c.handle, c.use_addr, c.mac_addr, '2', dispenser, r);
         }))
         return 1;
-    std::cout << "reader:     " << version_text(reader) << "\n"
-              << "dispenser:  " << version_text(dispenser) << "\n";
+    c.out() << "reader:     " << version_text(reader) << "\n"
+            << "dispenser:  " << version_text(dispenser) << "\n";
+    c.field("reader", version_text(reader));
+    c.field("dispenser", version_text(dispenser));
     return 0;
 }
 
@@ -114,8 +128,16 @@ int reset(Context& c, const Args& a) {
     });
     if (rc) return 1;
     const std::string v = version_text(data);
-    std::cout << "reset: done" << (v.empty() ? "" : ", version " + v) << "\n";
+    c.out() << "reset: done" << (v.empty() ? "" : ", version " + v) << "\n";
+    if (!v.empty()) c.field("version", v);
     return 0;
+}
+
+// A card position reply under its heading, and as the field "position".
+void show_position(Context& c, const unsigned char* d, const char* heading) {
+    c.out() << heading << "\n";
+    print_text(c.out(), texts::card_position_text(d, kEn));
+    c.field("position", decoded(d, 3, [&](Lang l) { return texts::card_position_text(d, l); }));
 }
 
 int status(Context& c, const Args& a) {
@@ -134,52 +156,62 @@ int status(Context& c, const Args& a) {
     unsigned char d[64];
     if (all || what == "position") {
         std::fill(std::begin(d), std::end(d), 0);
-        if (query("card position", Vemo_CheckCardPosition, d) == 0) {
-            std::cout << "card position:\n";
-            print_text(texts::card_position_text(d, kEn));
-        } else
+        if (query("card position", Vemo_CheckCardPosition, d) == 0)
+            show_position(c, d, "card position:");
+        else
             ++failures;
     }
     if (all || what == "sensors") {
         std::fill(std::begin(d), std::end(d), 0);
         if (query("sensor states", Vemo_CheckSensorStates, d) == 0) {
-            std::cout << "sensors:\n";
-            print_text(texts::sensor_states_text(d, 12, kEn));
+            c.out() << "sensors:\n";
+            print_text(c.out(), texts::sensor_states_text(d, 12, kEn));
+            c.field("sensors",
+                    decoded(d, 12, [&](Lang l) { return texts::sensor_states_text(d, 12, l); }));
         } else
             ++failures;
     }
     if (all || what == "voltage") {
         std::fill(std::begin(d), std::end(d), 0);
         if (query("sensor voltages", Vemo_CheckSensorVoltage, d) == 0) {
-            std::cout << "sensor voltages:\n";
+            c.out() << "sensor voltages:\n";
+            Value::List volts;
             for (std::size_t i = 0; i < 10; ++i) {
                 const double v = texts::sensor_volts(d, i);
-                std::printf("  %-20s %5.2f V%s\n", texts::voltage_sensor_name(i), v,
-                            v > 5.00 ? "   ABNORMAL (above 5.00 V)" : "");
+                c.printf("  %-20s %5.2f V%s\n", texts::voltage_sensor_name(i), v,
+                         v > 5.00 ? "   ABNORMAL (above 5.00 V)" : "");
+                volts.push_back(Value::Object{{"sensor", texts::voltage_sensor_name(i)},
+                                              {"volts", std::round(v * 1000) / 1000},
+                                              {"abnormal", v > 5.00}});
             }
+            c.field("voltages", Value::Object{{"bytes", hex(d, 20, "")}, {"sensors", volts}});
         } else
             ++failures;
     }
     if (all || what == "entry") {
         std::fill(std::begin(d), std::end(d), 0);
         if (query("entry state", Vemo_CheckCardEntry, d) == 0) {
-            std::cout << "entry:\n";
-            print_text(texts::entry_state_text(d[0], kEn));
+            c.out() << "entry:\n";
+            print_text(c.out(), texts::entry_state_text(d[0], kEn));
+            c.field("entry",
+                    decoded(d, 1, [&](Lang l) { return texts::entry_state_text(d[0], l); }));
         } else
             ++failures;
     }
     if (all || what == "id") {
         std::fill(std::begin(d), std::end(d), 0);
-        if (query("machine ID", Vemo_GetMachineID, d) == 0)
-            std::cout << texts::machine_id_text(d, kEn) << "\n";
-        else
+        if (query("machine ID", Vemo_GetMachineID, d) == 0) {
+            c.out() << texts::machine_id_text(d, kEn) << "\n";
+            c.field("machine_id", hex(d, 7, ""));
+        } else
             ++failures;
     }
     if (all || what == "count") {
         std::fill(std::begin(d), std::end(d), 0);
-        if (query("retrieved count", Vemo_RecyclingCount, d) == 0)
-            std::cout << "cards retrieved since the last clear: " << unsigned{d[0]} << "\n";
-        else
+        if (query("retrieved count", Vemo_RecyclingCount, d) == 0) {
+            c.out() << "cards retrieved since the last clear: " << unsigned{d[0]} << "\n";
+            c.field("retrieved_count", d[0]);
+        } else
             ++failures;
     }
     return failures ? 1 : 0;
@@ -192,7 +224,8 @@ int recycle_count(Context& c, const Args& a) {
             return Vemo_RecyclingCount(c.handle, c.use_addr, c.mac_addr, d, r);
         }))
         return 1;
-    std::cout << unsigned{d[0]} << "\n";
+    c.out() << unsigned{d[0]} << "\n";
+    c.field("retrieved_count", d[0]);
     return 0;
 }
 
@@ -219,10 +252,11 @@ int baud(Context& c, const Args& a) {
     const unsigned now = kSpeed[code - '3'];
     // The unit now listens at the new speed; so must we for any command that follows.
     if (!c.reopen(now)) {
-        std::cerr << "vemo: cannot reopen " << c.port << " at " << now << " bit/s\n";
+        c.error("cannot reopen " + c.port + " at " + std::to_string(now) + " bit/s");
         return 3;
     }
-    std::cout << "the unit now runs at " << now << " bit/s\n";
+    c.out() << "the unit now runs at " << now << " bit/s\n";
+    c.field("baud", now);
     return 0;
 }
 
@@ -234,7 +268,7 @@ int feed(Context& c, const Args& a) {
     if (c.call("enable entry",
                [&](char* r) { return Vemo_EnterCard(c.handle, c.use_addr, c.mac_addr, mode, r); }))
         return 1;
-    std::cout << "insert a card at the gate...\n" << std::flush;
+    c.out() << "insert a card at the gate...\n" << std::flush;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     unsigned char d[32];
     while (std::chrono::steady_clock::now() < deadline) {
@@ -249,13 +283,12 @@ int feed(Context& c, const Args& a) {
                     return Vemo_CheckCardPosition(c.handle, c.use_addr, c.mac_addr, d, r);
                 }))
                 return 1;
-            std::cout << "card taken in:\n";
-            print_text(texts::card_position_text(d, kEn));
+            show_position(c, d, "card taken in:");
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::cerr << "vemo: feed: no card came within " << seconds << " s\n";
+    c.error("feed: no card came within " + std::to_string(seconds) + " s");
     return 1;
 }
 
@@ -266,13 +299,16 @@ int sim_control(Context& c, const Args& a) {
     for (const auto& w : a)
         line += (line.empty() ? "" : " ") + w;
     const std::string answer = c.sim->control(line);
-    std::cout << answer << "\n";
-    return answer.rfind("error", 0) == 0 ? 1 : 0;
+    const bool refused = answer.rfind("error", 0) == 0;
+    c.out() << answer << "\n";
+    c.field("answer", answer);
+    if (refused) c.reason("sim: " + answer);
+    return refused ? 1 : 0;
 }
 
 int tour(Context& c, const Args& a) {
     need_args(a, 0, 0, "tour");
-    auto step = [](const char* title) { std::cout << "\n== " << title << "\n"; };
+    auto step = [&c](const char* title) { c.section(title); };
     step("probe: which speed does the unit answer at?");
     if (probe(c, {})) return 1;
     step("version");

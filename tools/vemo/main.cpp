@@ -34,6 +34,7 @@ void usage(std::ostream& out) {
            "  --sim-vpcd H:P with --sim: where vpcd waits for the card of the unit's open PC/SC\n"
            "                 interface (default 127.0.0.1:35963)\n"
            "  --trace        print each command's communication record\n"
+           "  --json         each command's results as one JSON object on a line of stdout\n"
            "commands:\n";
     for (const Command& c : commands()) {
         std::string head = "  " + c.name + (c.usage.empty() ? "" : " " + c.usage);
@@ -56,13 +57,13 @@ struct Step {
 };
 
 // The commands of the line, each checked before any of them runs, so a wrong word anywhere in a
-// chain sends nothing.  Prints what is wrong and returns nullopt.
+// chain sends nothing.  Says what is wrong and returns nullopt.
 std::optional<std::vector<Step>> read_steps(Context& ctx, int i, int argc, char** argv) {
     std::vector<Step> steps;
     while (i < argc) {
         const Command* cmd = find_command(argv[i]);
         if (!cmd) {
-            std::cerr << "vemo: unknown command '" << argv[i] << "' (try --help)\n";
+            ctx.refuse(2, std::string("unknown command '") + argv[i] + "' (try --help)");
             return std::nullopt;
         }
         Args args;
@@ -78,14 +79,16 @@ std::optional<std::vector<Step>> read_steps(Context& ctx, int i, int argc, char*
     const int out = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) dup2(null, STDOUT_FILENO);
-    bool ok = true;
+    const Step* refused = nullptr;
+    std::string why;
     for (const Step& s : steps) {
         try {
+            ctx.begin(s.command->name, s.args);
             s.command->run(ctx, s.args);
         } catch (const Checked&) {
         } catch (const UsageError& e) {
-            std::cerr << "vemo: " << s.command->name << ": " << e.message << "\n";
-            ok = false;
+            refused = &s;
+            why = e.message;
             break;
         }
     }
@@ -97,7 +100,12 @@ std::optional<std::vector<Step>> read_steps(Context& ctx, int i, int argc, char*
     }
     if (null >= 0) close(null);
     ctx.checking = false;
-    if (!ok) return std::nullopt;
+    if (refused) {
+        ctx.begin(refused->command->name, refused->args);
+        ctx.error(refused->command->name + ": " + why);
+        ctx.end(2);
+        return std::nullopt;
+    }
     return steps;
 }
 
@@ -116,10 +124,19 @@ void stock_embedded_unit(vemo::sim::Simulator& sim) {
         sim.control(std::string("operator hand ") + id);
 }
 
+// True when the options before the first command word hold --json: wrong options are answered
+// in JSON too.
+bool json_wanted(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i)
+        if (std::string(argv[i]) == "--json") return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Context ctx;
+    ctx.json = json_wanted(argc, argv);
     bool use_sim = false;
     long sim_baud = -1, sim_addr = -2;
     std::string sim_vpcd;
@@ -153,6 +170,8 @@ int main(int argc, char** argv) {
                 sim_vpcd = value();
             else if (a == "--trace")
                 ctx.trace = true;
+            else if (a == "--json")
+                ctx.json = true;
             else if (a == "--help") {
                 usage(std::cout);
                 return 0;
@@ -160,11 +179,12 @@ int main(int argc, char** argv) {
                 throw UsageError{"unknown option " + a};
         }
     } catch (const UsageError& e) {
-        std::cerr << "vemo: " << e.message << " (try --help)\n";
+        ctx.refuse(2, e.message + " (try --help)");
         return 2;
     }
     if (i >= argc) {
         usage(std::cerr);
+        if (ctx.json) ctx.refuse(2, "no command given (try --help)");
         return 2;
     }
 
@@ -178,13 +198,13 @@ int main(int argc, char** argv) {
             opt.unit.address = ctx.mac_addr;
         sim = std::make_unique<vemo::sim::Simulator>(opt);
         if (!sim->ok()) {
-            std::cerr << "vemo: cannot start the virtual unit: " << sim->error() << "\n";
+            ctx.refuse(3, "cannot start the virtual unit: " + sim->error());
             return 3;
         }
         stock_embedded_unit(*sim);
         if (!sim_vpcd.empty())
             if (const std::string answer = sim->control("vpcd " + sim_vpcd); answer != "ok") {
-                std::cerr << "vemo: --sim-vpcd: " << answer << "\n";
+                ctx.refuse(2, "--sim-vpcd: " + answer);
                 return 2;
             }
         ctx.sim = sim.get();
@@ -200,27 +220,29 @@ int main(int argc, char** argv) {
     });
     if (ctx.port.empty() && !host_only) ctx.port = announced_sim_port();
     if (ctx.port.empty() && !host_only) {
-        std::cerr << "vemo: no running vemo-sim found at " << vemo::tools::announced_link_path()
-                  << ": start one (vemo-sim &), give the unit's port with --port, or use --sim "
-                     "for a virtual unit in this process\n";
+        ctx.refuse(3, "no running vemo-sim found at " + vemo::tools::announced_link_path() +
+                          ": start one (vemo-sim &), give the unit's port with --port, or use "
+                          "--sim for a virtual unit in this process");
         return 3;
     }
     if (!host_only) ctx.handle = Vemo_CommOpenWithBaud(ctx.port.c_str(), ctx.baud);
     if (!ctx.handle && !host_only) {
-        std::cerr << "vemo: cannot open " << ctx.port << " at " << ctx.baud << " bit/s: "
-                  << vemo::tools::describe(vemo::tools::open_failure(ctx.port.c_str())) << "\n";
+        ctx.refuse(3, "cannot open " + ctx.port + " at " + std::to_string(ctx.baud) + " bit/s: " +
+                          vemo::tools::describe(vemo::tools::open_failure(ctx.port.c_str())));
         return 3;
     }
 
     int status = 0;
     for (const Step& s : *steps) {
+        ctx.begin(s.command->name, s.args);
         try {
             status = s.command->run(ctx, s.args);
         } catch (const UsageError& e) {
             // Words only a reply could show wrong (checked in advance as far as they can be).
-            std::cerr << "vemo: " << s.command->name << ": " << e.message << "\n";
+            ctx.error(s.command->name + ": " + e.message);
             status = 2;
         }
+        ctx.end(status);
         if (status != 0) break;
     }
     if (ctx.handle) Vemo_CommClose(ctx.handle);

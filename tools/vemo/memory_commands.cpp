@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <map>
+#include <ostream>
 
 #include "cli.h"
 #include "texts/memory_card_text.h"
@@ -26,6 +27,13 @@ std::string bytes_text(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
+// The fields of a read: where it started, how many bytes, and the bytes.
+void show_read(Context& c, unsigned long address, const std::uint8_t* data, std::size_t n) {
+    c.field("address", address);
+    c.field("length", n);
+    c.field("data", hex(data, n, ""));
+}
+
 // A read split into calls of at most `chunk` bytes; `fn(address, length, out)` runs one call.
 int chunked_read(Context& c, const std::string& what, unsigned long address, std::size_t length,
                  std::size_t chunk,
@@ -39,8 +47,9 @@ int chunked_read(Context& c, const std::string& what, unsigned long address, std
         if (rc) return 1;
         done += n;
     }
-    std::printf("%s: %zu bytes from 0x%lX\n", what.c_str(), length, address);
-    hex_dump(data.data(), length, address, wrap);
+    c.printf("%s: %zu bytes from 0x%lX\n", what.c_str(), length, address);
+    hex_dump(c.out(), data.data(), length, address, wrap);
+    show_read(c, address, data.data(), length);
     return 0;
 }
 
@@ -203,8 +212,9 @@ Ops sle4442_ops() {
               if (c.call("SLE4442 read protection",
                          [&](char* r) { return c.unit_call(Vemo_SLE4442ReadProtectBit, d, r); }))
                   return 1;
-              std::cout << "protection bits of bytes 0x00..0x1F:\n";
-              hex_dump(d, 32, 0);
+              c.out() << "protection bits of bytes 0x00..0x1F:\n";
+              hex_dump(c.out(), d, 32, 0);
+              c.field("protection", hex(d, 32, ""));
               return 0;
           }}},
         {"protect",
@@ -224,8 +234,12 @@ Ops sle4442_ops() {
               int left = 0;
               for (int b = 0; b < 3; ++b)
                   left += (d[0] >> b) & 1;
-              std::printf("security memory: %s\n  error counter %02X (%d attempts left), PSC %s\n",
-                          hex(d, 4).c_str(), d[0], left, hex(d + 1, 3).c_str());
+              c.printf("security memory: %s\n  error counter %02X (%d attempts left), PSC %s\n",
+                       hex(d, 4).c_str(), d[0], left, hex(d + 1, 3).c_str());
+              c.field("security", hex(d, 4, ""));
+              c.field("error_counter", hex(d, 1));
+              c.field("attempts_left", left);
+              c.field("psc", hex(d + 1, 3, ""));
               return 0;
           }}},
     };
@@ -267,10 +281,18 @@ Ops sle4428_ops() {
     };
 }
 
-void print_areas(const texts::AreaList& list) {
-    for (std::size_t i = 0; i < list.count; ++i)
-        std::printf("  %-44s address %-4s length %s\n", list.areas[i].name.en,
-                    list.areas[i].address, list.areas[i].length);
+// The list of a chip's areas; "areas" holds each one's name, address and length (numbers).
+void show_areas(Context& c, const texts::AreaList& list) {
+    Value::List areas;
+    for (std::size_t i = 0; i < list.count; ++i) {
+        const texts::MemoryArea& area = list.areas[i];
+        c.printf("  %-44s address %-4s length %s\n", area.name.en, area.address, area.length);
+        areas.push_back(Value::Object{
+            {"name", in_both([&](texts::Lang l) { return std::string(area.name.in(l)); })},
+            {"address", std::strtol(area.address, nullptr, 16)},
+            {"length", std::strtol(area.length, nullptr, 16)}});
+    }
+    c.field("areas", areas);
 }
 
 unsigned char mode_word(const std::string& w) {
@@ -352,8 +374,8 @@ Ops at102_ops() {
           }}},
         {"areas",
          {"", "the chip's storage areas", 0, 0,
-          [](Context&, const Args&) {
-              print_areas(texts::at88sc102_areas());
+          [](Context& c, const Args&) {
+              show_areas(c, texts::at88sc102_areas());
               return 0;
           }}},
     };
@@ -410,10 +432,10 @@ Ops at1604_ops() {
         {"areas",
          {"[unequal|equal]", "the storage areas of the unequal-zone (default) or equal-zone card",
           0, 1,
-          [](Context&, const Args& a) {
+          [](Context& c, const Args& a) {
               const bool equal =
                   !a.empty() && selector(a[0], "", {{"unequal", '0'}, {"equal", '1'}}) == '1';
-              print_areas(texts::at88sc1604_areas(equal));
+              show_areas(c, texts::at88sc1604_areas(equal));
               return 0;
           }}},
     };
@@ -484,9 +506,11 @@ Ops at1608_ops() {
                       return ok;
                   });
               if (!ok) return 1;
-              std::cout << "AT88SC1608 read: " << len << " bytes of "
-                        << (p.config ? "the configuration zone" : "user memory") << "\n";
-              hex_dump(data.data(), data.size(), static_cast<unsigned long>(p.address));
+              c.out() << "AT88SC1608 read: " << len << " bytes of "
+                      << (p.config ? "the configuration zone" : "user memory") << "\n";
+              hex_dump(c.out(), data.data(), data.size(), static_cast<unsigned long>(p.address));
+              c.field("zone", p.config ? "config" : "user");
+              show_read(c, static_cast<unsigned long>(p.address), data.data(), data.size());
               return 0;
           }}},
         {"write",
@@ -505,7 +529,7 @@ Ops at1608_ops() {
                       return ok;
                   });
               if (!ok) return 1;
-              std::cout << "write: " << bytes_text(d.size()) << " written\n";
+              c.out() << "write: " << bytes_text(d.size()) << " written\n";
               return 0;
           }}},
         {"verify", indexed_code_op(which, "present a 3-byte password (default master = write8)",
@@ -523,8 +547,14 @@ Ops at1608_ops() {
                       return c.unit_call(Vemo_AT88SC1608ReadFUSE, &f[0], &f[1], &f[2], r);
                   }))
                   return 1;
-              std::printf("fuses: FAB %02X, CMA %02X, PER %02X\n", f[0], f[1], f[2]);
-              print_text(texts::fuse_report(f[0], f[1], f[2], texts::Lang::English));
+              c.printf("fuses: FAB %02X, CMA %02X, PER %02X\n", f[0], f[1], f[2]);
+              print_text(c.out(), texts::fuse_report(f[0], f[1], f[2], texts::Lang::English));
+              c.field("fuses", Value::Object{{"fab", hex(&f[0], 1)},
+                                             {"cma", hex(&f[1], 1)},
+                                             {"per", hex(&f[2], 1)},
+                                             {"text", in_both([&](texts::Lang l) {
+                                                  return texts::fuse_report(f[0], f[1], f[2], l);
+                                              })}});
               return 0;
           }}},
         {"burn-fuse",
@@ -591,8 +621,10 @@ Ops at45_ops() {
                       return c.unit_call(Vemo_AT45DB041Read, static_cast<int>(page), d, r);
                   }))
                   return 1;
-              std::cout << "AT45DB041 page " << page << ":\n";
-              hex_dump(d, sizeof d, 0);
+              c.out() << "AT45DB041 page " << page << ":\n";
+              hex_dump(c.out(), d, sizeof d, 0);
+              c.field("page", page);
+              c.field("data", hex(d, sizeof d, ""));
               return 0;
           }}},
         {"write",

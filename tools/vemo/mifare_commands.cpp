@@ -2,7 +2,7 @@
 // EEPROM, the dump of a card and its write-back) and Mifare UltraLight.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 #include "cli.h"
 #include "procedures/mifare_dump.h"
@@ -24,7 +24,9 @@ int rf(Context& c, const Args& a) {
             return Vemo_AutoDetectNonContactICC(c.handle, c.use_addr, c.mac_addr, d, r);
         }))
         return 1;
-    print_text(texts::contactless_type_text(d[0], texts::Lang::English), "");
+    print_text(c.out(), texts::contactless_type_text(d[0], texts::Lang::English), "");
+    c.field("card_type",
+            decoded(d, 1, [&](texts::Lang l) { return texts::contactless_type_text(d[0], l); }));
     return 0;
 }
 
@@ -44,8 +46,8 @@ const char kDumpUsage[] = "mifare [s50|s70] dump [KEY ...] [--save FILE] [--part
 const char kRestoreUsage[] = "mifare [s50|s70] restore FILE [KEY ...] [--trailers] [--partial]";
 
 // The message of a command to the card: a refusal stops the card until it is detected again.
-std::string card_message(int rc) {
-    std::string text = texts::mifare_card_result_text(rc, texts::Lang::English);
+std::string card_message(int rc, texts::Lang lang) {
+    std::string text = texts::mifare_card_result_text(rc, lang);
     for (std::size_t at; (at = text.find("\r\n\r\n")) != std::string::npos;)
         text.replace(at, 4, ": ");
     return text;
@@ -98,30 +100,37 @@ ImageWords image_words(const Args& a, bool restore) {
     return w;
 }
 
-// What the communication records of a dump or write-back go to: the terminal with --trace.
-vemo::demo::MifareRecordSink record_sink(const Context& c) {
+// What the communication records of a dump or write-back go to: the command's records.
+vemo::demo::MifareRecordSink record_sink(Context& c) {
     return [&c](const char* record) {
-        if (!c.trace || !record[0]) return;
-        std::string text(record);
-        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-        std::cout << text;
+        if (record[0]) c.record(record);
     };
 }
 
-void print_lines(const std::vector<vemo::demo::Text>& lines, const char* indent = "") {
-    for (const auto& l : lines)
-        std::printf("%s%s\n", indent, l.en.c_str());
+// The lines in English; as a list of texts in both languages.
+Value show_lines(Context& c, const std::vector<vemo::demo::Text>& lines, const char* indent = "") {
+    Value::List list;
+    for (const auto& l : lines) {
+        c.printf("%s%s\n", indent, l.en.c_str());
+        list.push_back(in_both([&](texts::Lang lang) { return l.in(lang); }));
+    }
+    return list;
 }
 
-// A block as the dump shows it: its bytes ("--" for those not read) and what they are.
-void print_block(const MifareImage& image, int sector, int block) {
+// A block as the dump shows it: its bytes ("--" for those not read) and what they are.  Its
+// fields: the block's number, "data" (32 digits, "--" for a byte not read), and a value block's
+// "value" or a trailer's "access" conditions.
+Value show_block(Context& c, const MifareImage& image, int sector, int block) {
     const int absolute = texts::mifare_absolute_block(sector, block);
     const std::uint8_t* d = image.block(absolute);
-    std::string bytes;
+    std::string bytes, digits;
     for (int i = 0; i < 16; ++i) {
         if (i) bytes += ' ';
-        bytes += image.known(absolute, i, 1) ? hex(d + i, 1) : "--";
+        const std::string b = image.known(absolute, i, 1) ? hex(d + i, 1) : "--";
+        bytes += b;
+        digits += b;
     }
+    Value::Object fields{{"block", absolute}, {"data", digits}};
     const bool trailer = texts::mifare_is_trailer(sector, block);
     std::string note;
     if (absolute == 0) {
@@ -132,17 +141,23 @@ void print_block(const MifareImage& image, int sector, int block) {
             note = "trailer, access bits not read or inconsistent";
         } else {
             note = "trailer, access";
-            for (std::uint8_t c : bits.condition)
-                note += " " + texts::mifare_condition_text(c);
+            Value::List access;
+            for (std::uint8_t condition : bits.condition) {
+                note += " " + texts::mifare_condition_text(condition);
+                access.push_back(texts::mifare_condition_text(condition));
+            }
+            fields.emplace_back("access", access);
         }
     } else if (!image.known(absolute)) {
         note = "not read";
     } else if (texts::mifare_block_kind(d, false, false) == texts::BlockKind::Value) {
         note = "value " + std::to_string(texts::mifare_value(d));
+        fields.emplace_back("value", texts::mifare_value(d));
     } else {
         note = '|' + printable(d, 16) + '|';
     }
-    std::printf("  %03d  %s  %s\n", absolute, bytes.c_str(), note.c_str());
+    c.printf("  %03d  %s  %s\n", absolute, bytes.c_str(), note.c_str());
+    return fields;
 }
 
 // Reads every sector that one of the keys opens, prints the card and says whether the image is
@@ -152,30 +167,44 @@ int dump(Context& c, const MifareExports& f, const Args& a) {
     c.checked();
     const auto d = vemo::demo::mifare_dump(f, vemo::demo::Link{c.handle, c.use_addr, c.mac_addr},
                                            w.keys, record_sink(c));
+    c.result(d.result, card_message);
     if (d.result != 0) {
-        std::cerr << "vemo: " << f.name << " dump: " << card_message(d.result) << "\n";
+        c.error(std::string(f.name) + " dump: " + card_message(d.result, texts::Lang::English));
         return 1;
     }
     std::string keys;
-    for (const MifareKey& k : w.keys)
+    Value::List key_list;
+    for (const MifareKey& k : w.keys) {
         keys += " " + hex(k.data(), k.size(), "");
-    std::printf("%s card %s, keys%s\n", f.name, hex(d.serial.data(), d.serial.size(), "").c_str(),
-                keys.c_str());
-    for (int s = 0; s < d.image.sectors(); ++s) {
-        std::printf("sector %02d", s);
-        const auto ka = d.image.key_a(s), kb = d.image.key_b(s);
-        std::printf("  key A %s, key B %s\n", ka ? hex(ka->data(), 6, "").c_str() : "not known",
-                    kb ? hex(kb->data(), 6, "").c_str() : "not known");
-        for (int b = 0; b < texts::mifare_blocks_in_sector(s); ++b)
-            print_block(d.image, s, b);
+        key_list.push_back(hex(k.data(), k.size(), ""));
     }
-    std::printf("(access: C1 C2 C3 of block groups 0, 1, 2 and of the trailer)\n");
+    c.printf("%s card %s, keys%s\n", f.name, hex(d.serial.data(), d.serial.size(), "").c_str(),
+             keys.c_str());
+    c.field("serial_number", hex(d.serial.data(), d.serial.size(), ""));
+    c.field("keys", key_list);
+    Value::List sectors;
+    for (int s = 0; s < d.image.sectors(); ++s) {
+        c.printf("sector %02d", s);
+        const auto ka = d.image.key_a(s), kb = d.image.key_b(s);
+        c.printf("  key A %s, key B %s\n", ka ? hex(ka->data(), 6, "").c_str() : "not known",
+                 kb ? hex(kb->data(), 6, "").c_str() : "not known");
+        Value::List blocks;
+        for (int b = 0; b < texts::mifare_blocks_in_sector(s); ++b)
+            blocks.push_back(show_block(c, d.image, s, b));
+        sectors.push_back(Value::Object{{"sector", s},
+                                        {"key_a", ka ? Value(hex(ka->data(), 6, "")) : Value()},
+                                        {"key_b", kb ? Value(hex(kb->data(), 6, "")) : Value()},
+                                        {"blocks", blocks}});
+    }
+    c.field("sectors", sectors);
+    c.printf("(access: C1 C2 C3 of block groups 0, 1, 2 and of the trailer)\n");
     const auto summary = vemo::demo::mifare_dump_summary(d, false);
-    print_lines(summary);
+    c.field("summary", show_lines(c, summary));
     const bool whole = d.image.whole();
+    c.field("whole", whole);
     if (!whole && !w.partial) {
-        std::cerr << "vemo: " << f.name << " dump: the image is not whole"
-                  << (w.file.empty() ? "" : ", not saved") << "; --partial accepts it\n";
+        c.error(std::string(f.name) + " dump: the image is not whole" +
+                (w.file.empty() ? "" : ", not saved") + "; --partial accepts it");
         return 1;
     }
     if (w.file.empty()) return 0;
@@ -185,10 +214,11 @@ int dump(Context& c, const MifareExports& f, const Args& a) {
     std::string error;
     if (!vemo::sim::write_file_atomically(w.file, vemo::demo::mifare_image_file(d.image, comments),
                                           error)) {
-        std::cerr << "vemo: " << error << "\n";
+        c.error(error);
         return 1;
     }
-    std::printf("%s image saved to %s\n", whole ? "whole" : "partial", w.file.c_str());
+    c.printf("%s image saved to %s\n", whole ? "whole" : "partial", w.file.c_str());
+    c.field("saved", w.file);
     return 0;
 }
 
@@ -199,53 +229,60 @@ int restore(Context& c, const MifareExports& f, const Args& a) {
     c.checked();
     std::string content, error;
     if (!vemo::sim::read_text_file(w.file, content, error)) {
-        std::cerr << "vemo: " << error << "\n";
+        c.error(error);
         return 1;
     }
     vemo::demo::Text why;
     const auto image = vemo::demo::read_mifare_image(content, why);
     if (!image) {
-        std::cerr << "vemo: " << w.file << ": " << why.en << "\n";
+        c.error(w.file + ": " + why.en);
         return 1;
     }
     if (image->four_k() != f.four_k) {
-        std::cerr << "vemo: " << w.file << " holds the image of an "
-                  << (image->four_k() ? "S70" : "S50") << " card, not of an " << f.name
-                  << " card\n";
+        c.error(w.file + " holds the image of an " + (image->four_k() ? "S70" : "S50") +
+                " card, not of an " + f.name + " card");
         return 1;
     }
     const auto plan = vemo::demo::mifare_write_plan(*image, w.trailers);
     if (plan.malformed_sector >= 0) {
-        std::cerr << "vemo: " << w.file << ": the access bits of sector " << plan.malformed_sector
-                  << "'s trailer are malformed; writing them would make the sector unusable, "
-                     "nothing was written\n";
+        c.error(w.file + ": the access bits of sector " + std::to_string(plan.malformed_sector) +
+                "'s trailer are malformed; writing them would make the sector unusable, "
+                "nothing was written");
         return 1;
     }
-    std::printf("writing %d data blocks and %d trailers of %s\n", plan.data_blocks, plan.trailers,
-                w.file.c_str());
-    print_lines(vemo::demo::mifare_trailer_lines(*image, plan, false), "  ");
+    c.printf("writing %d data blocks and %d trailers of %s\n", plan.data_blocks, plan.trailers,
+             w.file.c_str());
+    c.field("data_blocks", plan.data_blocks);
+    c.field("trailers", plan.trailers);
+    c.field("trailer_notes",
+            show_lines(c, vemo::demo::mifare_trailer_lines(*image, plan, false), "  "));
     std::vector<vemo::demo::Text> skipped;
     for (const auto& p : plan.skipped)
         skipped.push_back(vemo::demo::mifare_problem_text(p, false));
     if (!skipped.empty()) {
-        std::printf("not written:\n");
-        print_lines(skipped, "  ");
+        c.printf("not written:\n");
+        c.field("skipped", show_lines(c, skipped, "  "));
         if (!w.partial) {
-            std::cerr << "vemo: " << f.name << " restore: the image leaves blocks out; "
-                      << "--partial writes the rest\n";
+            c.error(std::string(f.name) + " restore: the image leaves blocks out; " +
+                    "--partial writes the rest");
             return 1;
         }
     }
     const auto r =
         vemo::demo::mifare_write_back(f, vemo::demo::Link{c.handle, c.use_addr, c.mac_addr}, *image,
                                       plan, w.keys, record_sink(c));
-    std::printf("%d blocks written\n", r.written);
+    c.result(r.result, card_message);
+    c.printf("%d blocks written\n", r.written);
+    c.field("written", r.written);
+    std::vector<vemo::demo::Text> problems;
     for (const auto& p : r.problems)
-        std::printf("  %s\n", vemo::demo::mifare_problem_text(p, false).en.c_str());
+        problems.push_back(vemo::demo::mifare_problem_text(p, false));
+    c.field("problems", show_lines(c, problems, "  "));
     if (r.result != 0) {
-        std::cerr << "vemo: " << f.name << " restore: " << card_message(r.result) << "\n";
+        c.error(std::string(f.name) + " restore: " + card_message(r.result, texts::Lang::English));
         return 1;
     }
+    if (!r.problems.empty()) c.reason(std::string(f.name) + " restore: blocks not written");
     return r.problems.empty() ? 0 : 1;
 }
 
@@ -273,7 +310,10 @@ int eeprom(Context& c, const MifareExports& f, const Args& a) {
                 }))
                 return 1;
         }
-        hex_dump(d.data(), len, addr);
+        hex_dump(c.out(), d.data(), len, addr);
+        c.field("address", addr);
+        c.field("length", len);
+        c.field("data", hex(d.data(), len, ""));
         return 0;
     }
     if (a[0] == "write" && a.size() == 3) {
@@ -318,7 +358,8 @@ int mifare(Context& c, const Args& args) {
                 name, [&](char* r) { return f->card_id(c.handle, c.use_addr, c.mac_addr, id, r); },
                 card_message))
             return 1;
-        std::cout << "serial number: " << hex(id, 4) << "\n";
+        c.out() << "serial number: " << hex(id, 4) << "\n";
+        c.field("serial_number", hex(id, 4, ""));
         return 0;
     }
     if (op == "auth") {
@@ -342,10 +383,13 @@ int mifare(Context& c, const Args& args) {
                 [&](char* r) { return f->read(c.handle, c.use_addr, c.mac_addr, s, b, d, r); },
                 card_message))
             return 1;
-        std::cout << hex(d, 16);
-        if (texts::mifare_block_kind(d, false, false) == texts::BlockKind::Value)
-            std::cout << "  value " << texts::mifare_value(d);
-        std::cout << "\n";
+        c.out() << hex(d, 16);
+        c.field("data", hex(d, 16, ""));
+        if (texts::mifare_block_kind(d, false, false) == texts::BlockKind::Value) {
+            c.out() << "  value " << texts::mifare_value(d);
+            c.field("value", texts::mifare_value(d));
+        }
+        c.out() << "\n";
         return 0;
     }
     if (op == "write") {
@@ -400,7 +444,8 @@ int ultralight(Context& c, const Args& a) {
                 return Vemo_ULGetCardID(c.handle, c.use_addr, c.mac_addr, id, r);
             }))
             return 1;
-        std::cout << "serial number: " << hex(id, 7) << "\n";
+        c.out() << "serial number: " << hex(id, 7) << "\n";
+        c.field("serial_number", hex(id, 7, ""));
         return 0;
     }
     if (op == "read" && rest.size() == 1) {
@@ -410,8 +455,13 @@ int ultralight(Context& c, const Args& a) {
                 return Vemo_ULReadBlock(c.handle, c.use_addr, c.mac_addr, page, d, r);
             }))
             return 1;
-        for (int i = 0; i < 4; ++i)
-            std::printf("page %02u  %s\n", (page + i) % 16, hex(d + 4 * i, 4).c_str());
+        Value::List pages;
+        for (int i = 0; i < 4; ++i) {
+            c.printf("page %02u  %s\n", (page + i) % 16, hex(d + 4 * i, 4).c_str());
+            pages.push_back(
+                Value::Object{{"page", (page + i) % 16}, {"data", hex(d + 4 * i, 4, "")}});
+        }
+        c.field("pages", pages);
         return 0;
     }
     if (op == "write" && rest.size() == 2) {
@@ -431,6 +481,7 @@ int ultralight(Context& c, const Args& a) {
         if (c.call("UL detect",
                    [&](char* r) { return Vemo_ULDetectCard(c.handle, c.use_addr, c.mac_addr, r); }))
             return 1;
+        Value::List pages;
         for (unsigned page = 0; page < 16; page += 4) {
             unsigned char d[32] = {};
             if (c.call("UL read", [&](char* r) {
@@ -443,10 +494,12 @@ int ultralight(Context& c, const Args& a) {
                                    : page + i == 2 ? "serial check byte, internal, lock bytes"
                                    : page + i == 3 ? "one-time programmable"
                                                    : "";
-                std::printf("page %02u  %s  |%s|  %s\n", page + i, hex(d + 4 * i, 4).c_str(),
-                            printable(d + 4 * i, 4).c_str(), note);
+                c.printf("page %02u  %s  |%s|  %s\n", page + i, hex(d + 4 * i, 4).c_str(),
+                         printable(d + 4 * i, 4).c_str(), note);
+                pages.push_back(Value::Object{{"page", page + i}, {"data", hex(d + 4 * i, 4, "")}});
             }
         }
+        c.field("pages", pages);
         return 0;
     }
     throw UsageError{std::string("usage: ") + usage};
