@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "card_test_helpers.h"
@@ -229,6 +230,55 @@ TEST_F(PcscTest, CommandLineListsReadsAndSendsWithTheUnitsOwnInterfaceSteps) {
     EXPECT_EQ(down.status, 1) << down.out;
     EXPECT_NE(down.out.find("SCardEstablishContext: 0x8010001D"), std::string::npos) << down.out;
     EXPECT_NE(down.out.find("pcscd is not running"), std::string::npos) << down.out;
+}
+
+// With --json the PC/SC commands give the readers, the card and each exchange as fields, and a
+// failing pcsc-lite call its PC/SC code as the result.
+TEST_F(PcscTest, CommandLineJsonHasTheReadersTheCardAndEachExchange) {
+    // stdout alone: one JSON object per command.
+    auto objects = [](const std::string& args, int& status) {
+        const ToolRun r =
+            run_shell("{ " + std::string(VEMO_TOOL) + " --json " + args + " 2>/dev/null; }");
+        status = r.status;
+        std::vector<nlohmann::json> out;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            out.push_back(nlohmann::json::parse(line, nullptr, false));
+        return out;
+    };
+    int status = -1;
+    auto list = objects("pcsc list", status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].value("result", -1), 0) << list[0];
+    const auto readers = list[0].value("readers", nlohmann::json::array());
+    EXPECT_NE(std::find(readers.begin(), readers.end(), PrivatePcscd::kReader), readers.end())
+        << list[0];
+
+    auto run = objects("--sim --sim-vpcd " + pcscd.vpcd_endpoint() +
+                           " sim box empty then sim box add bank-debit then move ic then pcsc "
+                           "open then pcsc apdu 0 0084000008 00A4040008A000000333010101",
+                       status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(run.size(), 5u);
+    const nlohmann::json& apdus = run.back();
+    EXPECT_EQ(apdus.value("reader", ""), PrivatePcscd::kReader) << apdus;
+    EXPECT_EQ(apdus.value("protocol", ""), "T=0") << apdus;
+    EXPECT_EQ(apdus.value("atr", ""), "3B690000805756454D4F444201") << apdus;
+    const auto exchanges = apdus.value("exchanges", nlohmann::json::array());
+    ASSERT_EQ(exchanges.size(), 2u) << apdus;
+    EXPECT_EQ(exchanges[0].value("apdu", ""), "0084000008");
+    EXPECT_EQ(exchanges[0].value("data", "").size(), 16u) << "eight random bytes";
+    for (const auto& e : exchanges)
+        EXPECT_EQ(e.value("sw", ""), "9000") << e;
+
+    auto empty = objects("pcsc atr 1", status);  // vpcd's second slot never holds a card
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].value("result", 0L), 0x8010000CL) << empty[0];
+    EXPECT_NE(empty[0]["text"].value("en", "").find("No card in the reader"), std::string::npos)
+        << empty[0];
+    EXPECT_FALSE(empty[0]["text"].value("zh", "").empty()) << empty[0];
 }
 
 }  // namespace

@@ -165,10 +165,14 @@ void Context::reason(const std::string& message) {
 }
 
 void Context::result(int code, const Message& message) {
+    result(long{code}, [&](Lang lang) { return message_text(code, message, lang); });
+}
+
+void Context::result(long code, const std::function<std::string(Lang)>& text) {
     called_ = true;
     if (code == 0) return;
     failure_ = code;
-    failure_text_ = in_both([&](Lang lang) { return message_text(code, message, lang); });
+    failure_text_ = in_both(text);
 }
 
 void Context::record(const std::string& text) {

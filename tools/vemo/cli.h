@@ -123,6 +123,8 @@ class Context {
     void reason(const std::string& message);
     // A result code that came back other than through `call` (a procedure's), with its message.
     void result(int code, const Message& message = {});
+    // The same for codes of another library (pcsc-lite's), with the text in each language.
+    void result(long code, const std::function<std::string(texts::Lang)>& text);
     // A communication record: shown with --trace (the object's "records" with --json).
     void record(const std::string& text);
     // A part of a longer command (the tour): a heading, or with --json a new object in
@@ -146,8 +148,8 @@ class Context {
     std::vector<char> record_ = std::vector<char>(VEMO_RECORD_MAX);
     std::string command_;
     Args args_;
-    bool called_ = false;         // the command called the unit (or a procedure did)
-    std::optional<int> failure_;  // the last result that was not 0
+    bool called_ = false;          // the command called the unit (or a procedure did)
+    std::optional<long> failure_;  // the last result that was not 0
     Value failure_text_;
     std::string error_;  // the last error message
     Value::Object fields_;

@@ -1,5 +1,6 @@
 // vemo: the unit's functions from the command line.
-//   vemo [--port P] [--baud B] [--addr N] [--sim] [--trace] COMMAND [ARGS...] [then COMMAND ...]
+//   vemo [--port P] [--baud B] [--addr N] [--sim] [--trace] [--json]
+//        COMMAND [ARGS...] [then COMMAND ...]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
