@@ -262,7 +262,7 @@ const Command* find_command(const std::string& name) {
 int run_command(Context& c, const std::string& name, const Args& args) {
     const Command* cmd = find_command(name);
     if (!cmd) {
-        std::cerr << "vemo: internal error: no command is called '" << name << "'\n";
+        c.error("internal error: no command is called '" + name + "'");
         return 1;
     }
     return cmd->run(c, args);
