@@ -102,6 +102,10 @@ struct Family {
     const char* objects;
 };
 
+void PrintTo(const Family& f, std::ostream* out) {
+    *out << f.args;
+}
+
 // The words of each command of a line ("a b then c" gives {a, b} and {c}).
 std::vector<std::vector<std::string>> commands_of(const std::string& args) {
     std::vector<std::vector<std::string>> out(1);
