@@ -60,6 +60,13 @@ file(RELATIVE_PATH _vemo_bin_to_cards /${CMAKE_INSTALL_BINDIR}
      /${CMAKE_INSTALL_DATADIR}/vemo/fixtures)
 target_compile_definitions(vemo_sim_core PRIVATE VSIM_INSTALLED_FIXTURE_DIR="${_vemo_bin_to_cards}")
 
+# One completion script serves both programs; bash loads it by either name.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/vemo
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tools)
+install(CODE "file(CREATE_LINK vemo
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions/vemo-sim\"
+    SYMBOLIC)" COMPONENT tools)
+
 if(TARGET vemo-3)
   install(TARGETS vemo-3 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/vemo-3.desktop
