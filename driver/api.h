@@ -14,8 +14,8 @@
  *
  * @section vemo_args The arguments every command starts with
  * - ComHandle: the handle Vemo_CommOpen or Vemo_CommOpenWithBaud returned.  NULL is -101,
- *   checked before anything else; a handle that is not the open port sends nothing and gives
- *   -105 at once.
+ *   checked before anything else; with a handle that is not the open port nothing is sent and
+ *   the command fails at once as one the unit did not answer (-105 for most commands).
  * - UseAddr: 0 sends frames without address byte; any other value frames with the address byte
  *   "0" + MacAddr.
  * - MacAddr: the device address 0..8, looked at only when UseAddr is non-zero; above 8 is -201.
@@ -252,7 +252,8 @@ VEMO_API int VEMO_STDCALL Vemo_AutoTestMachine(VemoHandle ComHandle, unsigned ch
  * End-of-transmission exchange: EOT (and the address byte) out, EOT back within 100 ms.
  * @unitargs
  * @commrecord
- * @return 0 when EOT came back; -106 without answer; -108 when another byte came
+ * @return 0 when EOT came back; -106 without answer within 100 ms; -108 when another byte came;
+ *         otherwise a result code
  */
 VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
                                    unsigned char MacAddr, char* CommRecord);
@@ -260,7 +261,7 @@ VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
  * The library's version text ("Vemo_Dll_V20191210"); no device traffic.
  * @param ComHandle tested only for NULL
  * @param Version receives the NUL-terminated text (at least 32 bytes)
- * @return 0; -101 for a NULL ComHandle
+ * @return 0; -101 for a NULL ComHandle; -201 for a NULL Version
  */
 VEMO_API int VEMO_STDCALL Vemo_GetSysVersion(VemoHandle ComHandle, char* Version);
 /** @} */
@@ -1143,7 +1144,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT88SC1608WritePWD(VemoHandle ComHandle, unsigned
  * @commrecord
  * @cmdresult
  * @retval -201 CardType outside "0".."6", or Address outside 0..65535
- * @retval -1 the reply did not come, or not complete and well formed
+ * @retval -1 the reply did not come, or not complete and well formed, or answers another
+ *         command
  */
 VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char UseAddr,
                                            unsigned char MacAddr, unsigned char CardType,
@@ -1159,7 +1161,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT24CXXRead(VemoHandle ComHandle, unsigned char U
  * @commrecord
  * @cmdresult
  * @retval -201 CardType outside "0".."6", or Address outside 0..65535
- * @retval -1 the reply did not come, or not complete and well formed
+ * @retval -1 the reply did not come, or not complete and well formed, or answers another
+ *         command
  */
 VEMO_API int VEMO_STDCALL Vemo_AT24CXXWrite(VemoHandle ComHandle, unsigned char UseAddr,
                                             unsigned char MacAddr, unsigned char CardType,
@@ -1181,7 +1184,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT45DB041Reset(VemoHandle ComHandle, unsigned cha
  * @commrecord
  * @cmdresult
  * @retval -201 PageAddress outside 0..65535
- * @retval -1 the reply did not come, or not complete and well formed
+ * @retval -1 the reply did not come, or not complete and well formed, or answers another
+ *         command
  */
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Read(VemoHandle ComHandle, unsigned char UseAddr,
                                              unsigned char MacAddr, int PageAddress,
@@ -1194,7 +1198,8 @@ VEMO_API int VEMO_STDCALL Vemo_AT45DB041Read(VemoHandle ComHandle, unsigned char
  * @commrecord
  * @cmdresult
  * @retval -201 PageAddress outside 0..65535
- * @retval -1 the reply did not come, or not complete and well formed
+ * @retval -1 the reply did not come, or not complete and well formed, or answers another
+ *         command
  */
 VEMO_API int VEMO_STDCALL Vemo_AT45DB041Write(VemoHandle ComHandle, unsigned char UseAddr,
                                               unsigned char MacAddr, int PageAddress,
