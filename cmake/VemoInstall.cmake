@@ -21,8 +21,12 @@ foreach(_lib Vemo_Dll fincard)
                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${VEMO_INCLUDE_SUBDIR}>)
 endforeach()
 
-install(TARGETS Vemo_Dll fincard EXPORT VemoTargets
+# Each library in a package of its own (cmake/VemoPackage.cmake): the driver in `libs`, the
+# payment engine in `fincard`.
+install(TARGETS Vemo_Dll EXPORT VemoTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libs NAMELINK_COMPONENT dev)
+install(TARGETS fincard EXPORT VemoTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT fincard NAMELINK_COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/driver/api.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${VEMO_INCLUDE_SUBDIR}/driver COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/fincard/api.h
