@@ -86,6 +86,7 @@ render() {
   while IFS= read -r line; do
     case "$line" in
       .TP | .br) printf '%s\n' "$line" ;;
+      ".SS "*) printf '.SS %s\n' "${line#.SS }" | sed -e 's/-/\\-/g' ;;
       "HEAD "*) printf '%s\n' "${line#HEAD }" | escape | usage_words ;;
       \\fB*) printf '%s\n' "$line" | sed -e 's/-/\\-/g' ;;  # an option tag, styled already
       *) printf '%s\n' "$line" | escape ;;
