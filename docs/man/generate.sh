@@ -33,7 +33,8 @@ usage_words() {
 # the block ends at the first line that is not indented.
 options() {
   awk '
-    /^[^ ]/ { if (seen) exit; next }
+    done { next }
+    /^[^ ]/ { if (seen) done = 1; next }
     /^  --/ {
       seen = 1
       sub(/^  /, "")
@@ -116,13 +117,20 @@ memory_cards() {
   done | render
 }
 
+# The help is read whole before it is parsed: a parser that stops early must not cut the
+# program's output short.
 section() {
+  local help
   case "$1" in
-    VEMO_OPTIONS) "$vemo" --help | options | render ;;
-    VEMO_COMMANDS) "$vemo" --help | commands | render ;;
+    VEMO_*) help="$("$vemo" --help)" || { echo "generate.sh: $vemo --help failed" >&2; exit 1; } ;;
+    SIM_*) help="$("$vemo_sim" --help)" || { echo "generate.sh: $vemo_sim --help failed" >&2; exit 1; } ;;
+  esac
+  case "$1" in
+    VEMO_OPTIONS) options <<<"$help" | render ;;
+    VEMO_COMMANDS) commands <<<"$help" | render ;;
     VEMO_MEMORY_CARDS) memory_cards ;;
-    SIM_OPTIONS) "$vemo_sim" --help | sed 1d | options | render ;;
-    SIM_CONTROL_LINES) "$vemo_sim" --help | control_lines | render ;;
+    SIM_OPTIONS) sed 1d <<<"$help" | options | render ;;
+    SIM_CONTROL_LINES) control_lines <<<"$help" | render ;;
     *) echo "generate.sh: no section @$1@" >&2; exit 1 ;;
   esac
 }
