@@ -159,6 +159,11 @@ PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     r->addWidget(texted(new QLabel(tr_(kResponseLabel)), kResponseLabel), 5, 0, Qt::AlignTop);
     r->addWidget(response_, 5, 1, 1, 3);
     r->setRowStretch(5, 1);
+    // The response takes the height the page has, from its minimum up, and never asks for more:
+    // its preferred height (the TLV tree's) would give the page a scroll bar at 1280 x 720, as
+    // the word-wrapping labels make the page's height follow the preferred heights.
+    response_->setMinimumHeight(response_->minimumSizeHint().height());
+    response_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     r->setColumnStretch(1, 1);
     update_controls();
 
@@ -345,7 +350,7 @@ void PcscPage::update_controls() {
     QString why;
     if (service_error_)
         why = QString::fromStdString(tools::describe(*service_error_, shell_.lang()));
-    else if (looked_ && reader_names_.empty())
+    else if (looked_ && !call_ && reader_names_.empty())
         why = tr_(kNoReaders) + QStringLiteral(": ") +
               QString::fromUtf8(texts::pcsc_hint_text(texts::PcscHint::NoReader, shell_.lang()));
     reason_->setText(why);
