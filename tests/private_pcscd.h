@@ -248,7 +248,7 @@ class PrivatePcscd {
                         "private pcscd: the root of this chroot is no mount point and lies on a "
                         "shared mount, so a private mount namespace would leak into the "
                         "system's: bind the chroot's folder onto itself before entering it "
-                        "(mount --bind DIR DIR; mount --make-rprivate DIR)\n");
+                        "(mount --bind DIR DIR)\n");
                     _exit(kNoNamespace);
                 }
                 if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
