@@ -206,16 +206,20 @@ void PcscThread::run() {
             call->phase = State::Phase::Running;
         }
         PcscCall::Result result = job(*session);
-        std::lock_guard lock(call->m);
-        call->session.reset();
-        if (call->phase == State::Phase::GivenUp) {
-            // Its caller was told it failed: nothing of it stays open.
-            session->release();
-        } else {
-            call->result = std::move(result);
-            call->phase = State::Phase::Returned;
-            call->changed.notify_all();
+        bool given_up = false;
+        {
+            std::lock_guard lock(call->m);
+            call->session.reset();
+            given_up = call->phase == State::Phase::GivenUp;
+            if (!given_up) {
+                call->result = std::move(result);
+                call->phase = State::Phase::Returned;
+                call->changed.notify_all();
+            }
         }
+        // Its caller was told it failed: nothing of it stays open.  (Not under the call's lock:
+        // pcscd may keep this waiting too, and post() looks at the call meanwhile.)
+        if (given_up) session->release();
     }
 }
 

@@ -63,8 +63,12 @@ class PrivatePcscd {
     bool is_private() const { return pid_ > 0; }
 
     // Stops the private pcscd without ending it (a pcscd that hangs), and lets it go on.
+    // Returns once it has stopped: the signal takes effect a moment after kill() returns.
     void pause() {
-        if (pid_ > 0) kill(pid_, SIGSTOP);
+        if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return;
+        int status = 0;
+        while (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) {
+        }
     }
     void resume() {
         if (pid_ > 0) kill(pid_, SIGCONT);
