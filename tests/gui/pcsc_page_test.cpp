@@ -276,7 +276,12 @@ class PcscPageTest : public GuiFixture {
         w->close();
         w.reset();
         QVERIFY2(t.elapsed() < 1000, "the window waited for pcscd");
+        // pcscd goes on, and so does the process's PC/SC thread once the lookup has returned.
         pcscd.resume();
+        vemo::tools::PcscClient client;
+        std::vector<std::string> readers;
+        QVERIFY(QTest::qWaitFor([&] { return !client.list_readers(readers); }, 5000));
+        QCOMPARE(readers.front(), u(PrivatePcscd::kReader).toStdString());
     }
 
     // pcscd stops in the middle of a session: the exchange ends at its limit with an error box,
