@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -110,6 +111,8 @@ PcscError failure(const char* call, LONG code) {
     return PcscError{call, code, text ? text : "", hint_for(code)};
 }
 
+void exit_past_pcsc(int status, void*);
+
 // The thread every libpcsclite call of the process runs on.  It is made once and never
 // destroyed, so that nothing (the exit included) waits for a call that hangs.
 class PcscThread {
@@ -121,9 +124,12 @@ class PcscThread {
     }
     // Queues `call`, or gives it up at once while the thread is in a call that overran.
     void post(const std::shared_ptr<State>& call);
+    // Whether the thread is in a job (or in the release after one that was given up).
+    bool busy();
 
   private:
     PcscThread() {
+        on_exit(exit_past_pcsc, nullptr);
         std::thread([this] { run(); }).detach();
     }
     void run();
@@ -166,6 +172,22 @@ struct PcscCall::State {
 };
 
 namespace {
+
+bool PcscThread::busy() {
+    std::lock_guard lock(m_);
+    if (!running_) return false;
+    std::lock_guard running(running_->m);
+    return running_->phase != State::Phase::Returned;
+}
+
+// At exit, while the PC/SC thread is still in a call (one that hangs, most likely): the output
+// is flushed and the process ends before the libraries' clean-up, as libpcsclite's would free
+// what that call is using.
+void exit_past_pcsc(int status, void*) {
+    if (!PcscThread::get().busy()) return;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
 
 void PcscThread::post(const std::shared_ptr<State>& call) {
     std::lock_guard lock(m_);
