@@ -244,7 +244,8 @@ class PcscPageTest : public GuiFixture {
         SKIP_WITHOUT_PCSCD();
         if (!pcscd.is_private()) QSKIP("the system pcscd is not stopped by a test");
         QVERIFY(connect_plain());
-        pcsc()->set_limits({500, 500});
+        // Long enough for the machine page's call below to end first, on a loaded machine too.
+        pcsc()->set_limits({2000, 2000});
         pcscd.pause();
         QVERIFY(show_page(false));
         QVERIFY(pcsc()->calling());
