@@ -63,12 +63,12 @@ class PrivatePcscd {
     bool is_private() const { return pid_ > 0; }
 
     // Stops the private pcscd without ending it (a pcscd that hangs), and lets it go on.
-    // Returns once it has stopped: the signal takes effect a moment after kill() returns.
+    // Returns once every thread of it has stopped: the signal takes effect a moment after
+    // kill() returns.
     void pause() {
         if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return;
-        int status = 0;
-        while (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) {
-        }
+        for (int i = 0; i < 2000 && !stopped(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void resume() {
         if (pid_ > 0) kill(pid_, SIGCONT);
@@ -156,6 +156,21 @@ class PrivatePcscd {
             line = end ? end + 1 : nullptr;
         }
         return false;
+    }
+
+    // Whether every thread of the pcscd is stopped (state T in /proc/PID/task/TID/stat).
+    bool stopped() const {
+        std::error_code ec;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+            std::ifstream in(task.path() / "stat");
+            std::string line;
+            std::getline(in, line);
+            const auto end = line.rfind(')');  // after the command name, which may hold spaces
+            if (end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'T')
+                return false;
+        }
+        return !ec;
     }
 
     static bool answers(const std::string& socket_path) {
