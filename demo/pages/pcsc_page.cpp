@@ -119,7 +119,7 @@ PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     readers_ = new QComboBox;
     readers_->setObjectName(QStringLiteral("1001"));
     sending_control(readers_, S::Disabled);
-    r->addWidget(texted(new QLabel(tr_(kReaderLabel)), kReaderLabel), 0, 0);
+    r->addWidget(caption(kReaderLabel, readers_), 0, 0);
     r->addWidget(readers_, 0, 1, 1, 3);
     auto* reader_buttons = new QHBoxLayout;
     const auto add = [&](const Pair& caption, const char* id,
@@ -152,11 +152,11 @@ PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     history_ = new vemo::ui::ApduHistory(QStringLiteral("apdu_history/pcsc"));
     history_->setObjectName(QStringLiteral("1002"));
     sending_control(history_, S::Disabled);
-    r->addWidget(texted(new QLabel(tr_(kCommandLabel)), kCommandLabel), 4, 0);
+    r->addWidget(caption(kCommandLabel, history_), 4, 0);
     r->addWidget(history_, 4, 1, 1, 3);
     response_ = new vemo::ui::ResponseView(shell.lang());
     response_->box()->setObjectName(QStringLiteral("1019"));
-    r->addWidget(texted(new QLabel(tr_(kResponseLabel)), kResponseLabel), 5, 0, Qt::AlignTop);
+    r->addWidget(caption(kResponseLabel, response_->box()), 5, 0, Qt::AlignTop);
     r->addWidget(response_, 5, 1, 1, 3);
     r->setRowStretch(5, 1);
     // The response takes the height the page has, from its minimum up, and never asks for more:

@@ -62,16 +62,8 @@ QWidget* first_widget(QLayoutItem* item) {
 }
 
 // The labels under `root` that caption a field (the field stands right of the label or under
-// it in their layout) without having it as their buddy, one line each.  The Mifare and PC/SC
-// pages are left out while their own rework is under way elsewhere.
+// it in their layout) without having it as their buddy, one line each.
 QStringList captions_without_buddy(QWidget* root) {
-    auto left_out = [](const QWidget* w) {
-        for (; w; w = w->parentWidget())
-            if (qobject_cast<const vemo::demo::MifarePage*>(w) ||
-                qobject_cast<const vemo::demo::PcscPage*>(w))
-                return true;
-        return false;
-    };
     QStringList out;
     for (QLayout* layout : root->findChildren<QLayout*>()) {
         for (int i = 0; i < layout->count(); ++i) {
@@ -87,8 +79,7 @@ QStringList captions_without_buddy(QWidget* root) {
             } else if (i + 1 < layout->count()) {
                 field = first_widget(layout->itemAt(i + 1));
             }
-            if (field && is_field(field) && field->isVisible() && label->buddy() != field &&
-                !left_out(field))
+            if (field && is_field(field) && field->isVisible() && label->buddy() != field)
                 out << QStringLiteral("\"%1\" captions %2 %3")
                            .arg(label->text(),
                                 QString::fromLatin1(field->metaObject()->className()),
