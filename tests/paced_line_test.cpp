@@ -1,7 +1,9 @@
 // The line at its speed: a virtual unit that sends and takes in every byte at the line speed, as
 // a real one does.  A fault costs only its own command, whatever the speed and the reply's
 // length, and the largest frame of every family is acknowledged in time.
+#include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "sim_fixture.h"
@@ -65,9 +67,14 @@ INSTANTIATE_TEST_SUITE_P(Speeds, PacedLine, ::testing::Values(2400u, 9600u, 1152
 // Replies that take longer than a second to come at 2400 bit/s, refused at their head: one
 // without STX (its length is not known), one announcing more than the command takes.
 struct LongReply {
+    const char* name;
     std::string fault;
     int result;
 };
+
+void PrintTo(const LongReply& r, std::ostream* os) {
+    *os << r.fault.substr(0, r.fault.find(' '));
+}
 
 class PacedLongReply : public SimTest, public ::testing::WithParamInterface<LongReply> {};
 
@@ -82,10 +89,11 @@ TEST_P(PacedLongReply, IsOverBeforeTheNextCommand) {
     EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), 0) << rec();
 }
 
-INSTANTIATE_TEST_SUITE_P(BadStxAndOversize, PacedLongReply,
-                         ::testing::Values(LongReply{"bad-stx data " + std::string(2 * 300, '5'),
-                                                     -108},
-                                           LongReply{"oversize 300", -109}));
+INSTANTIATE_TEST_SUITE_P(
+    At2400, PacedLongReply,
+    ::testing::Values(LongReply{"BadStx", "bad-stx data " + std::string(2 * 300, '5'), -108},
+                      LongReply{"Oversize", "oversize 300", -109}),
+    [](const ::testing::TestParamInfo<LongReply>& info) { return info.param.name; });
 
 // The largest frame each family sends, at 2400 bit/s: it takes longer to go out than the
 // acknowledge limit, which counts from when the frame has left the line.  The unit refuses the
@@ -139,7 +147,13 @@ TEST_P(LargestFrame2400, IsAcknowledged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LargestFrame2400,
-                         ::testing::Range(0u, unsigned{std::size(kLargestFrames)}));
+                         ::testing::Range(0u, unsigned{std::size(kLargestFrames)}),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             std::string name;
+                             for (const char* c = kLargestFrames[info.param].family; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace vemo::test
