@@ -73,8 +73,8 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     if (port == nullptr) return r.ack_timeout;
     // Counted from when the frame has left the line: a long frame at a low speed is still going
     // out long after write() returned, and the unit answers once it has all of it.
-    const std::uint32_t ack_limit = r.ack_limit_ms + port->ms_until_written_out();
-    const std::uint32_t ack_start = tick_ms();
+    const Micros ack_limit = std::chrono::milliseconds(r.ack_limit_ms) + port->until_written_out();
+    const std::uint64_t ack_start = tick_us();
     if (const WaitResult w = port->wait_for(ack_len, ack_limit); w != WaitResult::Arrived)
         return w == WaitResult::Gone ? r.ack_read_failure : r.ack_timeout;
     std::uint8_t ack[2] = {0, 0};
@@ -87,11 +87,11 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     // nothing behind it for two character times, is the answer itself.
     bool quiet_behind = false;
     while (ack[0] != ACK) {
-        const std::uint32_t elapsed = elapsed_since(ack_start);
+        const Micros elapsed(tick_us() - ack_start);
         if (elapsed > ack_limit) break;
         if (port->bytes_waiting() == 0) {
-            const std::uint32_t wait =
-                port->written_out() ? port->next_byte_ms() : port->answer_window_ms();
+            const Micros wait =
+                port->written_out() ? port->next_byte_time() : port->answer_window();
             if (port->wait_for(1, std::min(wait, ack_limit - elapsed)) != WaitResult::Arrived) {
                 quiet_behind = true;
                 break;
@@ -115,7 +115,8 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     if (r.enq_write_checked && written != 0) return written;
     rec.append("TX: ", enq, ack_len);
 
-    if (const WaitResult w = port->wait_for(4, r.head_limit_ms); w != WaitResult::Arrived) {
+    if (const WaitResult w = port->wait_for(4, std::chrono::milliseconds(r.head_limit_ms));
+        w != WaitResult::Arrived) {
         cut_short = port->bytes_waiting() > 0;
         return w == WaitResult::Gone ? r.head_read_failure : r.head_timeout;
     }
@@ -133,11 +134,12 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
         // The announced reply does not fit this command's reply buffer: nothing is read into
         // it, and its rest is dropped as it comes, so the next command's answer is its own.
         rec.append("RX: ", frame, head_len);
-        port->discard(len + 2, r.body_limit_ms);
+        port->discard(len + 2, std::chrono::milliseconds(r.body_limit_ms));
         cut_short = false;
         return r.length_error;
     }
-    if (const WaitResult w = port->wait_for(len + 2, r.body_limit_ms, true);
+    if (const WaitResult w =
+            port->wait_for(len + 2, std::chrono::milliseconds(r.body_limit_ms), true);
         w != WaitResult::Arrived) {
         // The body's read failure is the read's own code.
         if (w == WaitResult::Gone) return VEMO_ERR_READ;

@@ -135,10 +135,13 @@ bool SerialPort::close() {
     return rc == 0 || errno == EINTR;
 }
 
-bool SerialPort::poll_for(short events, int timeout_ms) const {
+bool SerialPort::poll_for(short events, Micros timeout) const {
     if (gone_ || fd_ < 0) return false;
     pollfd p{fd_, events, 0};
-    const int rc = poll(&p, 1, timeout_ms);
+    const auto us = std::max<std::int64_t>(0, timeout.count());
+    const timespec ts{static_cast<time_t>(us / 1'000'000),
+                      static_cast<long>(us % 1'000'000) * 1000};
+    const int rc = ppoll(&p, 1, &ts, nullptr);
     if (rc < 0) {
         if (errno != EINTR && errno != EAGAIN) gone_ = true;
         return false;
@@ -160,13 +163,13 @@ void SerialPort::set_wake_count(std::size_t count) const {
     if (tcsetattr(fd_, TCSANOW, &tio) == 0) wake_count_ = count;
 }
 
-bool SerialPort::wait_writable(std::uint32_t limit_ms) const {
-    return poll_for(POLLOUT, static_cast<int>(limit_ms));
+bool SerialPort::wait_writable(Micros limit) const {
+    return poll_for(POLLOUT, limit);
 }
 
-bool SerialPort::wait_readable(std::uint32_t limit_ms) const {
+bool SerialPort::wait_readable(Micros limit) const {
     set_wake_count(1);
-    return poll_for(POLLIN, static_cast<int>(limit_ms));
+    return poll_for(POLLIN, limit);
 }
 
 namespace {
@@ -182,7 +185,8 @@ int SerialPort::write_byte(std::uint8_t byte) {
     written_out_us_ = tick_us() + char_us();
     const ssize_t n = ::write(fd_, &byte, 1);
     if (n < 0 && device_lost(errno)) gone_ = true;
-    if (n < 0 && errno == EAGAIN && wait_writable(timeouts_.write_total_constant))
+    if (n < 0 && errno == EAGAIN &&
+        wait_writable(std::chrono::milliseconds(timeouts_.write_total_constant)))
         return ::write(fd_, &byte, 1) < 0 ? VEMO_ERR_WRITE : 0;
     return n < 0 ? VEMO_ERR_WRITE : 0;
 }
@@ -206,7 +210,8 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
             return VEMO_ERR_WRITE;
         }
         const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
+        if (elapsed >= limit || !wait_writable(std::chrono::milliseconds(limit - elapsed)))
+            return VEMO_ERR_WRITE;
     }
     return 0;
 }
@@ -236,7 +241,7 @@ int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed >= limit) return VEMO_ERR_READ;
         const std::uint32_t wait = std::min(limit - elapsed, timeouts_.read_interval);
-        if (!wait_readable(wait)) return VEMO_ERR_READ;
+        if (!wait_readable(std::chrono::milliseconds(wait))) return VEMO_ERR_READ;
     }
     return 0;
 }
@@ -264,72 +269,68 @@ void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
-std::uint32_t SerialPort::line_ms(std::size_t n) const {
-    return static_cast<std::uint32_t>((n * char_us() + 999) / 1000);
-}
-
-std::uint32_t SerialPort::quiet_ms() const {
+Micros SerialPort::quiet_time() const {
     constexpr std::size_t kQuietChars = 4;
 #ifdef VEMO_FUZZ_SHORT_WAITS
-    // The fuzz build: every failing input would wait the full floor; the code stays the same.
-    constexpr std::uint32_t kQuietFloorMs = 1;
+    // The fuzz build: every failing input would wait out the floor; the code stays the same.
+    constexpr Micros kQuietFloor{0};
 #else
     // The floor stays well above the delivery pauses of a busy computer (a USB adapter's
     // latency timer, a pseudo-terminal peer that is not scheduled), which are no end of a reply.
-    constexpr std::uint32_t kQuietFloorMs = 50;
+    constexpr Micros kQuietFloor = std::chrono::milliseconds(50);
 #endif
-    return std::max(kQuietFloorMs, line_ms(kQuietChars));
+    return std::max(kQuietFloor, line_time(kQuietChars));
 }
 
-std::uint32_t SerialPort::next_byte_ms() const {
+Micros SerialPort::next_byte_time() const {
     constexpr std::size_t kNextByteChars = 2;
-    return line_ms(kNextByteChars);
+    return line_time(kNextByteChars);
 }
 
-std::uint32_t SerialPort::ms_until_written_out() const {
+Micros SerialPort::until_written_out() const {
     const std::uint64_t now = tick_us();
-    return now >= written_out_us_
-               ? 0
-               : static_cast<std::uint32_t>((written_out_us_ - now + 999) / 1000);
+    return Micros(now >= written_out_us_ ? 0 : written_out_us_ - now);
 }
 
-std::uint32_t SerialPort::answer_window_ms() const {
-    return ms_until_written_out() + quiet_ms();
+Micros SerialPort::answer_window() const {
+    return until_written_out() + quiet_time();
 }
 
 void SerialPort::settle(std::size_t longest_frame) {
-    const std::uint32_t start = tick_ms();
+    const std::uint64_t start = tick_us();
     // The first interval also covers the last block written going out: the unit's answer to it
     // is drained too.
-    std::uint32_t quiet = answer_window_ms();
+    Micros quiet = answer_window();
     // A unit that keeps sending for longer than its longest reply takes is not a reply.
-    const std::uint32_t cap_ms = quiet + line_ms(longest_frame);
+    const Micros cap = quiet + line_time(longest_frame);
     for (;;) {
         purge_input();
-        const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= cap_ms) return;
+        const Micros elapsed(tick_us() - start);
+        if (elapsed >= cap) return;
         // Quiet for the whole interval (or the device gone): the rest of the reply is over.
-        if (!wait_readable(std::min(quiet, cap_ms - elapsed))) return;
-        quiet = quiet_ms();
+        if (!wait_readable(std::min(quiet, cap - elapsed))) return;
+        quiet = quiet_time();
     }
 }
 
-void SerialPort::discard(std::size_t count, std::uint32_t limit_ms) {
-    const std::uint32_t start = tick_ms();
+void SerialPort::discard(std::size_t count, Micros limit) {
+    const std::uint64_t start = tick_us();
     // Parts the line's VMIN can count, so each is waited for in one sleep and one wake.
     std::uint8_t part[255];
     while (count > 0) {
-        const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed > limit_ms) return;
+        const Micros elapsed(tick_us() - start);
+        if (elapsed > limit) return;
         const std::size_t n = std::min(count, sizeof part);
-        if (wait_for(n, limit_ms - elapsed, true) != WaitResult::Arrived) return;
+        if (wait_for(n, limit - elapsed, true) != WaitResult::Arrived) return;
         if (read_block(part, n) != 0) return;
         count -= n;
     }
 }
 
-WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing) {
-    const std::uint32_t start = tick_ms();
+WaitResult SerialPort::wait_for(std::size_t count, Micros limit, bool flowing) {
+    const std::uint64_t start = tick_us();
+    const std::uint64_t limit_us =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, limit.count()));
     const std::uint64_t char_time = char_us();
     constexpr std::size_t kLargestWakeCount = 255;  // what VMIN can count
     // So few bytes that waking once for all of them beats waking for the first and sleeping.
@@ -339,11 +340,10 @@ WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool 
         if (gone_ || fd_ < 0) return WaitResult::Gone;
         const std::size_t have = bytes_waiting();
         if (have >= count) break;
-        const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed > limit_ms) break;
-        // One millisecond past the limit, so the loop sees the limit exceeded.
-        const std::uint32_t remaining_ms = limit_ms - elapsed + 1;
-        const std::uint64_t remaining_us = std::uint64_t{remaining_ms} * 1000;
+        const std::uint64_t elapsed = tick_us() - start;
+        if (elapsed > limit_us) break;
+        // Just past the limit, so the loop sees the limit exceeded.
+        const std::uint64_t remaining_us = limit_us - elapsed + 1;
         // Bytes are on their way: more came since the last look, or the wait began in the
         // middle of a frame the unit is sending.
         const bool moving = have > last_have || (flowing && last_have == 0 && have == 0);
@@ -369,10 +369,10 @@ WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool 
         set_wake_count(have == 0 && count > kSmallCount
                            ? 1
                            : std::min(count - held_.size(), kLargestWakeCount));
-        poll_for(POLLIN, static_cast<int>(remaining_ms));
+        poll_for(POLLIN, Micros(remaining_us));
     }
     if (gone_) return WaitResult::Gone;
-    return elapsed_since(start) <= limit_ms ? WaitResult::Arrived : WaitResult::TimedOut;
+    return tick_us() - start <= limit_us ? WaitResult::Arrived : WaitResult::TimedOut;
 }
 
 }  // namespace vemo::link

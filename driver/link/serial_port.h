@@ -1,6 +1,7 @@
 // The serial port: the POSIX layer under every exchange with the unit.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,9 @@ struct PortTimeouts {
     std::uint32_t write_total_per_byte = 40;
     std::uint32_t write_total_constant = 400;
 };
+
+// The waits' time unit: the line's character times are fractions of a millisecond.
+using Micros = std::chrono::microseconds;
 
 // How a wait for bytes ended.
 enum class WaitResult {
@@ -49,7 +53,7 @@ class SerialPort {
     void purge_output();
 
     // Waits until at least `count` bytes are queued.  TimedOut when, read once more after the
-    // wait, more than `limit_ms` have elapsed, even if the bytes came at the last moment.
+    // wait, more than `limit` has elapsed, even if the bytes came at the last moment.
     // Never spins and wakes on arrival: poll() for the first byte, a sleep through most of the
     // bytes still coming at the line speed, then poll() with the line's VMIN set to the bytes
     // still missing, so the line discipline wakes it as the last byte comes.  VMIN counts at
@@ -59,12 +63,12 @@ class SerialPort {
     // pseudo-terminal closed), and at once for every later wait, read and write on this port.
     // `flowing`: the wait begins in the middle of a frame the unit is sending, so its bytes
     // are on their way even if none is queued yet.
-    WaitResult wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing = false);
+    WaitResult wait_for(std::size_t count, Micros limit, bool flowing = false);
 
     // Reads and drops the next `count` bytes as they come at the line speed (the rest of a
-    // reply whose head announced its length), for at most `limit_ms`; returns once they are
+    // reply whose head announced its length), for at most `limit`; returns once they are
     // read, the limit has passed or the device is gone.
-    void discard(std::size_t count, std::uint32_t limit_ms);
+    void discard(std::size_t count, Micros limit);
 
     // Lets the line fall quiet after an exchange gave up on a reply the unit may still be
     // sending, of a length not known: discards input until none has come for a few character
@@ -75,37 +79,37 @@ class SerialPort {
     // the unit's answer to it is drained too.
     void settle(std::size_t longest_frame);
 
-    // Milliseconds until the last block written has left the line at the line speed (the unit
-    // has all of it only then); 0 once it has.
-    std::uint32_t ms_until_written_out() const;
+    // Time until the last block written has left the line at the line speed (the unit has all
+    // of it only then); 0 once it has.
+    Micros until_written_out() const;
     bool written_out() const { return tick_us() >= written_out_us_; }
 
-    // Milliseconds left until the unit cannot have answered the last block written: the time
-    // for the block to go out at the line speed, then one quiet interval; 0 once passed.  A
-    // byte that comes earlier and has more behind it is the tail of something sent before.
-    std::uint32_t answer_window_ms() const;
+    // Time left until the unit cannot have answered the last block written: the time for the
+    // block to go out at the line speed, then one quiet interval.  A byte that comes earlier
+    // and has more behind it is the tail of something sent before.
+    Micros answer_window() const;
 
-    // Milliseconds within which the next byte of bytes the unit is sending comes: two
-    // character times (at least one millisecond).  None by then: the unit has stopped.
-    std::uint32_t next_byte_ms() const;
+    // Within this time the next byte of bytes the unit is sending comes: two character times.
+    // None by then: the unit has stopped.
+    Micros next_byte_time() const;
 
     // The device went away; only closing and opening again recovers.
     bool gone() const { return gone_; }
 
   private:
     SerialPort(int fd, unsigned baud) : fd_(fd), baud_(baud) {}
-    bool wait_writable(std::uint32_t limit_ms) const;
-    bool wait_readable(std::uint32_t limit_ms) const;
+    bool wait_writable(Micros limit) const;
+    bool wait_readable(Micros limit) const;
     // poll() for `events`: true when they are reported; a hang-up or error marks the port gone.
-    bool poll_for(short events, int timeout_ms) const;
+    bool poll_for(short events, Micros timeout) const;
     // The number of queued bytes that wakes a poll() for input (the line's VMIN, 1..255).
     void set_wake_count(std::size_t count) const;
     // Time of one character on the line (start, 8 data and stop bits), microseconds.
     std::uint64_t char_us() const { return 10'000'000ull / (baud_ ? baud_ : 9600); }
     // No byte for this long: the unit has stopped sending.
-    std::uint32_t quiet_ms() const;
-    // Milliseconds the line takes for `n` bytes, rounded up.
-    std::uint32_t line_ms(std::size_t n) const;
+    Micros quiet_time() const;
+    // The time the line takes for `n` bytes.
+    Micros line_time(std::size_t n) const { return Micros(n * char_us()); }
     // Moves what the system has queued into `held_`.
     void take_queued();
 
