@@ -84,7 +84,7 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     // the unit can have answered with more behind it within the answer window, is the tail of
     // something sent before (the rest of an earlier reply that came after the purge, a stray
     // byte after it): the answer is what follows.  One that came once the frame was out, with
-    // nothing behind it for two character times, is the answer itself.
+    // nothing behind it for two character times (at least 5 ms), is the answer itself.
     bool quiet_behind = false;
     while (ack[0] != ACK) {
         const Micros elapsed(tick_us() - ack_start);

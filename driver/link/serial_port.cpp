@@ -269,22 +269,27 @@ void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
+namespace {
+#ifdef VEMO_FUZZ_SHORT_WAITS
+// The fuzz build: every failing input would wait out the floors; the code stays the same.
+constexpr Micros kQuietFloor{0}, kNextByteFloor{0};
+#else
+// The quiet floor stays well above the delivery pauses of a busy computer (a USB adapter's
+// latency timer, a pseudo-terminal peer that is not scheduled), which are no end of a reply.
+constexpr Micros kQuietFloor = std::chrono::milliseconds(50);
+// Bytes sent back to back reach a busy computer up to a few milliseconds apart.
+constexpr Micros kNextByteFloor = std::chrono::milliseconds(5);
+#endif
+}  // namespace
+
 Micros SerialPort::quiet_time() const {
     constexpr std::size_t kQuietChars = 4;
-#ifdef VEMO_FUZZ_SHORT_WAITS
-    // The fuzz build: every failing input would wait out the floor; the code stays the same.
-    constexpr Micros kQuietFloor{0};
-#else
-    // The floor stays well above the delivery pauses of a busy computer (a USB adapter's
-    // latency timer, a pseudo-terminal peer that is not scheduled), which are no end of a reply.
-    constexpr Micros kQuietFloor = std::chrono::milliseconds(50);
-#endif
     return std::max(kQuietFloor, line_time(kQuietChars));
 }
 
 Micros SerialPort::next_byte_time() const {
     constexpr std::size_t kNextByteChars = 2;
-    return line_time(kNextByteChars);
+    return std::max(kNextByteFloor, line_time(kNextByteChars));
 }
 
 Micros SerialPort::until_written_out() const {

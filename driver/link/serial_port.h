@@ -89,8 +89,8 @@ class SerialPort {
     // and has more behind it is the tail of something sent before.
     Micros answer_window() const;
 
-    // Within this time the next byte of bytes the unit is sending comes: two character times.
-    // None by then: the unit has stopped.
+    // Within this time the next byte of bytes the unit is sending comes: two character times,
+    // at least 5 ms.  None by then: the unit has stopped.
     Micros next_byte_time() const;
 
     // The device went away; only closing and opening again recovers.
