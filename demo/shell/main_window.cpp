@@ -45,6 +45,7 @@ class MainWindow::WindowReporter : public Reporter {
     explicit WindowReporter(MainWindow& w) : w_(w) {}
     void status(const QString& text) override { w_.show_status(text); }
     void record(const QString& text) override { w_.record_->append_record(text); }
+    void record_batch(const QStringList& texts) override { w_.record_->append_records(texts); }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
         const QMessageBox::Icon i = icon == BoxIcon::Error         ? QMessageBox::Critical
                                     : icon == BoxIcon::Information ? QMessageBox::Information

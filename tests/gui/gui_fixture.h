@@ -48,6 +48,10 @@ class Recorder : public Reporter {
         records << text;
         w_.window_reporter().record(text);
     }
+    void record_batch(const QStringList& texts) override {
+        records << texts;
+        w_.window_reporter().record_batch(texts);
+    }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
         boxes.push_back({icon, title, text, w_.isVisible(), w_.status_text(),
                          QApplication::overrideCursor() != nullptr});

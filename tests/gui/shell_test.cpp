@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -505,6 +506,60 @@ class ShellTest : public GuiFixture {
         QCOMPARE(rec->records.size(), 1);
         QVERIFY(rec->records[0].startsWith(QStringLiteral("TX: 02 00 02 31 30 03 ")));
         QCOMPARE(r->line_count(), 4);
+    }
+
+    // A batch of records (what an endurance test made since the last refresh) leaves the
+    // record as appending them one by one does: emptied where that would empty it, so a batch
+    // longer than the bound keeps its tail; lines split by CR LF, CR or LF; partial lines.
+    void recordBatchLeavesWhatOneByOneLeaves() {
+        // `n` lines in one text.
+        auto lines = [](int n) {
+            QString out;
+            for (int i = 0; i < n; ++i)
+                out += QStringLiteral("TX: 02 00 %1 \r\n").arg(i);
+            return out;
+        };
+        const QString ten = lines(10);
+        struct Case {
+            const char* name;
+            QString before;  // in the record first
+            QStringList batch;
+            int lines_after;
+        } cases[] = {
+            {"into an empty record", {}, QStringList(10, lines(1)), 10},
+            {"crossing the bound", lines(990), QStringList(20, ten), 190},
+            {"at the bound", lines(1000), QStringList(3, lines(1)), 3},
+            {"longer than the bound twice over", lines(5), QStringList(250, ten), 500},
+            {"one record", lines(999), {ten}, 1009},
+            {"partial lines",
+             QStringLiteral("RX: 06"),
+             {QStringLiteral(" 07"), QString(), QStringLiteral("\r\nTX"), QStringLiteral(": 01")},
+             2},
+            {"lone CR and LF",
+             lines(997),
+             {QStringLiteral("a\rb\nc\r"), QStringLiteral("\nd\r\n")},
+             2},
+            {"partial line at the bound", lines(999) + QStringLiteral("RX: 06"),
+             QStringList(2, lines(1)), 2},
+            {"partial line at the bound within the batch",
+             lines(999),
+             {QStringLiteral("RX: 06"), lines(1), lines(1)},
+             2},
+        };
+        for (const Case& c : cases) {
+            RecordView one_by_one, batched;
+            batched.resize(400, 300);
+            if (!c.before.isEmpty())
+                for (RecordView* r : {&one_by_one, &batched})
+                    r->append_record(c.before);
+            for (const QString& t : c.batch)
+                one_by_one.append_record(t);
+            batched.append_records(c.batch);
+            QVERIFY2(batched.toPlainText() == one_by_one.toPlainText(), c.name);
+            QCOMPARE(one_by_one.line_count(), c.lines_after);
+            QCOMPARE(batched.line_count(), c.lines_after);
+            QCOMPARE(batched.verticalScrollBar()->value(), batched.verticalScrollBar()->maximum());
+        }
     }
 
     void saveWritesCrLfAndEmptyRecordWritesEmptyFile() {
