@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -216,7 +217,6 @@ MainWindow::MainWindow(QWidget* parent)
     });
 
     // Closed state, Chinese texts.
-    chinese_->setChecked(true);
     set_language(false);
     show_closed_values();
     device_list_->setCurrentIndex(-1);
@@ -526,7 +526,12 @@ void MainWindow::set_language(bool english) {
     };
     closed_word(port_value_, text::kPortClosedValue);
     closed_word(version_value_, text::kVersionUnknown);
-    if (english_->isChecked() != english) (english ? english_ : chinese_)->setChecked(true);
+    // The radio button follows without applying the language a second time.
+    QRadioButton* chosen = english ? english_ : chinese_;
+    if (!chosen->isChecked()) {
+        const QSignalBlocker quiet(chosen);
+        chosen->setChecked(true);
+    }
 }
 
 void MainWindow::save_record() {
