@@ -4,10 +4,11 @@
 // virtual unit on a pseudo-terminal, the window shown at 1280 x 720 on the test's tab.
 //
 // A timer due every millisecond runs on the window thread; the longest gap between two of its
-// ticks, less the millisecond, is the longest time the window could not answer, beside the most
-// processor time the thread used within one gap and the longest time one refresh's records took
-// to go into the record view.  Each iteration runs the test twice, each time with a new virtual
-// unit and window, in turns (the order alternating): once with the records of a refresh
+// ticks, less the millisecond, is the longest time the window could not answer (over the whole
+// run, and from the first refresh on, after the page has shown itself running), beside the
+// most processor time the thread used within one gap and the longest time one refresh's records
+// took to go into the record view.  Each iteration runs the test twice, each time with a new
+// virtual unit and window, in turns (the order alternating): once with the records of a refresh
 // appended as one edit (the window's way), once appended one by one, each with its own insert,
 // layout and scroll (as before the batches; a reporter that hands the window one record at a
 // time).
@@ -42,6 +43,8 @@ using namespace vemo::demo;
 constexpr int kRunMs = 2500;
 constexpr int kProbeMs = 1;
 constexpr double kFrameMs = 16.0;
+// The first refresh: until then the window shows the page going into its running state.
+constexpr int kStartingMs = 100;
 
 // The window's own status line and record view; boxes are never opened.  With `batches` off,
 // a refresh's records reach the record view one at a time.
@@ -80,6 +83,7 @@ class BenchReporter : public Reporter {
 // one gap (a gap much longer than that is time the machine gave to other work).
 struct Stalls {
     double longest_ms = 0;
+    double longest_running_ms = 0;  // from the first refresh on
     double most_cpu_ms = 0;
     int over_frame = 0;  // stalls longer than one frame
 };
@@ -104,6 +108,8 @@ Stalls run_event_loop(int ms) {
         const double cpu = thread_cpu_ms();
         const double stall = static_cast<double>(now - last_ns) / 1e6 - kProbeMs;
         s.longest_ms = std::max(s.longest_ms, stall);
+        if (now >= kStartingMs * 1000000LL)
+            s.longest_running_ms = std::max(s.longest_running_ms, stall);
         s.most_cpu_ms = std::max(s.most_cpu_ms, cpu - last_cpu);
         if (stall > kFrameMs) ++s.over_frame;
         last_ns = now;
@@ -180,6 +186,7 @@ bool run_test(P* page, const char* start_id, const char* stop_id, Stalls& stalls
 
 struct Totals {
     double longest_ms = 0;
+    double longest_running_ms = 0;
     double best_run_ms = 1e9;  // the smallest of the runs' longest stalls
     double most_cpu_ms = 0;
     double longest_append_ms = 0;
@@ -188,6 +195,7 @@ struct Totals {
     void add(const Stalls& s, const BenchReporter& r) {
         longest_append_ms = std::max(longest_append_ms, r.longest_append_ms);
         longest_ms = std::max(longest_ms, s.longest_ms);
+        longest_running_ms = std::max(longest_running_ms, s.longest_running_ms);
         most_cpu_ms = std::max(most_cpu_ms, s.most_cpu_ms);
         best_run_ms = std::min(best_run_ms, s.longest_ms);
         over_frame += s.over_frame;
@@ -200,12 +208,14 @@ void report(benchmark::State& state, const Totals& batched, const Totals& single
     const double seconds = runs * kRunMs / 1000.0;
     state.counters["batch_max_ms"] = batched.longest_ms;
     state.counters["batch_run_min_ms"] = batched.best_run_ms;
+    state.counters["batch_running_max_ms"] = batched.longest_running_ms;
     state.counters["batch_max_cpu_ms"] = batched.most_cpu_ms;
     state.counters["batch_append_max_ms"] = batched.longest_append_ms;
     state.counters["batch_over16_per_run"] = batched.over_frame / runs;
     state.counters["batch_records_per_s"] = static_cast<double>(batched.records) / seconds;
     state.counters["single_max_ms"] = single.longest_ms;
     state.counters["single_run_min_ms"] = single.best_run_ms;
+    state.counters["single_running_max_ms"] = single.longest_running_ms;
     state.counters["single_max_cpu_ms"] = single.most_cpu_ms;
     state.counters["single_append_max_ms"] = single.longest_append_ms;
     state.counters["single_over16_per_run"] = single.over_frame / runs;
