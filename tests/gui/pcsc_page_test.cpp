@@ -36,7 +36,7 @@ class PcscPageTest : public GuiFixture {
     PrivatePcscd pcscd;  // one per process: each test function runs in a process of its own
     QTemporaryDir settings_dir_;
 
-    PcscPage* pcsc() const { return w->contact_page()->pcsc_page(); }
+    PcscPage* pcsc() const { return shown_page<ContactPage>(3)->pcsc_page(); }
     QPushButton* control_button(const char* id) const {
         return pcsc()->findChild<QPushButton*>(QString::fromLatin1(id));
     }
@@ -58,7 +58,7 @@ class PcscPageTest : public GuiFixture {
         english(true);
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) return false;
-        w->tabs()->setCurrentWidget(w->contact_page());
+        w->tabs()->setCurrentIndex(3);
         w->contact_page()->sub_tabs()->setCurrentIndex(kPcscTab);
         return idle() && (!settle || QTest::qWaitFor([&] { return !pcsc()->calling(); }, 30000));
     }
