@@ -329,7 +329,6 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     : Page(shell, parent), family_(kind == Kind::S50 ? kS50 : kS70) {
     const MifareFamily& f = family_;
     const int sectors = vemo::texts::mifare_sectors(f.calls.four_k);
-    auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
     auto combo = [this](const char* id, int count) {
         auto* c = new QComboBox;
         c->setObjectName(QString::fromLatin1(id));
