@@ -51,6 +51,15 @@ bool bare_bytes(std::string_view s) {
     return pairs >= 2 && i == s.size();
 }
 
+// Where a record line starts inside the text `s` ("done.TX: 02 ..."), npos when it does not.
+std::size_t inner_record_line(std::string_view s) {
+    for (std::size_t at = 1; (at = s.find("X: ", at)) != std::string_view::npos; ++at)
+        if ((s[at - 1] == 'T' || s[at - 1] == 'R') && at + 3 < s.size() &&
+            hex_digit(s[at + 3]) >= 0)
+            return at - 1;
+    return std::string_view::npos;
+}
+
 // The bytes of the record line `s` ("TX: 02 00 ..."); nullopt with `why` set.
 std::optional<Bytes> line_bytes(std::string_view s, std::string& why) {
     const std::string tag(s.substr(0, 3));
@@ -141,6 +150,8 @@ std::optional<Record> parse_record(std::string_view text, RecordError& error) {
                                     "' (record lines start with TX: or RX:)");
         if (!tagged) {
             if (bare_bytes(s)) return fail(number, "bytes without TX: or RX: in front of them");
+            if (const std::size_t at = inner_record_line(s); at != std::string_view::npos)
+                return fail(number, at_column(at) + "a record line that does not begin its line");
             ++record.other_lines;
             continue;
         }

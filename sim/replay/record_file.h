@@ -45,10 +45,10 @@ struct RecordError {
 
 // Reads the lines of `text`.  A line starting with "TX:" or "RX:" must be the tag, a blank and
 // at least one byte written as two hexadecimal digits and a blank (the last blank may be
-// missing), and must end with its line end; a line with another two-letter tag, or bytes
-// without a tag, is refused.  Other lines (a program's own output around the record) and empty
-// lines are passed over.  Refused too: a record without a "TX: " line or that starts with an
-// "RX: " line, and a line longer than kMaxRecordLine.
+// missing), and must end with its line end; a line with another two-letter tag, bytes without a
+// tag, or a record line that begins inside a line is refused.  Other lines (a program's own output
+// around the record) and empty lines are passed over.  Refused too: a record without a "TX: " line
+// or that starts with an "RX: " line, and a line longer than kMaxRecordLine.
 std::optional<Record> parse_record(std::string_view text, RecordError& error);
 
 // The record in the regular file `path`; a file larger than kMaxRecordFile is refused at the line

@@ -96,15 +96,18 @@ void Replayer::on_time(Clock::time_point now) {
 void Replayer::matched() {
     pending_.clear();
     ++host_frames_;
-    ++next_;
-    if (settings_.timing == Timing::Line) sleep_until(input_done_);
     const auto& lines = record_->lines;
-    for (; next_ < lines.size() && lines[next_].side == RecordLine::Side::Unit; ++next_)
-        send(lines[next_].bytes);
+    const std::size_t answer = ++next_;
+    while (next_ < lines.size() && lines[next_].side == RecordLine::Side::Unit)
+        ++next_;
+    // Told before the host can have the answer, so whoever waits for it knows by then.
     if (played_out() && settings_.notify)
         settings_.notify(Settings::Event::Played, "replay: all " +
                                                       std::to_string(record_->host_lines) +
                                                       " frames of " + settings_.name + " played");
+    if (settings_.timing == Timing::Line) sleep_until(input_done_);
+    for (std::size_t i = answer; i < next_; ++i)
+        send(lines[i].bytes);
 }
 
 void Replayer::mismatch() {
