@@ -13,6 +13,12 @@ namespace replay = vemo::sim::replay;
 
 class ReplayTest : public SimTest {
   protected:
+    // The unit's thread, which reports into this fixture, ends before the fixture does.
+    void TearDown() override {
+        SimTest::TearDown();
+        sim.reset();
+    }
+
     // A unit that plays `text` back, with an address when `address` is set.
     void play(const std::string& text, replay::OnMismatch on = replay::OnMismatch::Stop,
               replay::Timing timing = replay::Timing::Immediate,
