@@ -42,4 +42,15 @@ set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translation
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
     "Vemo card reader: the operators' desktop program\n vemo-3, in Chinese and English.")
 
+# python3-vemo: the Python package (python/) over libvemo1's libraries, its texts among them.
+list(APPEND CPACK_COMPONENTS_ALL python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vemo)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.9)")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "vemo-tools, python3-pytest")
+set(CPACK_COMPONENT_PYTHON_DEPENDS libs)
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "Vemo card reader: Python package\n vemo, the driver and the payment-card engine from Python (ctypes), with\n the virtual reader as a pytest fixture.")
+
 include(CPack)

@@ -267,6 +267,36 @@ TEST_F(EngineTest, SaveKeepsFilesApplicationStateAndUnknownKeys) {
     EXPECT_EQ(resaved, saved);
 }
 
+TEST(EngineInterface, DfsOfferedOverOneInterfaceAreFoundOverItOnly) {
+    std::string error;
+    auto engine = Engine::from_json(json::parse(R"({"mf": {"dfs": [
+        {"name": "2PAY.SYS.DDF01", "fid": "1004", "interface": "contactless",
+         "dfs": [{"aid": "F0 01", "fid": "DF01"}]},
+        {"aid": "F0 02", "fid": "1005", "interface": "contact"}]}})"),
+                                    error);
+    ASSERT_TRUE(engine) << error;
+    const auto answers = [&](const char* apdu) {
+        return engine->transmit(hex(apdu), Transport::T1) == hex("90 00");
+    };
+    // Every way of selecting: by name, by identifier from the MF, by path, the DF below it.
+    const char* contactless_only[] = {"00 A4 04 0C 0E 32 50 41 59 2E 53 59 53 2E 44 44 46 30 31",
+                                      "00 A4 04 0C 02 F0 01", "00 A4 00 0C 02 10 04",
+                                      "00 A4 01 0C 02 10 04", "00 A4 08 0C 04 10 04 DF 01"};
+    for (const Interface over : {Interface::Contact, Interface::Contactless}) {
+        engine->reset(over);
+        const bool rf = over == Interface::Contactless;
+        for (const char* apdu : contactless_only) {
+            EXPECT_EQ(answers("00 A4 00 0C"), true);  // from the MF each time
+            EXPECT_EQ(answers(apdu), rf) << apdu << (rf ? " in the field" : " at the contacts");
+        }
+        EXPECT_EQ(answers("00 A4 04 0C 02 F0 02"), !rf) << "the contact-only DF";
+    }
+    const json saved = engine->save();
+    EXPECT_EQ(saved["mf"]["dfs"][0]["interface"], "contactless");
+    EXPECT_EQ(saved["mf"]["dfs"][1]["interface"], "contact");
+    EXPECT_FALSE(saved["mf"]["dfs"][0]["dfs"][0].contains("interface"));
+}
+
 TEST(EngineFile, BadSectionsAreRefusedWithAReason) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"files": {}})", "\"mf\""},
@@ -278,6 +308,7 @@ TEST(EngineFile, BadSectionsAreRefusedWithAReason) {
         {R"({"mf": {"dfs": [{"aid": "A0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}]}})",
          "at most 16"},
         {R"({"mf": {"dfs": [{"fid": "3F"}]}})", "two bytes"},
+        {R"({"mf": {"dfs": [{"interface": "rf"}]}})", "\"interface\" must be"},
         {R"({"mf": {"dfs": [{"application": {"kind": "nobody-knows"}}]}})",
          "unknown application kind 'nobody-knows'"},
         {R"({"mf": {"dfs": [{"application": {"kind": "test-counter"}}]}})", "needs \"sessions\""},

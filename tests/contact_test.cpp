@@ -7,9 +7,9 @@
 namespace vemo::test {
 namespace {
 
-const Bytes kBankAtr = hex("3B 69 00 00 80 56 45 4D 4F 44 42 01 90");
+const Bytes kBankAtr = hex("3B 69 00 00 80 57 56 45 4D 4F 44 42 01");
 const Bytes kT1Atr = hex("3B 89 81 31 FE 45 56 45 4D 4F 54 31 43 52 44 A3");
-const Bytes kSamAtr = hex("3B 6A 00 00 80 53 41 4D 56 45 4D 4F 30 31");
+const Bytes kSamAtr = hex("3B 6B 00 00 80 59 53 41 4D 56 45 4D 4F 30 31");
 
 using ActivateFn = int (*)(VemoHandle, unsigned char, unsigned char, unsigned char*, unsigned char*,
                            unsigned char*, char*);
@@ -341,7 +341,7 @@ TEST_F(ContactTest, SamInSlotThree) {
     const vemo::sim::json file = saved("sam-psam");
     EXPECT_EQ(file["id"], "sam-psam");
     EXPECT_EQ(file["contact"]["kind"], "cpu");
-    EXPECT_EQ(file["contact"]["atr"], "3B 6A 00 00 80 53 41 4D 56 45 4D 4F 30 31");
+    EXPECT_EQ(file["contact"]["atr"], "3B 6B 00 00 80 59 53 41 4D 56 45 4D 4F 30 31");
 }
 
 TEST_F(ContactTest, SlotControlLinesSayWhatIsWrong) {

@@ -1,7 +1,10 @@
-// The card files of sim/fixtures hold data a real card could hold: every EMV record is a
-// well-formed BER-TLV record template, every card number passes the Luhn check and every ID
-// number carries its ISO 7064 MOD 11-2 check character.  A broken fixture fails here, where it
-// is written, instead of somewhere downstream in a test of the code that reads it.
+// The card files of sim/fixtures hold data a real card could hold: every answer-to-reset is
+// well formed (ISO/IEC 7816-3, with historical bytes as ISO/IEC 7816-4 lays them out), every
+// EMV record is a well-formed BER-TLV record template, every card number passes the Luhn check
+// and every ID number carries its ISO 7064 MOD 11-2 check character.  A broken fixture fails
+// here, where it is written, instead of somewhere downstream in a test of the code that reads it
+// (or in a PC/SC tool that parses the answer-to-reset).  The readers here are the test's own, so
+// a mistake the simulator's card-file checks share cannot hide.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +105,97 @@ std::string bcd_digits(const Bytes& b) {
             out += static_cast<char>('0' + nibble);
         }
     return out;
+}
+
+// ---- answers to reset ------------------------------------------------------------------------
+
+// Historical bytes (ISO/IEC 7816-4): empty, or a category indicator and what it announces:
+//   00  compact-TLV objects, then a three-byte status indicator (LCS, SW1 SW2)
+//   10  one DIR data reference byte
+//   80  compact-TLV objects; a status indicator (tag 8) only as the last one
+//   81..8F reserved; any other category is proprietary and its bytes are the issuer's.
+// A compact-TLV object is one byte, tag (high nibble) and length (low nibble), then the value;
+// the tags ISO/IEC 7816-4 defines there are 1..8 and F.  An empty result: well formed.
+std::string historical_bytes_fault(const Bytes& h) {
+    if (h.empty()) return {};
+    const std::uint8_t category = h[0];
+    if (category >= 0x81 && category <= 0x8F) return "reserved category indicator";
+    if (category == 0x10) return h.size() == 2 ? "" : "category 10 takes one DIR data reference";
+    if (category != 0x00 && category != 0x80) return {};  // proprietary
+    if (category == 0x00 && h.size() < 4) return "category 00 ends in a three-byte status";
+    const std::size_t end = category == 0x00 ? h.size() - 3 : h.size();
+    for (std::size_t at = 1; at < end;) {
+        const unsigned tag = h[at] >> 4, len = h[at] & 0x0F;
+        const std::string where = "compact-TLV object " + vemo::sim::hex_text(&h[at], 1) + ": ";
+        ++at;
+        if (tag == 0 || (tag > 8 && tag != 0xF)) return where + "tag undefined";
+        if (len > end - at) return where + "runs past the historical bytes";
+        if (tag == 3 && len != 1) return where + "card service data is one byte";
+        if ((tag == 7 || tag == 8) && (len < 1 || len > 3)) return where + "one to three bytes";
+        at += len;
+        if (tag == 8 && (category == 0x00 || at != end))
+            return where + "a status indicator comes last, in category 80";
+    }
+    return {};
+}
+
+// An answer-to-reset (ISO/IEC 7816-3): TS, T0 with Y1 and K, the TAi TBi TCi TDi chains as each
+// Y announces them, K historical bytes, and TCK (the XOR of T0 to TCK is zero) whenever a TD
+// offers a protocol other than T=0.  `historical` receives the historical bytes.  An empty
+// result: well formed, nothing left over.
+std::string atr_fault(const Bytes& atr, Bytes& historical) {
+    if (atr.size() < 2) return "shorter than TS and T0";
+    if (atr.size() > 33) return "longer than 33 bytes";
+    if (atr[0] != 0x3B && atr[0] != 0x3F) return "TS is neither 3B nor 3F";
+    std::size_t at = 2;
+    unsigned y = atr[1] >> 4;
+    const std::size_t k = atr[1] & 0x0F;
+    bool tck = false;
+    int last_t = -1;
+    for (int i = 1; y; ++i) {
+        for (unsigned bit = 1; bit <= 8; bit <<= 1) {
+            if (!(y & bit)) continue;
+            if (at >= atr.size()) return "interface bytes run past the end";
+            if (bit == 8) {
+                const int t = atr[at] & 0x0F;
+                if (t < last_t || (t == 15 && i == 1))
+                    return "TD" + std::to_string(i) + " out of order";
+                last_t = t;
+                if (t != 0) tck = true;
+            }
+            ++at;
+        }
+        y = (y & 8) ? atr[at - 1] >> 4 : 0;
+    }
+    if (k > atr.size() - at) return "historical bytes run past the end";
+    historical.assign(atr.begin() + static_cast<long>(at), atr.begin() + static_cast<long>(at + k));
+    at += k;
+    if (tck) {
+        if (at == atr.size()) return "TCK missing (a protocol other than T=0 is offered)";
+        std::uint8_t x = 0;
+        for (std::size_t i = 1; i <= at; ++i)
+            x ^= atr[i];
+        if (x != 0) return "wrong TCK";
+        ++at;
+    }
+    if (at != atr.size()) return std::to_string(atr.size() - at) + " byte(s) left over";
+    return {};
+}
+
+// The historical bytes of an ISO 14443-4 answer to select: TL, T0 (TA TB TC announced in bits
+// 5..7), the interface bytes, then the historical bytes up to TL.
+std::string ats_fault(const Bytes& ats, Bytes& historical) {
+    if (ats.empty() || ats[0] != ats.size()) return "TL is not the length";
+    std::size_t at = 1;
+    if (ats.size() > 1) {
+        const std::uint8_t t0 = ats[at++];
+        if (t0 & 0x80) return "T0 bit 8 set";
+        for (std::uint8_t bit : {0x10, 0x20, 0x40})
+            if (t0 & bit) ++at;
+    }
+    if (at > ats.size()) return "interface bytes run past TL";
+    historical.assign(ats.begin() + static_cast<long>(at), ats.end());
+    return {};
 }
 
 // What the walk over the fixtures found, each item with where it was found.
@@ -212,6 +306,71 @@ TEST(FixtureData, ChecksRejectWhatTheyGuardAgainst) {
     EXPECT_EQ(found.bad_records.size(), 4u);
     ASSERT_EQ(found.pans.size(), 1u);
     EXPECT_EQ(found.pans[0].second, "1234567890123452");
+}
+
+// The ATR reader on the faults it exists for, among them the answers-to-reset the fixtures had
+// before (ASCII after category 80, compact-TLV lengths past the end).
+TEST(FixtureData, AnswerToResetReaderRejectsWhatItGuardsAgainst) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"3B 00", ""},
+        {"3B 69 00 00 80 57 56 45 4D 4F 44 42 01", ""},
+        {"3B 89 81 31 FE 45 56 45 4D 4F 54 31 43 52 44 A3", ""},
+        {"3B 6C 00 00 53 53 43 44 86 31 01 00 00 00 12 34", ""},  // proprietary category
+        {"3B 06 00 31 C0 01 90 00", ""},                          // category 00, status last
+        {"3B 06 80 31 C0 82 90 00", ""},                          // status indicator last
+        {"3A 00", "TS"},
+        {"3B 69 00 00 80 56 45 4D 4F 44 42 01 90", "tag undefined"},
+        {"3B 6B 00 00 80 56 45 4D 4F 43 52 45 44 49 54", "runs past the historical bytes"},
+        {"3B 6A 00 00 80 53 53 50 53 41 4D 30 30 31", "card service data is one byte"},
+        {"3B 06 80 82 90 00 31 C0", "comes last"},
+        {"3B 02 81 00", "reserved category"},
+        {"3B 89 81 31 FE 45 56 45 4D 4F 54 31 43 52 44 A4", "wrong TCK"},
+        {"3B 89 81 31 FE 45 56 45 4D 4F 54 31 43 52 44", "TCK missing"},
+        {"3B 69 00 00 80 57 56 45 4D 4F 44 42 01 90", "left over"},  // T=0: no TCK
+        {"3B F0 11", "interface bytes run past"},
+        {"3B 6C 00 00 80", "historical bytes run past"},
+        {"3B 80 81 80 00", "TD2 out of order"},
+    };
+    for (const auto& [text, fault] : cases) {
+        Bytes historical;
+        std::string found = atr_fault(hex(text), historical);
+        if (found.empty()) found = historical_bytes_fault(historical);
+        if (*fault == '\0')
+            EXPECT_EQ(found, "") << text;
+        else
+            EXPECT_NE(found.find(fault), std::string::npos) << text << ": \"" << found << "\"";
+    }
+    Bytes historical;
+    EXPECT_EQ(ats_fault(hex("09 78 91 70 02 42 41 4E 4B"), historical), "");
+    EXPECT_EQ(historical, hex("42 41 4E 4B"));
+    EXPECT_NE(ats_fault(hex("06 78 91 70 02"), historical), "");  // TL one too many
+    EXPECT_NE(ats_fault(hex("03 78 91"), historical), "");        // TB, TC missing
+}
+
+TEST(FixtureData, EveryAnswerToResetIsWellFormed) {
+    std::size_t atrs = 0, answers_to_select = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VEMO_FIXTURE_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string file = entry.path().filename().string();
+        std::ifstream in(entry.path());
+        const json card = json::parse(in, nullptr, false);
+        ASSERT_FALSE(card.is_discarded()) << file;
+        const auto check = [&](const char* side, const char* key, auto reader) {
+            const json::json_pointer at(std::string("/") + side + "/" + key);
+            if (!card.contains(at)) return false;
+            const std::string text = card[at].get<std::string>();
+            Bytes historical;
+            std::string fault = reader(hex(text), historical);
+            if (fault.empty()) fault = historical_bytes_fault(historical);
+            EXPECT_EQ(fault, "") << file << " " << key << " " << text;
+            return true;
+        };
+        atrs += check("contact", "atr", atr_fault);
+        answers_to_select += check("contactless", "ats", ats_fault);
+    }
+    // The walk reaches every CPU card and SAM, and the Type A cards' answers to select.
+    EXPECT_GE(atrs, 9u);
+    EXPECT_GE(answers_to_select, 2u);
 }
 
 TEST(FixtureData, EveryFixtureHoldsWellFormedRecordsValidCardAndIdNumbers) {

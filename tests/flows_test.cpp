@@ -8,6 +8,7 @@
 #include "card_test_helpers.h"
 #include "fincard/api.h"
 #include "sim/cards/card.h"
+#include "sim/cards/cpu_card.h"
 #include "sim/cards/pboc_app.h"
 
 namespace vemo::test {
@@ -140,7 +141,7 @@ TEST_F(FlowTest, PowerOnCallbackStoresTheAtrLength) {
     ASSERT_EQ(read_number(), 0);
     pboc_setcallback("pboc_writelog", nullptr);
     EXPECT_NE(g_log.find("callback_poweron return 0: Recvlen = [13], Recv Atr: "
-                         "[3B6900008056454D4F44420190]"),
+                         "[3B690000805756454D4F444201]"),
               std::string::npos)
         << g_log;
 }
@@ -466,6 +467,129 @@ TEST_F(FlowTest, SecondCryptogramFollowsTheAuthorisationResponseCode) {
     // Through the payment engine: a declined answer gives an AAC in field 55.
     ASSERT_EQ(read_number(), 0);
     EXPECT_EQ(online_transaction(0x00, "05"), 0x00) << "an AAC";
+}
+
+// A payment card at the contacts, straight from its card file (no unit): reset, then T=0 APDUs.
+class PaymentChip {
+  public:
+    explicit PaymentChip(const json& file) {
+        std::string error;
+        card_ = vemo::sim::Card::from_json(file, "", error);
+        EXPECT_TRUE(card_) << error;
+        chip_ = card_ ? dynamic_cast<vemo::sim::CpuChip*>(card_->contact.get()) : nullptr;
+        EXPECT_NE(chip_, nullptr);
+        if (chip_) {
+            EXPECT_TRUE(chip_->reset('2'));
+        }
+    }
+    Bytes operator()(const std::string& command) { return (*this)(hex(command)); }
+    Bytes operator()(const Bytes& command) { return chip_ ? chip_->exchange(command) : Bytes{}; }
+    json file() const { return card_->to_json(); }
+
+  private:
+    std::shared_ptr<vemo::sim::Card> card_;
+    vemo::sim::CpuChip* chip_ = nullptr;
+};
+
+json fixture(const std::string& id) {
+    std::ifstream in(std::string(VEMO_FIXTURE_DIR) + "/" + id + ".json");
+    return json::parse(in);
+}
+
+const char kSelectDebit[] = "00 A4 04 00 08 A0 00 00 03 33 01 01 01";
+const char kRightPin[] = "00 20 00 80 08 26 12 34 56 FF FF FF FF";  // the card file's 123456
+const char kTries[] = "80 CA 9F 17 00";
+
+TEST(PaymentApplication, OfflinePlaintextPinVerification) {
+    PaymentChip card(fixture("bank-debit"));
+    const Bytes selected = card(kSelectDebit);
+    ASSERT_GE(selected.size(), 2u);
+    ASSERT_EQ(Bytes(selected.end() - 2, selected.end()), hex("90 00"));
+    EXPECT_EQ(card(kTries), hex("9F 17 01 03 90 00"));
+    const std::pair<const char*, const char*> steps[] = {
+        {kRightPin, "90 00"},
+        {"00 20 00 80 08 26 65 43 21 FF FF FF FF", "63 C2"},  // wrong PIN
+        {kTries, "9F 17 01 02 90 00"},
+        {kRightPin, "90 00"},  // the right PIN sets the counter back to its limit
+        {kTries, "9F 17 01 03 90 00"},
+        // Refused before the PIN is compared, at no cost of a try.
+        {"00 20 00 80 07 26 12 34 56 FF FF FF", "67 00"},  // wrong length
+        {"00 20 00 80 09 26 12 34 56 FF FF FF FF FF", "67 00"},
+        {"00 20 00 88 08 26 12 34 56 FF FF FF FF", "6A 86"},  // enciphered PIN: wrong P2
+        {"00 20 01 80 08 26 12 34 56 FF FF FF FF", "6A 86"},  // wrong P1
+        {"00 20 00 80 08 16 12 34 56 FF FF FF FF", "6A 80"},  // not format 2
+        {"00 20 00 80 08 23 12 3F FF FF FF FF FF", "6A 80"},  // three digits
+        {"00 20 00 80 08 26 12 34 5A FF FF FF FF", "6A 80"},  // not a digit
+        {"00 20 00 80 08 26 12 34 56 FF FF FF F0", "6A 80"},  // filler not F
+        {kTries, "9F 17 01 03 90 00"},
+        // The right digits with a wrong count are another PIN; three wrong ones block it.
+        {"00 20 00 80 08 24 12 34 FF FF FF FF FF", "63 C2"},
+        {"00 20 00 80 08 27 12 34 56 0F FF FF FF", "63 C1"},
+        {"00 20 00 80 08 26 00 00 00 FF FF FF FF", "63 C0"},
+        {kTries, "9F 17 01 00 90 00"},
+        {kRightPin, "69 83"},
+        {"00 20 00 80 08 26 65 43 21 FF FF FF FF", "69 83"},
+        {"00 20 00 80 07 26 12 34 56 FF FF FF", "67 00"},
+    };
+    for (const auto& [command, answer] : steps)
+        EXPECT_EQ(card(command), hex(answer)) << command;
+
+    // The counter is the card's: saved with it, and blocked until the issuer sets it back.
+    json file = card.file();
+    json& app = file["contact"]["applet"]["mf"]["dfs"][1]["application"];
+    EXPECT_EQ(app["pin_tries"], 0);
+    PaymentChip again(file);
+    again(kSelectDebit);
+    EXPECT_EQ(again(kRightPin), hex("69 83"));
+    app["pin_tries"] = app["pin_try_limit"];
+    PaymentChip unblocked(file);
+    unblocked(kSelectDebit);
+    EXPECT_EQ(unblocked(kRightPin), hex("90 00"));
+}
+
+TEST(PaymentApplication, OfflinePinInTheCardVerificationResults) {
+    PaymentChip card(fixture("bank-debit"));
+    const char* wrong = "00 20 00 80 08 26 65 43 21 FF FF FF FF";
+    // CVR1 and CVR2 (issuer application data bytes 5 and 6) of the ARQC of a transaction with
+    // `verifies` after its processing options.
+    const auto cvr_after = [&](std::initializer_list<const char*> verifies) {
+        card(kSelectDebit);
+        card("80 A8 00 00 0B 83 09 00 00 00 00 00 00 00 01 56");
+        for (const char* v : verifies)
+            card(v);
+        Bytes gen = hex("80 AE 80 00 34");
+        gen.resize(5 + 52, 0x00);
+        const Bytes ac = card(gen);
+        EXPECT_EQ(ac.size(), 34u);
+        return ac.size() == 34 ? Bytes{ac[17], ac[18]} : Bytes{};
+    };
+    EXPECT_EQ(cvr_after({}), hex("A0 00")) << "no offline PIN";
+    EXPECT_EQ(cvr_after({kRightPin}), hex("A4 00")) << "verified";
+    EXPECT_EQ(cvr_after({wrong}), hex("A6 00")) << "verified and failed";
+    EXPECT_EQ(cvr_after({wrong, kRightPin}), hex("A4 00")) << "the last one counts";
+    EXPECT_EQ(cvr_after({wrong, wrong, wrong}), hex("A6 40")) << "the try limit exceeded";
+    EXPECT_EQ(cvr_after({}), hex("A0 40")) << "still blocked";
+}
+
+TEST(PaymentApplication, NoPinInTheCardFileNoVerification) {
+    PaymentChip card(fixture("bank-aid-retry"));
+    card("00 A4 04 00 08 A0 00 00 03 33 01 01 02");
+    EXPECT_EQ(card(kRightPin), hex("6D 00"));
+    EXPECT_EQ(card(kTries), hex("6A 88"));
+
+    json file = fixture("bank-debit");
+    json& app = file["contact"]["applet"]["mf"]["dfs"][1]["application"];
+    for (const char* bad : {"123", "1234567890123", "12a4", ""}) {
+        app["pin"] = bad;
+        std::string error;
+        EXPECT_FALSE(vemo::sim::Card::from_json(file, "", error)) << bad;
+        EXPECT_NE(error.find("\"pin\""), std::string::npos) << error;
+    }
+    app["pin"] = "1234";
+    app["pin_tries"] = 4;
+    std::string error;
+    EXPECT_FALSE(vemo::sim::Card::from_json(file, "", error));
+    EXPECT_NE(error.find("\"pin_tries\""), std::string::npos) << error;
 }
 
 TEST(PaymentCardFile, TheAipMayAdvertiseOnlyWhatTheApplicationDoes) {

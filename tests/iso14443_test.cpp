@@ -222,5 +222,45 @@ TEST_F(Iso14443Test, DualInterfaceCardRunsOneAppletForBothInterfaces) {
     EXPECT_EQ(status_word(rf_record), (Bytes{0x90, 0x00}));
 }
 
+TEST_F(Iso14443Test, DualInterfaceCardOffersTheContactlessPaymentDirectoryInTheFieldOnly) {
+    const Bytes select_ppse = cat({hex("00 A4 04 00 0E"), ascii("2PAY.SYS.DDF01"), hex("00")});
+    const Bytes debit_entry =
+        cat({hex("61 14 4F 08 A0 00 00 03 33 01 01 01 50 05"), ascii("DEBIT"), hex("87 01 01")});
+    ASSERT_EQ(Vemo_EnterCard(handle, 0, 0, '2', r()), 0);
+    control("insert bank-debit");
+    unsigned char ats[300];
+    int len = 0;
+    ASSERT_EQ(Vemo_TypeA_Activate(handle, 0, 0, ats, &len, r()), 0);
+    Bytes fci;
+    ASSERT_EQ(apdu_a(select_ppse, fci), 0);
+    // FCI: 6F {84 the name, A5 {BF0C {one directory entry 61 {4F AID, 50 label, 87 priority}}}}.
+    EXPECT_EQ(fci, cat({hex("6F 2B 84 0E"), ascii("2PAY.SYS.DDF01"), hex("A5 19 BF 0C 16"),
+                        debit_entry, hex("90 00")}));
+    // The entry's application answers in the field, and the contact directory does too (the
+    // engine's card-number flow over the field reads it).
+    Bytes response;
+    ASSERT_EQ(apdu_a(hex("00 A4 04 00 08 A0 00 00 03 33 01 01 01 00"), response), 0);
+    EXPECT_EQ(status_word(response), hex("90 00"));
+    ASSERT_EQ(apdu_a(cat({hex("00 A4 04 00 0E"), ascii("1PAY.SYS.DDF01"), hex("00")}), response),
+              0);
+    EXPECT_EQ(status_word(response), hex("90 00"));
+
+    // At the contacts the card has no contactless directory.
+    ASSERT_EQ(Vemo_TypeA_Halt(handle, 0, 0, r()), 0);
+    unsigned char type = 0, atr[300], atr_len = 0, buf[300];
+    ASSERT_EQ(Vemo_CpuCardActivate(handle, 0, 0, &type, atr, &atr_len, r()), 0);
+    const Bytes contact_select(select_ppse.begin(), select_ppse.end() - 1);  // T=0: no Le
+    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(contact_select.size()),
+                             contact_select.data(), buf, &len, r()),
+              0);
+    EXPECT_EQ(Bytes(buf, buf + len), hex("6A 82"));
+    // Nor by its right-truncated name.
+    const Bytes partial = cat({hex("00 A4 04 00 04"), ascii("2PAY")});
+    ASSERT_EQ(Vemo_CpuT0Apdu(handle, 0, 0, static_cast<int>(partial.size()), partial.data(), buf,
+                             &len, r()),
+              0);
+    EXPECT_EQ(Bytes(buf, buf + len), hex("6A 82"));
+}
+
 }  // namespace
 }  // namespace vemo::test

@@ -95,7 +95,7 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         voltage_list_->addItem(QString::fromLatin1(v));
     voltage_list_->setCurrentIndex(0);
     sending_control(voltage_list_);
-    power->addWidget(texted(new QLabel(tr_(kVoltageLabel)), kVoltageLabel));
+    power->addWidget(caption(kVoltageLabel, voltage_list_));
     power->addWidget(voltage_list_);
     power->addWidget(named(command_button(
                                kPowerOff,

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "about_box.h"
@@ -26,6 +27,7 @@
 #include "demo/pages/movement_test_page.h"
 #include "demo/pages/page.h"
 #include "record_view.h"
+#include "settings_file.h"
 #include "shell_texts.h"
 #include "texts/result_text.h"
 #include "ui/icon_button.h"
@@ -80,6 +82,11 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), window_reporter_(std::make_unique<WindowReporter>(*this)) {
     load_resources();
     reporter_ = window_reporter_.get();
+    // Before any page opens the settings; the operator hears of an unread file once shown.
+    if (const auto notice = guard_settings_file())
+        QTimer::singleShot(0, this, [this, n = *notice] {
+            reporter().box(BoxIcon::Warning, say(text::kMessageTitle), n.text(state_.lang()));
+        });
     port_source_ = existing_ports;
     setWindowIcon(QIcon(QStringLiteral(":/icons/vemo3.png")));
 

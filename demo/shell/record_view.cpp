@@ -1,10 +1,11 @@
 #include "record_view.h"
 
-#include <QFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include "file_save.h"
 
 namespace vemo::demo {
 
@@ -42,17 +43,10 @@ QByteArray RecordView::saved_text() const {
 }
 
 bool RecordView::save_to(const QString& path, QString* error) const {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = saved_text();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    QString why;
+    if (save_file(path, saved_text(), &why)) return true;
+    if (error) *error = path + QStringLiteral(": ") + why;
+    return false;
 }
 
 }  // namespace vemo::demo

@@ -20,7 +20,8 @@ class RecordView : public QPlainTextEdit {
     int line_count() const;
     // The whole record with CR LF line ends, as it is saved.
     QByteArray saved_text() const;
-    // Writes the record to `path` (created or truncated); false with `error` set on failure.
+    // Saves the record to `path` (replacing what it held only once the whole record is written);
+    // false with `error` naming the file and the reason on failure.
     bool save_to(const QString& path, QString* error = nullptr) const;
 };
 

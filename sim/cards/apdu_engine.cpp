@@ -117,6 +117,16 @@ std::unique_ptr<Df> df_from_json(const json& j, Df* parent, std::string& error) 
     if (!hex_key(j, "fci", df->fci, error) ||
         !hex_key(j, "fci_proprietary", df->fci_proprietary, error))
         return nullptr;
+    if (j.contains("interface")) {
+        if (j["interface"] == "contact") {
+            df->only_over = Interface::Contact;
+        } else if (j["interface"] == "contactless") {
+            df->only_over = Interface::Contactless;
+        } else {
+            error = "\"interface\" must be \"contact\" or \"contactless\"";
+            return nullptr;
+        }
+    }
     if (j.contains("efs")) {
         if (!j["efs"].is_array()) {
             error = "\"efs\" must be a list";
@@ -156,8 +166,8 @@ std::unique_ptr<Df> df_from_json(const json& j, Df* parent, std::string& error) 
             return nullptr;
         }
     }
-    df->extra = chipfile::without(
-        j, {"fid", "name", "aid", "fci", "fci_proprietary", "efs", "dfs", "application"});
+    df->extra = chipfile::without(j, {"fid", "name", "aid", "fci", "fci_proprietary", "interface",
+                                      "efs", "dfs", "application"});
     return df;
 }
 
@@ -187,6 +197,8 @@ json df_to_json(const Df& df) {
     }
     if (!df.fci.empty()) j["fci"] = hex_text(df.fci);
     if (!df.fci_proprietary.empty()) j["fci_proprietary"] = hex_text(df.fci_proprietary);
+    if (df.only_over)
+        j["interface"] = *df.only_over == Interface::Contact ? "contact" : "contactless";
     if (!df.efs.empty()) {
         json efs = json::array();
         for (const auto& e : df.efs)
@@ -324,7 +336,8 @@ json Engine::save() const {
     return json{{"mf", df_to_json(*mf_)}};
 }
 
-void Engine::reset() {
+void Engine::reset(Interface over) {
+    interface_ = over;
     current_df_ = mf_.get();
     current_ef_ = nullptr;
     current_record_ = 0;
@@ -432,6 +445,12 @@ Response Engine::process(const Command& cmd) {
     return Response::status(sw::kInsNotSupported);
 }
 
+Df* Engine::offered(Df* df) const {
+    for (const Df* d = df; d; d = d->parent)
+        if (d->only_over && *d->only_over != interface_) return nullptr;
+    return df;
+}
+
 Response Engine::answer_df(Df& df, const Command& cmd) {
     select_df(df);
     if ((cmd.p2 & 0x0C) == 0x0C) return Response::ok();  // no response data asked for
@@ -461,14 +480,14 @@ Response Engine::select(const Command& cmd) {
             const std::uint16_t fid = fid_of(d, 0);
             if (fid == mf_->fid) return answer_df(*mf_, cmd);
             if (Ef* ef = here.ef_by_fid(fid)) return select_ef(*ef, here, cmd);
-            if (Df* df = here.df_by_fid(fid)) return answer_df(*df, cmd);
+            if (Df* df = offered(here.df_by_fid(fid))) return answer_df(*df, cmd);
             if (here.parent && here.parent->fid == fid) return answer_df(*here.parent, cmd);
-            if (Df* df = mf_->df_by_fid(fid)) return answer_df(*df, cmd);
+            if (Df* df = offered(mf_->df_by_fid(fid))) return answer_df(*df, cmd);
             return Response::status(sw::kFileNotFound);
         }
         case 0x01: {  // DF below the current DF
             if (d.size() != 2) return Response::status(sw::kLcInconsistent);
-            if (Df* df = here.df_by_fid(fid_of(d, 0))) return answer_df(*df, cmd);
+            if (Df* df = offered(here.df_by_fid(fid_of(d, 0)))) return answer_df(*df, cmd);
             return Response::status(sw::kFileNotFound);
         }
         case 0x02: {  // EF of the current DF
@@ -484,7 +503,8 @@ Response Engine::select(const Command& cmd) {
             if (d.empty() || d.size() > 16) return Response::status(sw::kLcInconsistent);
             std::vector<Df*> matches;
             for (Df* df : all_dfs())
-                if (df->name.size() >= d.size() && std::equal(d.begin(), d.end(), df->name.begin()))
+                if (offered(df) && df->name.size() >= d.size() &&
+                    std::equal(d.begin(), d.end(), df->name.begin()))
                     matches.push_back(df);
             if (occurrence == 0x02) {  // the next one after the current DF
                 auto it = std::find(matches.begin(), matches.end(), current_df_);
@@ -504,7 +524,7 @@ Response Engine::select(const Command& cmd) {
                 const bool last = i + 2 == d.size();
                 if (last)
                     if (Ef* ef = df->ef_by_fid(fid)) return select_ef(*ef, *df, cmd);
-                df = df->df_by_fid(fid);
+                df = offered(df->df_by_fid(fid));
                 if (!df) return Response::status(sw::kFileNotFound);
             }
             return answer_df(*df, cmd);

@@ -13,6 +13,10 @@
 //        "name": "1PAY.SYS.DDF01" | "aid": "A0 00 00 03 33 01 01 01",   DF name, text or hex
 //        "fci": "6F ...",                    the whole FCI template SELECT returns (optional)
 //        "fci_proprietary": "88 01 01",      or: the FCI built as 6F {84 name, A5 {this}}
+//        "interface": "contactless",         offered over that interface only: "contact" or
+//                                            "contactless" (default: both); elsewhere SELECT
+//                                            does not find it (the contactless payment
+//                                            directory of a dual-interface card)
 //        "application": {"kind": "...", ...},
 //        "efs": [EF...], "dfs": [DF...]}
 //   EF: {"fid": "0001", "sfi": 1,             at least one of the two
@@ -94,6 +98,9 @@ enum class Transport {
     T1,  // the whole APDU carried (T=1, and the ISO 14443-4 block protocol of contactless cards)
 };
 
+// The interface a session of the card operating system runs over.
+enum class Interface { Contact, Contactless };
+
 // What a card does with response data for a command without Le (a case-3 command, and over
 // T=0 also a case-4 one, whose Le the protocol does not carry):
 //   Standard  over T=0 the data is offered with 61xx for GET RESPONSE (ISO 7816-3); over T=1 the
@@ -158,6 +165,7 @@ struct Df {
     std::vector<std::unique_ptr<Ef>> efs;
     std::vector<std::unique_ptr<Df>> dfs;
     Df* parent = nullptr;
+    std::optional<Interface> only_over;  // offered over this interface only
     std::unique_ptr<Application> application;
     json extra;
 
@@ -177,8 +185,9 @@ class Engine {
     static std::unique_ptr<Engine> from_json(const json& applet, std::string& error);
     json save() const;
 
-    // A new session (power-on, reset, field on): MF selected, nothing pending.
-    void reset();
+    // A new session (power-on, reset, activation in the field) over `over`: MF selected,
+    // nothing pending.
+    void reset(Interface over = Interface::Contact);
     void set_answer_without_le(AnswerWithoutLe a) { answer_without_le_ = a; }
     // One command APDU; the response APDU (data, SW1 SW2) as the card sends it over `transport`.
     Bytes transmit(const Bytes& command, Transport transport);
@@ -205,6 +214,8 @@ class Engine {
     Bytes deliver(const Command& cmd, Response r, Transport transport);
     Response select_ef(Ef& ef, Df& in, const Command& cmd);
     Response answer_df(Df& df, const Command& cmd);
+    // `df` when the session's interface offers it, else nullptr.
+    Df* offered(Df* df) const;
 
     std::unique_ptr<Df> mf_;
     Df* current_df_ = nullptr;
@@ -212,6 +223,7 @@ class Engine {
     std::size_t current_record_ = 0;  // 0: none
     Bytes pending_;                   // response data waiting for GET RESPONSE (T=0)
     Bytes challenge_;
+    Interface interface_ = Interface::Contact;
     AnswerWithoutLe answer_without_le_ = AnswerWithoutLe::Standard;
     std::mt19937 rng_;
 };

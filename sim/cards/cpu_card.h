@@ -8,7 +8,8 @@
 // data (SELECT, GET PROCESSING OPTIONS, GENERATE AC as payment terminals send them):
 // "standard" (the default) offers it with 61xx for GET RESPONSE over T=0 and sends only the
 // status word over T=1; "direct" sends the data at once with its status word.  A dual-interface
-// card's contactless side answers as its contact side does (one card operating system).
+// card's contactless side answers as its contact side does (one card operating system), but
+// for the DFs the card file offers over one interface only.
 #pragma once
 
 #include <optional>

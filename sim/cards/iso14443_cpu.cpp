@@ -77,7 +77,7 @@ std::optional<apdu::Bytes> Iso14443Cpu::activate() {
     state_ = State::Active;
     exchanged_ = false;
     block_number_ = 0;
-    engine().reset();
+    engine().reset(apdu::Interface::Contactless);
     return answer_;
 }
 

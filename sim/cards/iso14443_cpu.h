@@ -6,7 +6,9 @@
 //   {"kind": "iso14443a-cpu", "ats": "0C 78 80 70 02 ...", "applet": {...}}
 //   {"kind": "iso14443b-cpu", "atqb": "50 1A 2B 3C 4D 00 00 00 00 00 71 81", "applet": {...}}
 // "applet": "contact" makes a dual-interface chip: the contactless side runs the applet of the
-// card's contact chip (cpu_card.h), one card operating system behind both interfaces.
+// card's contact chip (cpu_card.h), one card operating system behind both interfaces; the card
+// file may offer a DF over one of them only (apdu_engine.h), as the contactless payment
+// directory is.
 #pragma once
 
 #include <memory>

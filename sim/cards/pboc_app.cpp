@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "apdu_engine.h"
 #include "chip_file.h"
@@ -19,6 +20,7 @@ using apdu::Response;
 namespace sw = apdu::sw;
 
 constexpr std::uint16_t kDataNotFound = 0x6A88;
+constexpr std::uint16_t kPinBlocked = 0x6983;
 
 // ---- BER-TLV reading ------------------------------------------------------------------------
 
@@ -145,6 +147,28 @@ Bytes two_bytes(unsigned v) {
     return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
+bool pin_digits(const std::string& pin) {
+    return pin.size() >= 4 && pin.size() <= 12 &&
+           std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The PIN of a plaintext PIN block of format 2: control nibble 2, the digit count N (4..12), the
+// N digits, F filler to the end of the eight bytes; nullopt for any other block.
+std::optional<std::string> pin_of_block(const Bytes& block) {
+    if (block.size() != 8 || (block[0] >> 4) != 0x2) return std::nullopt;
+    const std::size_t n = block[0] & 0x0F;
+    if (n < 4 || n > 12) return std::nullopt;
+    std::string pin;
+    for (std::size_t i = 0; i < 14; ++i) {
+        const std::uint8_t b = block[1 + i / 2];
+        const int nibble = i % 2 ? b & 0x0F : b >> 4;
+        if (i < n && nibble > 9) return std::nullopt;
+        if (i >= n && nibble != 0xF) return std::nullopt;
+        if (i < n) pin += static_cast<char>('0' + nibble);
+    }
+    return pin;
+}
+
 // ---- the application ------------------------------------------------------------------------
 
 // Cryptogram information data: the kind of cryptogram in bits 8-7.
@@ -168,12 +192,13 @@ class PbocApplication : public apdu::Application {
         auto app = std::make_unique<PbocApplication>();
         app->section_ = s;
         Bytes key;
-        long atc = 0, last_online = 0, tries = 3;
+        long atc = 0, last_online = 0, limit = 3, tries = -1;
         if (!hex_field(s, "aip", exactly(2), Need::Required, app->aip_, error) ||
             !hex_field(s, "afl", from_to(4, 252), Need::Required, app->afl_, error) ||
             !hex_field(s, "ac_key", exactly(16), Need::Required, key, error) ||
             !number_field(s, "atc", 0xFFFF, atc, error) ||
             !number_field(s, "last_online_atc", 0xFFFF, last_online, error) ||
+            !number_field(s, "pin_try_limit", 15, limit, error) ||
             !number_field(s, "pin_tries", 15, tries, error) ||
             !hex_field(s, "ec_balance", exactly(6), Need::Optional, app->balance_, error) ||
             !hex_field(s, "ec_balance_limit", exactly(6), Need::Optional, app->balance_limit_,
@@ -187,6 +212,18 @@ class PbocApplication : public apdu::Application {
             error =
                 "\"aip\" advertises what the application does not do: offline data "
                 "authentication (SDA, DDA, CDA) or issuer authentication";
+            return nullptr;
+        }
+        if (s.contains("pin")) {
+            if (!s["pin"].is_string() || !pin_digits(s["pin"].get<std::string>())) {
+                error = "\"pin\" must be a text of 4 to 12 digits";
+                return nullptr;
+            }
+            app->pin_ = s["pin"].get<std::string>();
+        }
+        if (tries < 0) tries = limit;
+        if (limit == 0 || tries > limit) {
+            error = "\"pin_try_limit\" must be 1 to 15, \"pin_tries\" at most the limit";
             return nullptr;
         }
         if (app->afl_.size() % 4) {
@@ -215,12 +252,14 @@ class PbocApplication : public apdu::Application {
         std::copy(key.begin(), key.end(), app->key_.begin());
         app->atc_ = static_cast<std::uint16_t>(atc);
         app->last_online_atc_ = static_cast<std::uint16_t>(last_online);
+        app->pin_try_limit_ = static_cast<std::uint8_t>(limit);
         app->pin_tries_ = static_cast<std::uint8_t>(tries);
         return app;
     }
 
     std::optional<Response> handle(Engine& engine, Df& df, const Command& c) override {
         (void)engine;
+        if (c.cla == 0x00 && c.ins == 0x20 && has_pin()) return verify(c);
         if (c.cla != 0x80) return std::nullopt;
         switch (c.ins) {
             case 0xA8:
@@ -249,16 +288,41 @@ class PbocApplication : public apdu::Application {
         out["kind"] = "pboc";
         out["atc"] = atc_;
         out["last_online_atc"] = last_online_atc_;
+        if (has_pin()) out["pin_tries"] = pin_tries_;
         return out;
     }
 
   private:
     enum class State { Idle, Processing, Online };
+    // The offline PIN in the current transaction.
+    enum class Verification { None, Passed, Failed };
+
+    bool has_pin() const { return !pin_.empty(); }
 
     void end_transaction() {
         state_ = State::Idle;
         values_.clear();
         first_cryptogram_ = kAac;
+        verification_ = Verification::None;
+    }
+
+    Response verify(const Command& c) {
+        if (c.p1 != 0x00 || c.p2 != 0x80) return Response::status(sw::kWrongP1P2);
+        if (c.data.size() != 8) return Response::status(sw::kWrongLength);
+        if (pin_tries_ == 0) {
+            verification_ = Verification::Failed;
+            return Response::status(kPinBlocked);
+        }
+        const auto entered = pin_of_block(c.data);
+        if (!entered) return Response::status(sw::kWrongData);
+        if (*entered != pin_) {
+            --pin_tries_;
+            verification_ = Verification::Failed;
+            return Response::status(static_cast<std::uint16_t>(0x63C0 | pin_tries_));
+        }
+        pin_tries_ = pin_try_limit_;
+        verification_ = Verification::Passed;
+        return Response::ok();
     }
 
     // The lists the card's own records define (record templates 70; the log's records are not).
@@ -317,7 +381,12 @@ class PbocApplication : public apdu::Application {
         const std::uint8_t first_kind = first ? cid : first_cryptogram_;
         std::uint8_t cvr1 = first_kind == kArqc ? 0x20 : 0x00;
         cvr1 |= first ? 0x80 : (cid == kTc ? 0x40 : 0x00);
-        const std::uint8_t cvr[4] = {0x03, cvr1, 0x00, 0x00};
+        // Bits 3 and 2: the offline PIN verified in this transaction, and failed.
+        if (verification_ != Verification::None) cvr1 |= 0x04;
+        if (verification_ == Verification::Failed) cvr1 |= 0x02;
+        // CVR2 bit 7: the PIN try limit exceeded.
+        const std::uint8_t cvr2 = has_pin() && pin_tries_ == 0 ? 0x40 : 0x00;
+        const std::uint8_t cvr[4] = {0x03, cvr1, cvr2, 0x00};
         const crypto::Block ac = application_cryptogram(key_, atc_, c.data, cvr);
 
         Bytes value{cid};
@@ -375,7 +444,7 @@ class PbocApplication : public apdu::Application {
                 value = two_bytes(last_online_atc_);
                 break;
             case 0x9F17:
-                value = {pin_tries_};
+                if (has_pin()) value = {pin_tries_};
                 break;
             case 0x9F79:
                 value = balance_;
@@ -402,6 +471,8 @@ class PbocApplication : public apdu::Application {
     crypto::Key key_{};
     std::uint16_t atc_ = 0;
     std::uint16_t last_online_atc_ = 0;
+    std::string pin_;  // empty: no offline PIN
+    std::uint8_t pin_try_limit_ = 3;
     std::uint8_t pin_tries_ = 3;
     Bytes balance_, balance_limit_, single_limit_;
     Bytes log_entry_, log_format_;
@@ -410,6 +481,7 @@ class PbocApplication : public apdu::Application {
     State state_ = State::Idle;
     bool options_given_ = false;  // GET PROCESSING OPTIONS answered in this selection
     std::uint8_t first_cryptogram_ = kAac;
+    Verification verification_ = Verification::None;
     std::map<std::uint32_t, Bytes> values_;  // what the terminal sent in this transaction
 };
 

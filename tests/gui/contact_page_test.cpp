@@ -301,8 +301,12 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(list->itemText(0), QStringLiteral("0084000008"));
         QCOMPARE(list->itemText(1), QStringLiteral("Clear History Record......"));
 
-        // Refused: odd length, a blank, other characters, nothing typed.  Nothing is sent.
-        for (const char* bad : {"0084000", "00 84000008", "0084x00008", "", "Clear History"}) {
+        // Refused: odd length, a blank, other characters, nothing typed, more bytes than the
+        // unit takes in an APDU.  Nothing is sent.
+        const std::string too_long(2 * (ApduHistory::kMaxCommandBytes + 1), 'A');
+        QVERIFY(ApduHistory::parse(QString(2 * ApduHistory::kMaxCommandBytes, QLatin1Char('A'))));
+        for (const char* bad :
+             {"0084000", "00 84000008", "0084x00008", "", "Clear History", too_long.c_str()}) {
             for (bool en : {false, true}) {
                 english(en);
                 rec->clear();
@@ -337,6 +341,15 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(cpu()->commands()->commands(),
                  QStringList({"00B2070400", "00a4000002ef05", "0084000008"}));
         QCOMPARE(sim_page()->commands()->commands(), QStringList({"00A4", "80FA000008"}));
+
+        // Read back, an entry longer than the longest APDU is left out and the list keeps its
+        // first 50 commands.
+        QStringList kept{QString::fromStdString(too_long)};
+        for (int i = 0; i < 60; ++i)
+            kept << QStringLiteral("00B2%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
+        QSettings().setValue(QStringLiteral("apdu_history/sim"), kept);
+        restart_window();
+        QCOMPARE(sim_page()->commands()->commands(), kept.mid(1, ApduHistory::kMaxCommands));
 
         // Choosing the clear entry empties it back to the default.
         list = cpu()->commands();
@@ -589,7 +602,7 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(w->status_text(),
                  u("Activate Sim card(5V) sucessfully!\r\nSim card Type = 0x30 T =0 Sim Card"));
         QCOMPARE(sim_page()->atr_box()->text(),
-                 QStringLiteral("3B 6A 00 00 80 53 53 50 53 41 4D 30 30 31 "));
+                 QStringLiteral("3B 6B 00 00 80 59 53 53 50 53 41 4D 30 30 31 "));
         sim_page()->voltages()->setCurrentIndex(2);
         english(false);
         QVERIFY(press(sim_page(), "1150"));

@@ -94,6 +94,8 @@ class EnduranceFixture : public GuiFixture {
         for (bool en : {false, true}) {
             english(en);
             QTest::qWait(400);
+            const QStringList cut = cut_captions(w.get());
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
             const QString file = dir + QStringLiteral("/%1-%2.png")
                                            .arg(QString::fromLatin1(name))
                                            .arg(en ? QStringLiteral("en") : QStringLiteral("zh"));
