@@ -60,7 +60,7 @@ void report(benchmark::State& state, long done, double seconds, double before, d
     state.counters["rss_tenth_MiB"] = tenth;
     state.counters["rss_after_MiB"] = after;
     state.counters["rss_growth_MiB"] = after - tenth;
-    state.counters["calls"] = static_cast<double>(log.rows());
+    state.counters["calls"] = static_cast<double>(log.calls());
     state.counters["median_ms"] = log.times(step).median_ms;
     state.counters["p95_ms"] = log.times(step).p95_ms;
 }

@@ -97,5 +97,16 @@ English, with a record of every frame and unattended endurance tests.")
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
 endif()
 
+# python3-vemo: the Python package (python/) over the two libraries (what depends on libs gets
+# both), its texts among them.
+vemo_debian_package(python python3-vemo python
+  "Python package of the Vemo card reader
+vemo: the driver and the payment-card engine from Python (ctypes), with the
+virtual reader as a pytest fixture.")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.9)")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "vemo-tools, python3-pytest")
+set(CPACK_COMPONENT_PYTHON_DEPENDS libs)
+
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/VemoDebTriggers.cmake)
 include(CPack)

@@ -109,7 +109,7 @@ void MoveTest::clear_counts() {
         counts_.set_count = set_count;
         counts_.cycles = cycles;
     }
-    log().clear();
+    log().counters_cleared(counts().cycles);
 }
 
 std::optional<MoveTest::Refusal> MoveTest::refuse(long set_count) const {
@@ -121,9 +121,12 @@ std::optional<MoveTest::Refusal> MoveTest::refuse(long set_count) const {
 }
 
 void MoveTest::begin(long set_count) {
-    std::lock_guard l(m_);
-    counts_.set_count = set_count;
-    counts_.cycles = 0;
+    {
+        std::lock_guard l(m_);
+        counts_.set_count = set_count;
+        counts_.cycles = 0;
+    }
+    log().test_started(0);
     set_running(true);
 }
 
@@ -238,6 +241,7 @@ struct MoveTest::Run {
     // was stopped.
     template <class Met>
     bool wait_for(Met met) {
+        LoggedWait polls(test.log());
         if (!query()) return failed = true, false;
         while (!met() && test.running()) {
             report.status(kTakeOff);
@@ -360,18 +364,21 @@ TestEnd MoveTest::run(const Link& link, MoveTestReport& report) {
     if (r.present()) r.moved(r.move(kHolding, '2'), kTakeOff);
     if (!r.failed) {
         // Cycles begin once the channel is empty and the card box holds cards.
-        while (running()) {
-            if (!r.present() && r.box_has_cards()) {
-                r.cycles();
-                break;
-            }
-            report.status(kTakeOff);
-            sleep_ms(200);
-            if (!r.query()) {
-                r.failed = true;
-                break;
+        bool ready = false;
+        {
+            LoggedWait polls(log());
+            while (running()) {
+                ready = !r.present() && r.box_has_cards();
+                if (ready) break;
+                report.status(kTakeOff);
+                sleep_ms(200);
+                if (!r.query()) {
+                    r.failed = true;
+                    break;
+                }
             }
         }
+        if (ready) r.cycles();
     }
     set_running(false);
     r.end();

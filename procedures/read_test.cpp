@@ -106,7 +106,7 @@ void ReadTest::clear_counts() {
         std::lock_guard l(m_);
         counts_ = {};
     }
-    log().clear();
+    log().counters_cleared(cycle());
 }
 
 std::optional<Text> ReadTest::refuse(long target) {
@@ -115,11 +115,20 @@ std::optional<Text> ReadTest::refuse(long target) {
 }
 
 void ReadTest::begin(ReadMode mode, long target) {
-    std::lock_guard l(m_);
-    mode_ = mode;
-    counts_.target = target;
-    counts_.counted = 0;
+    {
+        std::lock_guard l(m_);
+        mode_ = mode;
+        counts_.target = target;
+        counts_.counted = 0;
+        reads_ = 0;
+    }
+    log().test_started(cycle());
     set_running(true);
+}
+
+long ReadTest::cycle() const {
+    std::lock_guard l(m_);
+    return reads_ + 1;
 }
 
 std::vector<StepLog::Summary> ReadTest::summary() const {
@@ -150,7 +159,7 @@ struct ReadTest::Run {
     std::array<std::uint8_t, 48> position{};
     bool failed = false;
 
-    long cycle() const { return test.counts().counted + 1; }
+    long cycle() const { return test.cycle(); }
     void pause() { test.sleep_ms(test.settings.interval_ms); }
     void hold() { hold_ms(test.settings.interval_ms); }
     void record() {
@@ -204,6 +213,7 @@ struct ReadTest::Run {
     // Polls the position until `met` holds; false when the test was stopped or a query failed.
     template <class Met>
     bool wait_for(Met met, const Pair* waiting) {
+        LoggedWait polls(test.log());
         for (;;) {
             if (!test.running()) return false;
             pause();
@@ -336,6 +346,7 @@ struct ReadTest::Run {
             }
             {
                 std::lock_guard l(test.m_);
+                ++test.reads_;
                 const long counted = ++test.counts_.counted;
                 if (test.counts_.target > 0 && counted == test.counts_.target) {
                     test.set_running(false);

@@ -95,8 +95,12 @@ class ReadTest : public EnduranceTest {
 
   private:
     struct Run;
+    // The cycle of the rows: the read being made, counted from the test's start whatever Clear
+    // Count does to the counters.
+    long cycle() const;
     mutable std::mutex m_;
     ReadCounts counts_;
+    long reads_ = 0;  // reads of this test
     ReadMode mode_ = ReadMode::FeedContinuous;
 };
 

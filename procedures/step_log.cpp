@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -13,7 +16,9 @@
 namespace vemo::demo {
 namespace {
 
-constexpr char kHeader[] = "kind,time,cycle,step,call,result,text,elapsed_ms\r\n";
+constexpr char kHeader[] = "kind,time,cycle,step,call,result,text,elapsed_ms,calls\r\n";
+constexpr vemo::texts::Pair kStarted{"测试开始", "test started"};
+constexpr vemo::texts::Pair kCleared{"计数已清空", "counters cleared"};
 
 // "2026-12-30T10:15:02.123Z"
 std::string utc_now() {
@@ -36,21 +41,49 @@ std::string result_words(int rc, vemo::texts::Lang lang) {
     return vemo::texts::result_text(rc, lang);
 }
 
+// False with errno set when not all of `data` went out.
 bool write_all(int fd, const char* data, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, data, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
         data += w;
         n -= static_cast<std::size_t>(w);
     }
     return true;
 }
 
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether `path` names one of this process's descriptors (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N): it leads through /proc, where a rename cannot reach what it stands for.
+bool names_a_descriptor(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        const std::string folder = folder_of(path);
+        char real[PATH_MAX];
+        if (realpath(folder.c_str(), real) && std::strncmp(real, "/proc/", 6) == 0) return true;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        if (n < 0) return false;
+        link[n] = '\0';
+        path = link[0] == '/' ? std::string(link) : folder + "/" + link;
+    }
+    return false;
+}
+
 }  // namespace
 
 StepLog::StepLog(std::vector<std::string> steps)
-    : steps_(std::move(steps)), spool_(std::tmpfile()), times_(steps_.size()) {}
+    : steps_(std::move(steps)), times_(steps_.size()) {}
 
 StepLog::~StepLog() {
     if (spool_) std::fclose(spool_);
@@ -71,33 +104,90 @@ std::string StepLog::field(const std::string& text) {
     return out + "\"";
 }
 
+std::string StepLog::row_text(const Pending& p) const {
+    const double ms = std::chrono::duration<double, std::milli>(p.ended - p.began).count();
+    char b[64];
+    std::snprintf(b, sizeof b, "%.3f", ms);
+    return std::string(p.calls > 1 ? "wait," : "step,") + p.time + "," + std::to_string(p.cycle) +
+           "," + field(steps_[p.step]) + "," + field(p.call) + "," + std::to_string(p.result) +
+           "," + field(result_words(p.result, lang_)) + "," + b + "," + std::to_string(p.calls) +
+           "\r\n";
+}
+
+void StepLog::write(const std::string& row) {
+    // The spool is opened with the first row, so a test that is only checked leaves no file.
+    if (!spool_ && !spool_errno_) {
+        spool_ = std::tmpfile();
+        if (!spool_) spool_errno_ = errno ? errno : EIO;
+    }
+    if (!spool_ || spool_errno_) return;  // rows are lost from here on: the export says so
+    if (std::fwrite(row.data(), 1, row.size(), spool_) != row.size())
+        spool_errno_ = errno ? errno : EIO;
+}
+
+void StepLog::flush_pending() {
+    if (!pending_) return;
+    write(row_text(*pending_));
+    ++rows_;
+    pending_.reset();
+}
+
 void StepLog::add(int step, long cycle, const char* call, int result,
                   std::chrono::microseconds elapsed) {
     if (step < 0 || static_cast<std::size_t>(step) >= steps_.size()) return;
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard l(m_);
     times_[step].add(static_cast<std::uint64_t>(std::max<long long>(0, elapsed.count())));
-    ++rows_;
-    if (!spool_) return;
-    std::fprintf(spool_, "step,%s,%ld,%s,%s,%d,%s,%.3f\r\n", utc_now().c_str(), cycle,
-                 field(steps_[step]).c_str(), field(call).c_str(), result,
-                 field(result_words(result, lang_)).c_str(),
-                 static_cast<double>(elapsed.count()) / 1000.0);
+    ++calls_;
+    if (waiting_ && pending_ && pending_->step == step && pending_->call == call &&
+        pending_->result == result) {
+        pending_->ended = now;
+        ++pending_->calls;
+        return;
+    }
+    flush_pending();
+    pending_ = Pending{step, cycle, call, result, utc_now(), now - elapsed, now, 1};
+    if (!waiting_) flush_pending();
 }
 
-void StepLog::clear() {
+void StepLog::begin_wait() {
     std::lock_guard l(m_);
-    rows_ = 0;
+    flush_pending();
+    waiting_ = true;
+}
+
+void StepLog::end_wait() {
+    std::lock_guard l(m_);
+    flush_pending();
+    waiting_ = false;
+}
+
+void StepLog::mark(const char* kind, long cycle, const vemo::texts::Pair& text) {
+    flush_pending();
+    write(std::string(kind) + "," + utc_now() + "," + std::to_string(cycle) + ",,,," +
+          field(lang_ == vemo::texts::Lang::English ? text.en : text.zh) + ",,\r\n");
+}
+
+void StepLog::test_started(long cycle) {
+    std::lock_guard l(m_);
+    mark("start", cycle, kStarted);
+}
+
+void StepLog::counters_cleared(long cycle) {
+    std::lock_guard l(m_);
     for (Latency& t : times_)
         t.clear();
-    if (spool_) {
-        std::fflush(spool_);
-        if (ftruncate(fileno(spool_), 0) == 0) std::rewind(spool_);
-    }
+    mark("clear", cycle, kCleared);
 }
 
 std::uint64_t StepLog::rows() const {
     std::lock_guard l(m_);
-    return rows_;
+    return rows_ + (pending_ ? 1 : 0);
+}
+
+std::uint64_t StepLog::calls() const {
+    std::lock_guard l(m_);
+    return calls_;
 }
 
 StepLog::StepTimes StepLog::times(int step) const {
@@ -109,49 +199,100 @@ StepLog::StepTimes StepLog::times(int step) const {
 
 bool StepLog::export_csv(const std::string& path, const std::vector<Summary>& summary,
                          std::string* error) const {
-    auto fail = [error](const std::string& why) {
-        if (error) *error = why;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = path + ": " + why;
         return false;
     };
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return fail(path + ": " + std::strerror(errno));
-    // mkstemp makes the file private; the results get the mode a new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
-    bool ok = write_all(fd, kHeader, sizeof kHeader - 1);
-    {
-        std::lock_guard l(m_);
-        if (spool_ && ok) {
-            std::fflush(spool_);
+    if (path.empty()) return fail("no file name");
+    std::lock_guard l(m_);
+    if (spool_errno_)
+        return fail(
+            std::string("not written: the step rows could not be kept while the test ran (") +
+            std::strerror(spool_errno_) + ")");
+    if (spool_ && std::fflush(spool_) != 0)
+        return fail(
+            std::string("not written: the step rows could not be kept while the test ran (") +
+            std::strerror(errno) + ")");
+
+    std::string tail;
+    if (pending_) tail += row_text(*pending_);
+    for (const Summary& s : summary)
+        tail += "summary,,," + field(s.name) + ",," + field(s.value) + ",,,\r\n";
+    char b[64];
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        const Latency& t = times_[i];
+        if (t.count() == 0) continue;
+        std::snprintf(b, sizeof b, "%.3f", t.median_ms());
+        tail += "summary,,," + field(steps_[i] + " median ms") + ",," + b + ",,,\r\n";
+        std::snprintf(b, sizeof b, "%.3f", t.p95_ms());
+        tail += "summary,,," + field(steps_[i] + " p95 ms") + ",," + b + ",,,\r\n";
+    }
+    // Everything, to an open file; false with errno set.
+    auto write_results = [&](int fd) {
+        if (!write_all(fd, kHeader, sizeof kHeader - 1)) return false;
+        if (spool_) {
             char buf[65536];
             off_t at = 0;
-            for (ssize_t n; ok && (n = ::pread(fileno(spool_), buf, sizeof buf, at)) > 0; at += n)
-                ok = write_all(fd, buf, static_cast<std::size_t>(n));
+            ssize_t n;
+            while ((n = ::pread(fileno(spool_), buf, sizeof buf, at)) > 0) {
+                if (!write_all(fd, buf, static_cast<std::size_t>(n))) return false;
+                at += n;
+            }
+            if (n < 0) return false;
         }
-        std::string tail;
-        for (const Summary& s : summary)
-            tail += "summary,,," + field(s.name) + ",," + field(s.value) + ",,\r\n";
-        char b[64];
-        for (std::size_t i = 0; i < steps_.size(); ++i) {
-            const Latency& t = times_[i];
-            if (t.count() == 0) continue;
-            std::snprintf(b, sizeof b, "%.3f", t.median_ms());
-            tail += "summary,,," + field(steps_[i] + " median ms") + ",," + b + ",,\r\n";
-            std::snprintf(b, sizeof b, "%.3f", t.p95_ms());
-            tail += "summary,,," + field(steps_[i] + " p95 ms") + ",," + b + ",,\r\n";
-        }
-        if (ok) ok = write_all(fd, tail.data(), tail.size());
+        return write_all(fd, tail.data(), tail.size());
+    };
+
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (names_a_descriptor(path) || (exists && !S_ISREG(st.st_mode))) {
+        // Not a file a rename could replace: written where it is.  A pipe nobody reads is
+        // refused at once instead of waited for.
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return fail(errno == ENXIO && exists && S_ISFIFO(st.st_mode)
+                            ? std::string("no program reads this pipe")
+                            : std::string(std::strerror(errno)));
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        bool ok = write_results(fd);
+        int saved = errno;
+        struct stat opened {};
+        if (ok && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::fsync(fd) != 0)
+            ok = false, saved = errno;
+        if (::close(fd) != 0 && ok) ok = false, saved = errno;
+        return ok || fail(std::strerror(saved));
     }
-    const int saved_errno = errno;
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+
+    // A symbolic link stays: the file it points to is replaced, with its permissions.
+    std::string target = path;
+    mode_t mode;
+    if (exists) {
+        char real[PATH_MAX];
+        if (realpath(path.c_str(), real)) target = real;
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string tmp = target + ".XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    bool ok = ::fchmod(fd, mode) == 0 && write_results(fd) && ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) ok = false, saved = errno;
+    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false, saved = errno;
     if (!ok) {
-        const std::string why = std::strerror(errno ? errno : saved_errno);
         ::unlink(tmp.c_str());
-        return fail(path + ": " + why);
+        return fail(std::strerror(saved));
+    }
+    // The rename reaches the disk with its folder.
+    const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
     }
     return true;
 }

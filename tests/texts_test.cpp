@@ -58,6 +58,39 @@ TEST(StatusText, PositionAndEntryDifferBetweenTheLanguages) {
               "Recycle Box Status Value=32: Wrong return value\r\n");
 }
 
+// The movement test's report has wording of its own, one line break per line and no long or
+// short card.
+TEST(StatusText, MovementTestPositionReport) {
+    struct Case {
+        std::uint8_t bytes[3];
+        const char* en;
+        const char* zh;
+    } cases[] = {
+        {{0x31, 0x32, 0x30},
+         "Channel Status Value=0x31: Card stay at \"Front and Holding Position\"\r\n"
+         "Stacker Status Value=0x32: Stacker is enough\r\nrecycle box Status Value=0x30: Not Full",
+         "通道状态值=0x31: 前端夹卡位置有卡\r\n卡箱状态值=0x32: 卡箱卡片足够\r\n"
+         "回收箱状态值=0x30: 未满"},
+        {{0x34, 0x33, 0x31},
+         "Channel Status Value=0x34: Back clip Position...\r\nStacker Status Value=0x33: Stacker "
+         "is full\r\nrecycle box Status Value=0x31: Full",
+         "通道状态值=0x34: 卡片在后端夹卡位置\r\n卡箱状态值=0x33: 卡箱卡片已满\r\n"
+         "回收箱状态值=0x31: 已满"},
+        {{0x39, 0x30, 0x32},
+         "Channel Status Value=39: Wrong return Value\r\nStacker Status Value=0x30: No card in "
+         "stacker\r\nrecycle box Status Value=32: Wrong return value",
+         "通道状态值=39: 错误状态值\r\n卡箱状态值=0x30: 卡箱无卡\r\n回收箱状态值=32: 错误状态值"},
+        {{0x3A, 0x34, 0xFF},
+         "Channel Status Value=3A: Wrong return Value\r\nStacker Status Value=34: Wrong return "
+         "value\r\nrecycle box Status Value=FF: Wrong return value",
+         "通道状态值=3A: 错误状态值\r\n卡箱状态值=34: 错误状态值\r\n回收箱状态值=FF: 错误状态值"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test_position_text(c.bytes, Lang::English), c.en);
+        EXPECT_EQ(test_position_text(c.bytes, Lang::Chinese), c.zh);
+    }
+}
+
 TEST(StatusText, SensorLinesNameEveryByte) {
     std::uint8_t s[12];
     for (auto& b : s)

@@ -84,6 +84,73 @@ std::string retrieve_line(std::uint8_t v, Lang lang) {
                   v);
 }
 
+// The movement test's own report: other wording in places, one line break per line, and no
+// long or short card.
+std::string test_channel_line(std::uint8_t v, Lang lang) {
+    const bool en = lang == Lang::English;
+    switch (v) {
+        case 0x30:
+            return en ? "Channel Status Value=0x30: Card stay at \"Front and Nonholding "
+                        "Position\"\r\n"
+                      : "通道状态值=0x30: 前端不夹卡位置有卡\r\n";
+        case 0x31:
+            return en ? "Channel Status Value=0x31: Card stay at \"Front and Holding Position\"\r\n"
+                      : "通道状态值=0x31: 前端夹卡位置有卡\r\n";
+        case 0x32:
+            return en ? "Channel Status Value=0x32: Card stay at \"Read Magcard Position\"\r\n"
+                      : "通道状态值=0x32: 读磁卡位置有卡\r\n";
+        case 0x33:
+            return en ? "Channel Status Value=0x33: Card stay at \"IC card Position\"\r\n"
+                      : "通道状态值=0x33: IC卡位置有卡\r\n";
+        case 0x34:
+            return en ? "Channel Status Value=0x34: Back clip Position...\r\n"
+                      : "通道状态值=0x34: 卡片在后端夹卡位置\r\n";
+        case 0x35:
+            return en ? "Channel Status Value=0x35: No card stays at channel\r\n"
+                      : "通道状态值=0x35: 通道无卡\r\n";
+        case 0x36:
+            return en ? "Channel Status Value=0x36: Card stay at \"Undefined Position\"\r\n"
+                      : "通道状态值=0x36: 卡不在标准位置\r\n";
+    }
+    return format(en ? "Channel Status Value=%02X: Wrong return Value\r\n"
+                     : "通道状态值=%02X: 错误状态值\r\n",
+                  v);
+}
+
+std::string test_stacker_line(std::uint8_t v, Lang lang) {
+    const bool en = lang == Lang::English;
+    switch (v) {
+        case 0x30:
+            return en ? "Stacker Status Value=0x30: No card in stacker\r\n"
+                      : "卡箱状态值=0x30: 卡箱无卡\r\n";
+        case 0x31:
+            return en ? "Stacker Status Value=0x31: Few card in stacker\r\n"
+                      : "卡箱状态值=0x31: 卡箱子卡片不足\r\n";
+        case 0x32:
+            return en ? "Stacker Status Value=0x32: Stacker is enough\r\n"
+                      : "卡箱状态值=0x32: 卡箱卡片足够\r\n";
+        case 0x33:
+            return en ? "Stacker Status Value=0x33: Stacker is full\r\n"
+                      : "卡箱状态值=0x33: 卡箱卡片已满\r\n";
+    }
+    return format(en ? "Stacker Status Value=%02X: Wrong return value\r\n"
+                     : "卡箱状态值=%02X: 错误状态值\r\n",
+                  v);
+}
+
+std::string test_retrieve_line(std::uint8_t v, Lang lang) {
+    const bool en = lang == Lang::English;
+    switch (v) {
+        case 0x30:
+            return en ? "recycle box Status Value=0x30: Not Full" : "回收箱状态值=0x30: 未满";
+        case 0x31:
+            return en ? "recycle box Status Value=0x31: Full" : "回收箱状态值=0x31: 已满";
+    }
+    return format(
+        en ? "recycle box Status Value=%02X: Wrong return value" : "回收箱状态值=%02X: 错误状态值",
+        v);
+}
+
 struct SensorName {
     Pair start;  // line start up to and including "="
     Pair low;    // meaning of 0x30
@@ -138,6 +205,11 @@ const char* const kVoltageLinesEn[6] = {
 
 std::string card_position_text(const std::uint8_t* data, Lang lang) {
     return channel_line(data[0], lang) + stacker_line(data[1], lang) + retrieve_line(data[2], lang);
+}
+
+std::string test_position_text(const std::uint8_t* data, Lang lang) {
+    return test_channel_line(data[0], lang) + test_stacker_line(data[1], lang) +
+           test_retrieve_line(data[2], lang);
 }
 
 std::string entry_state_text(std::uint8_t state, Lang lang) {

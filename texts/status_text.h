@@ -12,6 +12,9 @@ namespace vemo::texts {
 
 // Card position reply: channel, stacker and retrieve-box lines.
 std::string card_position_text(const std::uint8_t* data, Lang lang);
+// The same reply as the movement test page reports it: its own wording, three lines with one
+// line break between each, and channel values 0x39 and 0x3A read as wrong values.
+std::string test_position_text(const std::uint8_t* data, Lang lang);
 
 // Entry state reply (one byte).
 std::string entry_state_text(std::uint8_t state, Lang lang);

@@ -20,7 +20,8 @@ ApduHistory::ApduHistory(const QString& settings_key, QWidget* parent)
 }
 
 std::optional<std::vector<std::uint8_t>> ApduHistory::parse(const QString& text) {
-    if (text.isEmpty() || text.size() % 2 != 0) return std::nullopt;
+    if (text.isEmpty() || text.size() % 2 != 0 || text.size() > 2 * kMaxCommandBytes)
+        return std::nullopt;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(text.size() / 2));
     auto nibble = [](QChar c) -> int {
@@ -76,7 +77,8 @@ void ApduHistory::load() {
     const QStringList kept = QSettings().value(key_).toStringList();
     if (kept.isEmpty()) return;
     clear();
-    // What the settings file holds is checked like typed input; anything else is left out.
+    // What the settings file holds is checked like typed input (so an entry is at most the
+    // longest command); anything else is left out, and the list keeps its first kMaxCommands.
     for (const QString& c : kept) {
         if (count() >= kMaxCommands) break;
         if (parse(c) && findText(c, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) addItem(c);

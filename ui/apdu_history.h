@@ -21,6 +21,9 @@ class ApduHistory : public QComboBox {
     static constexpr const char* kClearEntry = "Clear History Record......";
     // Commands kept besides the clear entry; the oldest goes first.
     static constexpr int kMaxCommands = 50;
+    // The longest command taken: the longest APDU the unit takes (a contactless APDU without the
+    // address byte).
+    static constexpr int kMaxCommandBytes = 590;
     // What a page shows, in an error box, for a command that take_command refuses.
     static constexpr vemo::texts::Pair kNotHexText{
         "输入到C-APDU中的数据错误\r\n\r\n请以十六进制形式输入数据",
@@ -29,8 +32,8 @@ class ApduHistory : public QComboBox {
     // `settings_key` names the QSettings value the list is kept in (empty: not kept).
     explicit ApduHistory(const QString& settings_key = QString(), QWidget* parent = nullptr);
 
-    // The bytes of `text`: an even count of hexadecimal digits and nothing else; nullopt for
-    // anything else, an empty text included.
+    // The bytes of `text`: an even count of hexadecimal digits, at most kMaxCommandBytes bytes,
+    // and nothing else; nullopt for anything else, an empty text included.
     static std::optional<std::vector<std::uint8_t>> parse(const QString& text);
 
     // The command in the edit field as bytes, entered at the top of the list when it is new.

@@ -10,6 +10,8 @@ namespace vemo::ui {
 namespace {
 
 constexpr int kMargin = 2;
+constexpr int kTextInset = 4;  // between a zone's edge and its label
+constexpr int kMinimumWidth = 100;
 
 }  // namespace
 
@@ -74,6 +76,13 @@ QRect CardMap::zone_rect(int index) const {
     return QRect(kMargin, y, width() - 2 * kMargin, h[static_cast<std::size_t>(index)]);
 }
 
+QString CardMap::shown_label(int index) const {
+    const QRect r = zone_rect(index);
+    if (r.isNull() || r.height() < fontMetrics().height()) return {};
+    return fontMetrics().elidedText(zones_[static_cast<std::size_t>(index)].label, Qt::ElideRight,
+                                    r.width() - 2 * kTextInset);
+}
+
 int CardMap::zone_under(const QPoint& p) const {
     const std::vector<int> h = heights();
     int y = kMargin;
@@ -85,12 +94,22 @@ int CardMap::zone_under(const QPoint& p) const {
     return -1;
 }
 
+int CardMap::strip_width() const {
+    // Wide enough for every label whole.
+    int widest = 0;
+    for (const Zone& z : zones_)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(z.label));
+    // (A pixel more than the rounded advance: eliding measures the text unrounded.)
+    return std::max(kMinimumWidth, widest + 1 + 2 * kTextInset + 2 * kMargin);
+}
+
 QSize CardMap::sizeHint() const {
-    return {140, static_cast<int>(zones_.size()) * (fontMetrics().height() + 1) + 2 * kMargin};
+    return {strip_width(),
+            static_cast<int>(zones_.size()) * (fontMetrics().height() + 1) + 2 * kMargin};
 }
 
 QSize CardMap::minimumSizeHint() const {
-    return {140, 120};
+    return {strip_width(), 120};
 }
 
 void CardMap::paintEvent(QPaintEvent*) {
@@ -119,12 +138,9 @@ void CardMap::paintEvent(QPaintEvent*) {
         // A touched zone is framed in the highlight colour.
         p.setPen(on ? QPen(mark, 2) : QPen(palette().mid().color()));
         p.drawRect(on ? r.adjusted(1, 1, -1, -1) : r.adjusted(0, 0, -1, -1));
-        if (r.height() >= fontMetrics().height()) {
-            p.setPen(palette().text().color());
-            const QRect text = r.adjusted(4, 0, -4, 0);
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                       fontMetrics().elidedText(zones_[i].label, Qt::ElideRight, text.width()));
-        }
+        p.setPen(palette().text().color());
+        p.drawText(r.adjusted(kTextInset, 0, -kTextInset, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   shown_label(static_cast<int>(i)));
     }
 }
 

@@ -1,8 +1,8 @@
 // A card map: the zones of a memory chip drawn as a vertical strip, top to bottom in address
-// order, with the address range of the page's boxes highlighted.  Every zone gets at least a
-// line of text's height, the rest of the strip is shared out by size, so the one-byte counters
-// of a 2 KiB chip stay visible and clickable; within a zone the covered part of the range is
-// tinted.  A click on a zone reports its index.
+// order, with the address range of the page's boxes highlighted.  The strip is as wide as its
+// longest label; every zone gets at least a line of text's height, the rest of the strip is shared
+// out by size, so the one-byte counters of a 2 KiB chip stay visible and clickable; within a zone
+// the covered part of the range is tinted.  A click on a zone reports its index.
 #pragma once
 
 #include <QColor>
@@ -35,6 +35,9 @@ class CardMap : public QWidget {
     std::vector<int> highlighted() const;
     // The strip's rectangle of zone `index` in widget coordinates.
     QRect zone_rect(int index) const;
+    // The text drawn in zone `index`: its label, cut with "…" where the strip is too narrow, or
+    // nothing where the zone is lower than a line.
+    QString shown_label(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -48,6 +51,7 @@ class CardMap : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    int strip_width() const;
     std::vector<int> heights() const;
     int zone_under(const QPoint& p) const;
 

@@ -4,6 +4,53 @@
 #include <QPainterPath>
 
 namespace vemo::ui {
+namespace {
+
+using vemo::texts::Pair;
+
+constexpr Pair kStops[5] = {
+    {"前端不夹卡位", "Front non-clip"},
+    {"前端夹卡位", "Front clip"},
+    {"读磁卡位", "Magcard"},
+    {"IC卡位", "IC card"},
+    {"后端夹卡位", "Rear clip"},
+};
+constexpr Pair kHead{"磁头", "Magnetic head"};
+constexpr Pair kIcStation{"IC卡触点", "IC contacts"};
+constexpr Pair kAntenna{"射频天线", "RF antenna"};
+constexpr Pair kCardBox{"发卡箱", "Card box"};
+constexpr Pair kRetrieveBox{"回收箱", "Retrieve box"};
+constexpr Pair kHasCard{"有卡", "Has card"};
+constexpr Pair kNoCard{"无卡", "No card"};
+constexpr Pair kCardPrefix{"卡片位置: ", "Card: "};
+constexpr Pair kNotQueried{"未查询", "not queried"};
+constexpr Pair kChannelEmpty{"通道无卡", "No card in the channel"};
+constexpr Pair kUndefined{"卡不在标准位置", "Card at an undefined position"};
+constexpr Pair kLongCard{"不标准卡片【长卡】", "Long card"};
+constexpr Pair kShortCard{"不标准卡片【短卡】", "Short card"};
+
+}  // namespace
+
+ChannelDiagram::Labels ChannelDiagram::labels_in(vemo::texts::Lang lang) {
+    auto t = [lang](const Pair& p) { return QString::fromUtf8(p.in(lang)); };
+    Labels l;
+    for (int i = 0; i < 5; ++i)
+        l.stops[i] = t(kStops[i]);
+    l.head = t(kHead);
+    l.ic_station = t(kIcStation);
+    l.antenna = t(kAntenna);
+    l.card_box = t(kCardBox);
+    l.retrieve_box = t(kRetrieveBox);
+    l.has_card = t(kHasCard);
+    l.no_card = t(kNoCard);
+    l.card_prefix = t(kCardPrefix);
+    l.not_queried = t(kNotQueried);
+    l.no_card_in_channel = t(kChannelEmpty);
+    l.undefined_position = t(kUndefined);
+    l.long_card = t(kLongCard);
+    l.short_card = t(kShortCard);
+    return l;
+}
 
 ChannelDiagram::ChannelDiagram(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -120,12 +167,15 @@ void ChannelDiagram::paintEvent(QPaintEvent*) {
         p.setBrush(c);
         p.drawRoundedRect(QRectF(x - w / 2, y, w, h), 2, 2);
     };
-    block(stop_x(2), 20, step * 0.35, 12, metal);
+    // Their names reach away from each other, so a narrow drawing does not run them together.
+    const double head_w = step * 0.35, ic_w = step * 0.45;
+    block(stop_x(2), 20, head_w, 12, metal);
     p.setPen(ink);
-    p.drawText(QRectF(stop_x(2) - step, 4, 2 * step, fm.height()), Qt::AlignHCenter, labels_.head);
-    block(stop_x(3), 20, step * 0.45, 12, QColor(200, 160, 50));
+    p.drawText(QRectF(stop_x(2) + head_w / 2 - 2 * step, 4, 2 * step, fm.height()), Qt::AlignRight,
+               labels_.head);
+    block(stop_x(3), 20, ic_w, 12, QColor(200, 160, 50));
     p.setPen(ink);
-    p.drawText(QRectF(stop_x(3) - step, 4, 2 * step, fm.height()), Qt::AlignHCenter,
+    p.drawText(QRectF(stop_x(3) - ic_w / 2, 4, 2 * step, fm.height()), Qt::AlignLeft,
                labels_.ic_station);
     // Antenna: a flat coil under the channel between the magnetic and the IC stop.
     const double coil_x = (stop_x(2) + stop_x(3)) / 2;
@@ -134,7 +184,8 @@ void ChannelDiagram::paintEvent(QPaintEvent*) {
     for (int r = 0; r < 3; ++r)
         p.drawEllipse(QPointF(coil_x, bottom + 52), step * 0.5 + r * 5, 4 + r * 2);
     p.setPen(ink);
-    p.drawText(QRectF(stop_x(3) + step * 0.1, bottom + 46, 1.6 * step, fm.height()), Qt::AlignLeft,
+    const double coil_right = coil_x + step * 0.5 + 10;
+    p.drawText(QRectF(coil_right + 4, bottom + 46, 1.6 * step, fm.height()), Qt::AlignLeft,
                labels_.antenna);
 
     // Card box above and retrieve box below the space behind the rear.
@@ -179,8 +230,9 @@ void ChannelDiagram::paintEvent(QPaintEvent*) {
         else
             p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, 6, 6);
-        p.drawText(QRectF(c.x() + 8, sensor_y - fm.height() / 2.0, step * 0.6, fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("C_S%1").arg(i + 1));
+        // The name above the sensor, clear of the boxes behind the rear.
+        p.drawText(QRectF(c.x() - step / 2, sensor_y - 7 - fm.height(), step, fm.height()),
+                   Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("C_S%1").arg(i + 1));
     }
 
     // Legend and what the last query said.

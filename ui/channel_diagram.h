@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "texts/language.h"
+
 namespace vemo::ui {
 
 class ChannelDiagram : public QWidget {
@@ -29,6 +31,8 @@ class ChannelDiagram : public QWidget {
 
     explicit ChannelDiagram(QWidget* parent = nullptr);
 
+    // The program's labels in `lang`.
+    static Labels labels_in(vemo::texts::Lang lang);
     void set_labels(const Labels& labels);
     const Labels& labels() const { return labels_; }
 

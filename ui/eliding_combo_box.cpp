@@ -22,6 +22,23 @@ int ElidingComboBox::text_width() const {
         .width();
 }
 
+void ElidingComboBox::keep_whole(const QString& text) {
+    whole_ = text;
+    updateGeometry();
+}
+
+QSize ElidingComboBox::minimumSizeHint() const {
+    QSize size = QComboBox::minimumSizeHint();
+    if (whole_.isEmpty()) return size;
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    // The label is drawn a pixel in from either side of the edit field.
+    const QSize text(fontMetrics().horizontalAdvance(whole_) + 2, fontMetrics().height());
+    size.setWidth(std::max(
+        size.width(), style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, this).width()));
+    return size;
+}
+
 QString ElidingComboBox::shown_text() const {
     return fontMetrics().elidedText(currentText(), Qt::ElideRight, text_width());
 }

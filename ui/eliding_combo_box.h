@@ -1,5 +1,6 @@
 // A drop-down list that fits the width its layout gives it: an item too long for the closed box
-// is shown cut with "…" and whole in the tool tip; the open list shows every item whole.
+// is shown cut with "…" and whole in the tool tip; the open list shows every item whole.  One
+// text chosen by the page (its default item) always shows whole.
 #pragma once
 
 #include <QComboBox>
@@ -13,6 +14,9 @@ class ElidingComboBox : public QComboBox {
 
     // The text the closed box shows for its current item.
     QString shown_text() const;
+    // The box is never made so narrow that `text` (its default item, say) is cut.
+    void keep_whole(const QString& text);
+    QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -20,6 +24,8 @@ class ElidingComboBox : public QComboBox {
 
   private:
     int text_width() const;
+
+    QString whole_;
 };
 
 }  // namespace vemo::ui

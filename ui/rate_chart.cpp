@@ -1,13 +1,31 @@
 #include "rate_chart.h"
 
 #include <QChart>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPen>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vemo::ui {
+namespace {
+
+// Dash patterns (in pen widths) and widths of the curves, in the order they are drawn.
+const QList<qreal> kDashes[] = {{}, {6, 3}, {1, 2}, {6, 2, 1, 2}, {3, 3}, {6, 2, 1, 2, 1, 2}};
+constexpr qreal kThinnest = 1.5;
+constexpr qreal kWidthStep = 0.5;
+
+}  // namespace
+
+double tick_step(double span, int most) {
+    if (!(span > 0) || most < 1) return 1;
+    for (double scale = 1;; scale *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if (span / (m * scale) <= most) return m * scale;
+}
 
 RateChart::RateChart(const std::vector<QColor>& colours, QWidget* parent)
     : QChartView(parent), points_(colours.size()) {
@@ -16,13 +34,23 @@ RateChart::RateChart(const std::vector<QColor>& colours, QWidget* parent)
     chart->legend()->setAlignment(Qt::AlignBottom);
     x_axis_ = new QValueAxis;
     y_axis_ = new QValueAxis;
-    x_axis_->setLabelFormat(QStringLiteral("%d"));
-    y_axis_->setLabelFormat(QStringLiteral("%.1f"));
+    for (QValueAxis* a : {x_axis_, y_axis_}) {
+        a->setLabelFormat(QStringLiteral("%d"));
+        a->setTickType(QValueAxis::TicksDynamic);
+        a->setTickAnchor(0);
+    }
     chart->addAxis(x_axis_, Qt::AlignBottom);
     chart->addAxis(y_axis_, Qt::AlignLeft);
-    for (const QColor& c : colours) {
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    const int n = static_cast<int>(colours.size());
+    for (int i = 0; i < n; ++i) {
         auto* s = new QLineSeries;
-        s->setColor(c);
+        QPen pen(colours[static_cast<std::size_t>(i)]);
+        pen.setWidthF(kThinnest + kWidthStep * (n - 1 - i));
+        const QList<qreal>& dashes = kDashes[i % std::size(kDashes)];
+        if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+        pen.setCapStyle(Qt::FlatCap);
+        s->setPen(pen);
         chart->addSeries(s);
         s->attachAxis(x_axis_);
         s->attachAxis(y_axis_);
@@ -47,6 +75,18 @@ void RateChart::set_texts(const QString& title, const QString& x_title, const QS
     for (std::size_t i = 0; i < series_.size() && i < static_cast<std::size_t>(curve_names.size());
          ++i)
         series_[i]->setName(curve_names[static_cast<qsizetype>(i)]);
+}
+
+QStringList RateChart::legend_texts() const {
+    QStringList texts;
+    QList<QGraphicsItem*> items = chart()->legend()->childItems();
+    while (!items.isEmpty()) {
+        QGraphicsItem* item = items.takeFirst();
+        if (!item->isVisible()) continue;
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) texts << text->toPlainText();
+        items << item->childItems();
+    }
+    return texts;
 }
 
 void RateChart::set_legend_alignment(Qt::Alignment alignment) {
@@ -86,9 +126,15 @@ void RateChart::redraw() {
             max_y = std::max(max_y, q.y());
         }
     }
-    // Rates are percentages: the y axis reaches the next step of 10 above the highest point.
-    const double top = std::clamp(std::ceil((max_y + 0.01) / 10.0) * 10.0, 10.0, 100.0);
-    x_axis_->setRange(0, max_x);
+    // The counts axis ends on a tick.
+    const double x_step = tick_step(max_x, kMostTicks);
+    x_axis_->setTickInterval(x_step);
+    x_axis_->setRange(0, std::ceil(max_x / x_step) * x_step);
+    // Rates are percentages: the y axis reaches the next step of 10 above the highest point,
+    // and past 100 % once it gets there.
+    double top = std::clamp(std::ceil((max_y + 0.01) / 10.0) * 10.0, 10.0, 100.0);
+    y_axis_->setTickInterval(tick_step(top, kMostTicks));
+    if (top >= 100) top = 105;
     y_axis_->setRange(0, top);
 }
 

@@ -119,7 +119,7 @@ At102Page::At102Page(Shell& shell, QWidget* parent) : MemoryPage(shell, kGroup, 
     erase_zone_ = list(kEraseZone, "1013");
     erase_password_ = hex_box(kErasePassword, QStringLiteral("A1B2C3D4E5F6"), "1256");
     erase_password_->setMaxLength(12);
-    mode_ = list(kMode, "1016");
+    mode_ = list(kMode, "1016", true);
     connect(areas_, &QComboBox::activated, this, &At102Page::area_chosen);
     connect(password_type_, &QComboBox::activated, this, &At102Page::password_type_chosen);
     connect(erase_zone_, &QComboBox::activated, this, &At102Page::erase_zone_chosen);
@@ -149,8 +149,9 @@ void At102Page::fill_lists(Lang lang) {
     std::vector<Pair> names;
     for (std::size_t i = 0; i < areas.count; ++i)
         names.push_back(areas.areas[i].name);
-    fill(areas_, names.data(), names.size(), kDefaultArea);
-    // A list that comes back to its default item takes that item's password rules with it.
+    // A list that comes back to its default item takes that item's boxes and rules with it.
+    if (fill(areas_, names.data(), names.size(), kDefaultArea) != kDefaultArea)
+        area_chosen(kDefaultArea);
     if (fill(password_type_, kPasswordTypes, 3, 0) > 0) password_type_chosen(0);
     fill(fuse_, kFuses, 2, 0);
     if (fill(erase_zone_, kEraseZones, 2, 0) > 0) erase_zone_chosen(0);

@@ -86,7 +86,7 @@ At1604Page::At1604Page(Shell& shell, QWidget* parent)
     length_ = hex_box(kLength, QStringLiteral("80"), "1258");
     password_type_ = list(kPasswordType, "1260");
     password_ = hex_box(kPassword, QStringLiteral("3C5A"), "1259");
-    mode_ = list(kWorkMode, "1261");
+    mode_ = list(kWorkMode, "1261", true);
     connect(areas_, &QComboBox::activated, this, &At1604Page::area_chosen);
 
     button(kReset, &At1604Page::reset_card, "1235");
@@ -107,22 +107,27 @@ void At1604Page::card_detected(std::uint8_t type_code) {
 void At1604Page::set_equal_zones(bool equal) {
     equal_ = equal;
     (equal ? equal_button_ : unequal_)->setChecked(true);
+    // Another layout is another list: the boxes follow its default item.
     fill_areas(shell_.lang());
+    area_chosen(kDefaultArea);
     rebuild_map();
 }
 
-void At1604Page::fill_areas(Lang lang) {
+int At1604Page::fill_areas(Lang lang) {
+    const int before = areas_->currentIndex();
     const auto areas = vemo::texts::at88sc1604_areas(equal_);
     areas_->clear();
     for (std::size_t i = 0; i < areas.count; ++i)
         areas_->addItem(QString::fromUtf8(areas.areas[i].name.in(lang)));
     areas_->setCurrentIndex(kDefaultArea);
+    return before;
 }
 
 void At1604Page::fill_lists(Lang lang) {
     // The layout flag outlives the language: the list is rebuilt from it and its button checked.
+    // A list that comes back to its default item takes that item's address and length with it.
     (equal_ ? equal_button_ : unequal_)->setChecked(true);
-    fill_areas(lang);
+    if (fill_areas(lang) != kDefaultArea) area_chosen(kDefaultArea);
     password_type_->clear();
     for (const Pair& p : kPasswordTypes)
         password_type_->addItem(QString::fromUtf8(p.in(lang)));

@@ -41,7 +41,8 @@ class At1604Page : public MemoryPage {
     void zone_chosen(int index) override;
 
   private:
-    void fill_areas(Lang lang);
+    // Refills the area list in `lang` with its default item chosen; the item chosen before.
+    int fill_areas(Lang lang);
     void area_chosen(int index);
     bool address_and_length();
     // The password type and its two bytes; false after the message.

@@ -103,8 +103,10 @@ At1608Page::At1608Page(Shell& shell, QWidget* parent)
     const char* fuse_ids[3] = {"1019", "1020", "1021"};
     const char* fuse_names[3] = {"FAB", "CMA", "PER"};
     for (int i = 0; i < 3; ++i) {
-        fuse_cells.push_back(new QLabel(QString::fromLatin1(fuse_names[i])));
+        auto* name = new QLabel(QString::fromLatin1(fuse_names[i]));
+        fuse_cells.push_back(name);
         fuses_[i] = new QLineEdit;
+        name->setBuddy(fuses_[i]);
         fuses_[i]->setObjectName(QString::fromLatin1(fuse_ids[i]));
         fuses_[i]->setReadOnly(true);
         fuses_[i]->setMaximumWidth(

@@ -66,7 +66,7 @@ IccSessionPage::IccSessionPage(Shell& shell, const IccExports& exports, const Ic
     voltage_list_->setCurrentIndex(0);
     sending_control(voltage_list_);
     auto* voltage_row = new QHBoxLayout;
-    voltage_row->addWidget(texted(new QLabel(tr_(kVoltageLabel)), kVoltageLabel));
+    voltage_row->addWidget(caption(kVoltageLabel, voltage_list_));
     voltage_row->addWidget(voltage_list_, 1);
     buttons_->addLayout(voltage_row);
     buttons_->addWidget(
@@ -88,11 +88,11 @@ IccSessionPage::IccSessionPage(Shell& shell, const IccExports& exports, const Ic
     response_->box()->setObjectName(QString::fromLatin1(setup.response_id));
 
     auto* data = new QGridLayout;
-    data->addWidget(texted(new QLabel(tr_(kCommandLabel)), kCommandLabel), 0, 0);
+    data->addWidget(caption(kCommandLabel, history_), 0, 0);
     data->addWidget(history_, 0, 1);
-    data->addWidget(texted(new QLabel(tr_(kAtrLabel)), kAtrLabel), 1, 0);
+    data->addWidget(caption(kAtrLabel, atr_), 1, 0);
     data->addWidget(atr_, 1, 1);
-    data->addWidget(texted(new QLabel(tr_(kResponseLabel)), kResponseLabel), 2, 0, Qt::AlignTop);
+    data->addWidget(caption(kResponseLabel, response_->box()), 2, 0, Qt::AlignTop);
     data->addWidget(response_, 2, 1);
     data->setRowStretch(2, 1);
     data->setColumnStretch(1, 1);

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <array>
 #include <memory>
@@ -148,8 +149,8 @@ Iso14443CpuPage::Iso14443CpuPage(Shell& shell, Type type, QWidget* parent)
                        f.button_ids[3]);
     auto* deselect = named(plain(kDeselect, f.deselect, f.deselect_ok), f.button_ids[4]);
     auto* halt = named(plain(kHalt, f.halt, f.halt_ok), f.button_ids[5]);
-    auto* pps0_label = texted(new QLabel(tr_(kPps0)), kPps0);
-    auto* pps1_label = texted(new QLabel(tr_(kPps1)), kPps1);
+    auto* pps0_label = caption(kPps0, pps0_);
+    auto* pps1_label = caption(kPps1, pps1_);
     pps0_label->setEnabled(!f.type_a);
     pps1_label->setEnabled(!f.type_a);
 
@@ -164,17 +165,17 @@ Iso14443CpuPage::Iso14443CpuPage(Shell& shell, Type type, QWidget* parent)
     cl->addWidget(pps1_label, 1, 2);
     cl->addWidget(pps1_, 1, 3);
     cl->addWidget(pps, 1, 4);
-    cl->addWidget(texted(new QLabel(tr_(kInformation)), kInformation), 2, 0);
+    cl->addWidget(caption(kInformation, information_), 2, 0);
     cl->addWidget(information_, 2, 1, 1, 5);
     cl->setColumnStretch(5, 1);
 
     auto* apdus = texted(new QGroupBox(tr_(kApduGroup)), kApduGroup);
     auto* al = new QGridLayout(apdus);
-    al->addWidget(texted(new QLabel(tr_(kCApdu)), kCApdu), 0, 0);
+    al->addWidget(caption(kCApdu, history_), 0, 0);
     al->addWidget(history_, 0, 1);
     al->addWidget(link_, 0, 2);
     al->addWidget(apdu, 0, 3);
-    al->addWidget(texted(new QLabel(tr_(kRApdu)), kRApdu), 1, 0, Qt::AlignTop);
+    al->addWidget(caption(kRApdu, response_->box()), 1, 0, Qt::AlignTop);
     al->addWidget(response_, 1, 1, 1, 3);
     al->setColumnStretch(1, 1);
 

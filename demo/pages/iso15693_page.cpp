@@ -107,12 +107,15 @@ constexpr Pair kChooseNeedsUid{"选择卡必需带UID，请勾选上\"是否带U
                                "Select card needs the UID, please tick \"With UID\"!"};
 constexpr Pair kNone{"", ""};
 
-// A box that keeps only the characters `keep` accepts, as they are typed or pasted.
+// A box that keeps only decimal digits, or hexadecimal digits shown upper case, as they are
+// typed or pasted.
 void filtered(QLineEdit* box, bool hex) {
     QObject::connect(box, &QLineEdit::textEdited, box, [box, hex](const QString& text) {
         QString kept;
-        for (QChar c : text)
+        for (QChar c : text) {
+            if (hex) c = c.toUpper();
             if ((c >= u'0' && c <= u'9') || (hex && c >= u'A' && c <= u'F')) kept += c;
+        }
         if (kept != text) {
             const int at = box->cursorPosition() - static_cast<int>(text.size() - kept.size());
             box->setText(kept);
@@ -128,10 +131,12 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
         auto* e = new QLineEdit(QString::fromLatin1(text));
         e->setObjectName(QString::fromLatin1(id));
         e->setMaxLength(length);
+        // Room for the most digits the box takes, of the widest kind.
+        const QString widest(length, hex ? u'D' : u'0');
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(widest) + 12);
         filtered(e, hex);
         return e;
     };
-    auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
     auto group = [this](const Pair& p) { return texted(new QGroupBox(tr_(p)), p); };
     auto button = [this](const Pair& caption, const char* id,
                          std::function<void(const QAbstractButton*)> on) {
@@ -175,7 +180,7 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
     auto* card = group(kUidGroup);
     auto* cl = new QGridLayout(card);
     cl->addWidget(with_uid_, 0, 0);
-    cl->addWidget(label(kUidLabel), 1, 0);
+    cl->addWidget(caption(kUidLabel, uid_), 1, 0);
     cl->addWidget(uid_, 1, 1, 1, 2);
     cl->addWidget(button(kGetUid, "1003", [this](const QAbstractButton* b) { get_uid(b); }), 2, 0);
     cl->addWidget(
@@ -187,27 +192,27 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
 
     auto* read = group(kReadGroup);
     auto* rl = new QGridLayout(read);
-    rl->addWidget(label(kStartLabel), 0, 0);
+    rl->addWidget(caption(kStartLabel, read_start_), 0, 0);
     rl->addWidget(read_start_, 0, 1);
-    rl->addWidget(label(kCountLabel), 1, 0);
+    rl->addWidget(caption(kCountLabel, read_count_), 1, 0);
     rl->addWidget(read_count_, 1, 1);
     rl->addWidget(button(kRead, "1004", [this](const QAbstractButton* b) { read_blocks(b); }), 2, 0,
                   1, 2);
 
     auto* write = group(kWriteGroup);
     auto* wl = new QGridLayout(write);
-    wl->addWidget(label(kStartLabel), 0, 0);
+    wl->addWidget(caption(kStartLabel, write_start_), 0, 0);
     wl->addWidget(write_start_, 0, 1);
-    wl->addWidget(label(kCountLabel), 1, 0);
+    wl->addWidget(caption(kCountLabel, write_count_), 1, 0);
     wl->addWidget(write_count_, 1, 1);
-    wl->addWidget(label(kPatternLabel), 2, 0);
+    wl->addWidget(caption(kPatternLabel, pattern_), 2, 0);
     wl->addWidget(pattern_, 2, 1);
     wl->addWidget(button(kWrite, "1007", [this](const QAbstractButton* b) { write_blocks(b); }), 3,
                   0, 1, 2);
 
     auto* lock = group(kLockGroup);
     auto* ll = new QGridLayout(lock);
-    ll->addWidget(label(kLockLabel), 0, 0);
+    ll->addWidget(caption(kLockLabel, lock_block_), 0, 0);
     ll->addWidget(lock_block_, 0, 1);
     ll->addWidget(button(kLock, "1009",
                          [this](const QAbstractButton* b) {
@@ -227,7 +232,7 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
 
     auto* ids = group(kAfiGroup);
     auto* il = new QGridLayout(ids);
-    il->addWidget(label(kAfiLabel), 0, 0);
+    il->addWidget(caption(kAfiLabel, afi_), 0, 0);
     il->addWidget(afi_, 0, 1);
     il->addWidget(
         button(kWriteAfi, "1011", [this](const QAbstractButton* b) { write_byte(b, true); }), 0, 2);
@@ -235,7 +240,7 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
         button(kLockAfi, "1013",
                uid_only(Vemo_15693LockAFI, NeedsUid::Always, kLockAfiNeedsUid, kLockAfiOk)),
         0, 3);
-    il->addWidget(label(kDsfidLabel), 1, 0);
+    il->addWidget(caption(kDsfidLabel, dsfid_), 1, 0);
     il->addWidget(dsfid_, 1, 1);
     il->addWidget(
         button(kWriteDsfid, "1017", [this](const QAbstractButton* b) { write_byte(b, false); }), 1,
@@ -247,9 +252,9 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
 
     auto* security = group(kSecurityGroup);
     auto* sl = new QGridLayout(security);
-    sl->addWidget(label(kStartLabel), 0, 0);
+    sl->addWidget(caption(kStartLabel, security_start_), 0, 0);
     sl->addWidget(security_start_, 0, 1);
-    sl->addWidget(label(kCountLabel), 1, 0);
+    sl->addWidget(caption(kCountLabel, security_count_), 1, 0);
     sl->addWidget(security_count_, 1, 1);
     sl->addWidget(button(kSecurity, "1016", [this](const QAbstractButton* b) { read_security(b); }),
                   2, 0, 1, 2);
@@ -271,7 +276,7 @@ Iso15693Page::Iso15693Page(Shell& shell, QWidget* parent) : Page(shell, parent) 
     controls->addWidget(ids, 2, 1, 1, 2);
     controls->setRowStretch(3, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(label(kDisplayLabel));
+    right->addWidget(caption(kDisplayLabel, display_));
     right->addWidget(display_, 1);
     auto* top = new QHBoxLayout(body());
     top->addLayout(controls, 3);

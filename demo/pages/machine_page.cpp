@@ -155,28 +155,6 @@ constexpr Pair kStops[6] = {
     {"后端回收", "retain"},
 };
 
-// The channel drawing's labels.
-constexpr Pair kDiagramStops[5] = {
-    {"前端不夹卡位", "Front non-clip"},
-    {"前端夹卡位", "Front clip"},
-    {"读磁卡位", "Magcard"},
-    {"IC卡位", "IC card"},
-    {"后端夹卡位", "Rear clip"},
-};
-constexpr Pair kHead{"磁头", "Magnetic head"};
-constexpr Pair kIcStation{"IC卡触点", "IC contacts"};
-constexpr Pair kAntenna{"射频天线", "RF antenna"};
-constexpr Pair kCardBox{"发卡箱", "Card box"};
-constexpr Pair kRetrieveBox{"回收箱", "Retrieve box"};
-constexpr Pair kHasCard{"有卡", "Has card"};
-constexpr Pair kNoCard{"无卡", "No card"};
-constexpr Pair kCardPrefix{"卡片位置: ", "Card: "};
-constexpr Pair kNotQueried{"未查询", "not queried"};
-constexpr Pair kChannelEmpty{"通道无卡", "No card in the channel"};
-constexpr Pair kUndefined{"卡不在标准位置", "Card at an undefined position"};
-constexpr Pair kLongCard{"不标准卡片【长卡】", "Long card"};
-constexpr Pair kShortCard{"不标准卡片【短卡】", "Short card"};
-
 QString fmt2(const Pair& p, Lang lang, const char* a, const char* b) {
     return QString::asprintf(p.in(lang), a, b);
 }
@@ -253,9 +231,9 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         named(sending_button(kEntryState, handler(&MachinePage::check_entry_state)), "1022"));
 
     QGroupBox* speed = group(kSpeedGroup);
-    auto* speed_label = texted(new QLabel(tr_(kSpeedLabel)), kSpeedLabel);
-    speed_label->setEnabled(false);
     speed_list_ = new QComboBox;
+    auto* speed_label = caption(kSpeedLabel, speed_list_);
+    speed_label->setEnabled(false);
     speed_list_->setObjectName(QStringLiteral("1128"));
     for (const char* s : {"9600", "19200", "38400", "57600"})
         speed_list_->addItem(QString::fromLatin1(s));
@@ -278,7 +256,7 @@ MachinePage::MachinePage(Shell& shell, QWidget* parent) : Page(shell, parent) {
         voltage_list_->addItem(QString::fromLatin1(s));
     voltage_list_->setCurrentIndex(0);
     sending_control(voltage_list_);
-    vl->addWidget(texted(new QLabel(tr_(kVoltageLabel)), kVoltageLabel), 0, 0);
+    vl->addWidget(caption(kVoltageLabel, voltage_list_), 0, 0);
     vl->addWidget(voltage_list_, 0, 1);
     add(ic, named(sending_button(kPowerOn, handler(&MachinePage::contact_power_on)), "1024"));
     add(ic, voltage_row);
@@ -332,25 +310,10 @@ void MachinePage::language_changed(Lang lang) {
     for (const Pair& p : kStops)
         stop_list_->addItem(QString::fromUtf8(p.in(lang)));
     stop_list_->setCurrentIndex(0);
+    // A list's own minimum width is not worked out again when its items change.
+    stop_list_->setMinimumWidth(stop_list_->sizeHint().width());
 
-    vemo::ui::ChannelDiagram::Labels l;
-    for (int i = 0; i < 5; ++i)
-        l.stops[i] = QString::fromUtf8(kDiagramStops[i].in(lang));
-    auto t = [lang](const Pair& p) { return QString::fromUtf8(p.in(lang)); };
-    l.head = t(kHead);
-    l.ic_station = t(kIcStation);
-    l.antenna = t(kAntenna);
-    l.card_box = t(kCardBox);
-    l.retrieve_box = t(kRetrieveBox);
-    l.has_card = t(kHasCard);
-    l.no_card = t(kNoCard);
-    l.card_prefix = t(kCardPrefix);
-    l.not_queried = t(kNotQueried);
-    l.no_card_in_channel = t(kChannelEmpty);
-    l.undefined_position = t(kUndefined);
-    l.long_card = t(kLongCard);
-    l.short_card = t(kShortCard);
-    diagram_->set_labels(l);
+    diagram_->set_labels(vemo::ui::ChannelDiagram::labels_in(lang));
 }
 
 void MachinePage::query(const QAbstractButton* b,

@@ -141,7 +141,7 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
         displays_[t] = named(new QPlainTextEdit, kDisplayIds[t]);
         displays_[t]->setFont(display_font);
         displays_[t]->setFixedHeight(QFontMetrics(display_font).lineSpacing() * 2 + 8);
-        mg->addWidget(label(kTrackNames[t]), t, 0);
+        mg->addWidget(caption(kTrackNames[t], displays_[t]), t, 0);
         mg->addWidget(displays_[t], t, 1, 1, 4);
     }
     manual_ascii_ = named(radio(kAscii), "1025");
@@ -212,15 +212,15 @@ MagneticPage::MagneticPage(Shell& shell, QWidget* parent)
     const int digits = QFontMetrics(set_count_->font()).horizontalAdvance(QStringLiteral("999999"));
     for (QLineEdit* e : {set_count_, tested_count_, interval_})
         e->setMinimumWidth(digits + 12);
-    tg->addWidget(label(kTestWay), 0, 0);
+    tg->addWidget(caption(kTestWay, modes_), 0, 0);
     tg->addWidget(modes_, 0, 1, 1, 2);
-    tg->addWidget(label(kTestTrack), 0, 3);
+    tg->addWidget(caption(kTestTrack, test_tracks_), 0, 3);
     tg->addWidget(test_tracks_, 0, 4, 1, 2);
-    tg->addWidget(label(kSetCount), 1, 0);
+    tg->addWidget(caption(kSetCount, set_count_), 1, 0);
     tg->addWidget(set_count_, 1, 1);
-    tg->addWidget(label(kTestedCount), 1, 2);
+    tg->addWidget(caption(kTestedCount, tested_count_), 1, 2);
     tg->addWidget(tested_count_, 1, 3);
-    tg->addWidget(label(kInterval), 1, 4);
+    tg->addWidget(caption(kInterval, interval_), 1, 4);
     auto* interval_row = new QHBoxLayout;
     interval_row->addWidget(interval_);
     interval_row->addWidget(label(kMs));
@@ -331,6 +331,8 @@ void MagneticPage::language_changed(Lang lang) {
     for (const Pair& p : kReadModes)
         modes_->addItem(QString::fromUtf8(p.in(lang)));
     modes_->setCurrentIndex(mode < 0 ? 0 : mode);
+    // A list's own minimum width is not worked out again when its items change.
+    modes_->setMinimumWidth(modes_->sizeHint().width());
     QStringList names;
     for (const Pair& p : kTrackNames)
         names << QString::fromUtf8(p.in(lang));

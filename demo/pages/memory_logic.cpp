@@ -94,15 +94,28 @@ QString attempts_words(int left, Lang lang) {
     return QString::fromUtf8("剩余%1次").arg(left);
 }
 
-QString attempts_report(const std::vector<Counter>& counters, int start, const Bytes& data,
-                        Lang lang) {
-    QStringList lines;
+void KnownAttempts::read(const std::vector<Counter>& counters, int start, const Bytes& data,
+                         QTime when) {
+    ++reads_;
     const int end = start + static_cast<int>(data.size());
     for (const Counter& c : counters) {
         if (c.address < start || c.address >= end) continue;
         const int left = attempts_left(data[static_cast<std::size_t>(c.address - start)], c.bits);
-        lines << QString::fromUtf8(c.name.in(lang)) + QStringLiteral(": ") +
-                     attempts_words(left, lang);
+        values_[c.address] = {left, when, reads_};
+    }
+}
+
+QString KnownAttempts::report(const std::vector<Counter>& counters, Lang lang) const {
+    static constexpr Pair kReadAt{"（%1 读取）", " (read at %1)"};
+    QStringList lines;
+    for (const Counter& c : counters) {
+        const auto v = values_.find(c.address);
+        if (v == values_.end()) continue;
+        QString line = QString::fromUtf8(c.name.in(lang)) + QStringLiteral(": ") +
+                       attempts_words(v->second.left, lang);
+        if (v->second.read != reads_)
+            line += QString::fromUtf8(kReadAt.in(lang)).arg(v->second.when.toString(u"HH:mm:ss"));
+        lines << line;
     }
     return lines.join(QLatin1Char('\n'));
 }

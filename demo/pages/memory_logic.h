@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTime>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "texts/language.h"
@@ -59,10 +61,26 @@ struct Counter {
 int attempts_left(std::uint8_t counter, int bits);
 // "2 attempts left", "1 attempt left", "locked".
 QString attempts_words(int left, Lang lang);
-// One line "name: words" for every counter whose byte lies among `data`, read from `start`;
-// empty when none does.
-QString attempts_report(const std::vector<Counter>& counters, int start, const Bytes& data,
-                        Lang lang);
+
+// The counters as last read.  A read renews the counters whose bytes it holds; the others keep
+// the value an earlier read found, shown with the time of that read.
+class KnownAttempts {
+  public:
+    // A read of `data` from map address `start`, made at `when`.
+    void read(const std::vector<Counter>& counters, int start, const Bytes& data, QTime when);
+    // One line "name: words" for every counter among `counters` read so far, in their order; a
+    // value from before the last read ends in the time it was read.  Empty before any read.
+    QString report(const std::vector<Counter>& counters, Lang lang) const;
+
+  private:
+    struct Value {
+        int left;
+        QTime when;
+        long read;  // which read found it
+    };
+    std::map<int, Value> values_;  // by the counter's address
+    long reads_ = 0;
+};
 
 // ---- Grid files -------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "demo/shell/file_save.h"
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/shell_texts.h"
 #include "ui/card_map.h"
@@ -75,6 +76,8 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     outer->addWidget(group_);
 
     auto* row = new QHBoxLayout(group_);
+    // Narrow margins leave the card map room for its labels at 1280 px.
+    row->setContentsMargins(4, 4, 4, 4);
     auto* inputs = new QVBoxLayout;
     form_ = new QGridLayout;
     form_->setVerticalSpacing(2);
@@ -100,11 +103,11 @@ MemoryPage::MemoryPage(Shell& shell, const Pair& group_title, const Pair& tab, i
     grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid_->installEventFilter(this);
     middle->addWidget(grid_);
-    attempts_label_ = texted(new QLabel(tr_(kAttempts)), kAttempts);
-    middle->addWidget(attempts_label_);
     attempts_ = new QPlainTextEdit;
     attempts_->setReadOnly(true);
     attempts_->setObjectName(QStringLiteral("attempts"));
+    attempts_label_ = caption(kAttempts, attempts_);
+    middle->addWidget(attempts_label_);
     // Two whole lines; more scroll.
     attempts_->setFixedHeight(2 * attempts_->fontMetrics().lineSpacing() +
                               static_cast<int>(attempts_->document()->documentMargin()) +
@@ -142,23 +145,28 @@ void MemoryPage::finish() {
     language_changed(shell_.lang());
 }
 
-QLineEdit* MemoryPage::hex_box(const Pair& caption, const QString& default_text, const char* id) {
+QLineEdit* MemoryPage::hex_box(const Pair& text, const QString& default_text, const char* id) {
     auto* box = new QLineEdit(default_text);
     box->setObjectName(QString::fromLatin1(id));
     const int r = form_->rowCount();
-    form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
+    form_->addWidget(caption(text, box), r, 0);
     form_->addWidget(box, r, 1);
     watch(box);
     return box;
 }
 
-QComboBox* MemoryPage::list(const Pair& caption, const char* id) {
+QComboBox* MemoryPage::list(const Pair& text, const char* id, bool wide) {
     // As wide as the form allows: a long item is cut with "…" and whole in its tool tip.
     auto* l = new vemo::ui::ElidingComboBox;
     l->setObjectName(QString::fromLatin1(id));
     const int r = form_->rowCount();
-    form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
-    form_->addWidget(l, r, 1);
+    if (wide) {
+        form_->addWidget(caption(text, l), r, 0, 1, 2);
+        form_->addWidget(l, r + 1, 0, 1, 2);
+    } else {
+        form_->addWidget(caption(text, l), r, 0);
+        form_->addWidget(l, r, 1);
+    }
     sending_control(l);
     watch(l);
     return l;
@@ -168,9 +176,16 @@ void MemoryPage::add_to_form(QWidget* widget) {
     form_->addWidget(widget, form_->rowCount(), 0, 1, 2);
 }
 
-void MemoryPage::output_row(const Pair& caption, const std::vector<QWidget*>& widgets) {
+void MemoryPage::output_row(const Pair& text, const std::vector<QWidget*>& widgets) {
     const int r = form_->rowCount();
-    form_->addWidget(texted(new QLabel(tr_(caption)), caption), r, 0);
+    // The caption leads to the first box (the others may have labels of their own).
+    QWidget* first = widgets.front();
+    for (QWidget* w : widgets)
+        if (!qobject_cast<QLabel*>(w)) {
+            first = w;
+            break;
+        }
+    form_->addWidget(caption(text, first), r, 0);
     auto* cells = new QHBoxLayout;
     for (QWidget* w : widgets)
         cells->addWidget(w);
@@ -208,9 +223,12 @@ void MemoryPage::refresh_map() {
 
 void MemoryPage::language_changed(Lang lang) {
     fill_lists(lang);
+    // A list shows its default item whole; a longer one is cut with "…" where room is short.
+    for (auto* l : group_->findChildren<vemo::ui::ElidingComboBox*>())
+        l->keep_whole(l->currentText());
     rebuild_map();
-    // The decoded counters of the last read follow the language too.
-    attempts_->setPlainText(memory::attempts_report(counters(), last_start_, last_read_, lang));
+    // The decoded counters follow the language too.
+    attempts_->setPlainText(attempts_read_.report(counters(), lang));
 }
 
 void MemoryPage::rebuild_map() {
@@ -310,10 +328,9 @@ bool MemoryPage::save_grid_to(const QString& path) {
         if (!cell(i).isEmpty()) used = i + 1;
     const QByteArray content =
         memory::grid_file(grid_bytes(used), memory::format_for(path), columns_);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() ||
-        !f.flush()) {
-        shell_.error_box(tr_(kWriteFailed).arg(path, f.errorString()));
+    QString why;
+    if (!save_file(path, content, &why)) {
+        shell_.error_box(tr_(kWriteFailed).arg(path, why));
         return false;
     }
     return true;
@@ -324,8 +341,8 @@ bool MemoryPage::load_grid_from(const QString& path) {
     const int capacity = grid_->cell_count();
     // A file far larger than the grid is refused without reading it whole.
     const qint64 limit = static_cast<qint64>(capacity) * 4 + 4096;
-    if (!f.open(QIODevice::ReadOnly)) {
-        shell_.error_box(tr_(kReadFailed).arg(path, f.errorString()));
+    if (QString why; !open_for_reading(f, path, &why)) {
+        shell_.error_box(tr_(kReadFailed).arg(path, why));
         return false;
     }
     const QByteArray content = f.read(limit + 1);
@@ -403,7 +420,6 @@ bool MemoryPage::confirm_irreversible(const QString& what) {
 void MemoryPage::read(const QAbstractButton* b, int start, int shown, ReadCall call,
                       const Pair& success, Box box, std::function<void(const Bytes&)> also) {
     clear_grid();
-    show_attempts(0, {});
     // Room for any read of these chips: a 264-byte page, or at least four bytes.
     auto data = std::make_shared<Bytes>(1024, 0);
     send(
@@ -448,9 +464,8 @@ void MemoryPage::plain(const QAbstractButton* b, PlainCall call, const Pair& suc
 }
 
 void MemoryPage::show_attempts(int start, const Bytes& data) {
-    last_start_ = start;
-    last_read_ = data;
-    attempts_->setPlainText(memory::attempts_report(counters(), start, data, shell_.lang()));
+    attempts_read_.read(counters(), start, data, QTime::currentTime());
+    attempts_->setPlainText(attempts_read_.report(counters(), shell_.lang()));
 }
 
 }  // namespace vemo::demo

@@ -45,7 +45,7 @@ class MemoryPage : public Page {
 
     vemo::ui::HexGrid* grid() const { return grid_; }
     vemo::ui::CardMap* card_map() const { return map_; }
-    // The decoded attempts counters of the last read.
+    // The decoded attempts counters as last read.
     QPlainTextEdit* attempts_view() const { return attempts_; }
     QGroupBox* group() const { return group_; }
     QPushButton* save_button() const { return save_; }
@@ -93,9 +93,10 @@ class MemoryPage : public Page {
     virtual void zone_chosen(int index) = 0;
 
     // Building the page: a hexadecimal box (a line of the input form), a list, a button in the
-    // button block.  Object names are the control ids, for the tests.
-    QLineEdit* hex_box(const Pair& caption, const QString& default_text, const char* id);
-    QComboBox* list(const Pair& caption, const char* id);
+    // button block.  Object names are the control ids, for the tests.  A `wide` list (long
+    // items) sits under its caption across the form.
+    QLineEdit* hex_box(const Pair& text, const QString& default_text, const char* id);
+    QComboBox* list(const Pair& text, const char* id, bool wide = false);
     // Buttons go two to a row; a `wide` one (a long caption) takes a row of its own.
     QPushButton* button(const Pair& caption, std::function<void(const QAbstractButton*)> handler,
                         const char* id, bool wide = false);
@@ -111,7 +112,7 @@ class MemoryPage : public Page {
     // A widget across the whole width of the input form.
     void add_to_form(QWidget* widget);
     // A label and an output-only box (or several) in the input form.
-    void output_row(const Pair& caption, const std::vector<QWidget*>& widgets);
+    void output_row(const Pair& text, const std::vector<QWidget*>& widgets);
     // The card map and the range follow the boxes; call after building.
     void watch(QLineEdit* box);
     void watch(QComboBox* list);
@@ -145,7 +146,8 @@ class MemoryPage : public Page {
 
     void clear_grid();
     void show_bytes(const memory::Bytes& bytes);
-    // Decodes the page's counters among `data`, read from map address `start`.
+    // Decodes the page's counters among `data`, read from map address `start` just now; the
+    // others keep their values from earlier reads.
     void show_attempts(int start, const memory::Bytes& data);
     static QString hex2(int value);
     static QString hex4(int value);
@@ -170,9 +172,7 @@ class MemoryPage : public Page {
     QLabel* attempts_label_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* load_ = nullptr;
-    // The last read, for the counters it held.
-    int last_start_ = 0;
-    memory::Bytes last_read_;
+    memory::KnownAttempts attempts_read_;
 };
 
 }  // namespace vemo::demo

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/shell/file_save.h"
 #include "hex_text.h"
 #include "procedures/mifare_dump.h"
 #include "procedures/mifare_exports.h"
@@ -256,7 +255,6 @@ constexpr Pair kNotSaved{"\"导出卡片\"命令执行完毕, 映像不完整, �
                          "\"Dump card\" command finished, the image is not whole and was not "
                          "saved"};
 constexpr Pair kSaveFailed{"不能写入文件 %1: %2", "Cann't write the file %1: %2"};
-constexpr Pair kNotRegular{"它不是普通文件", "it is not a regular file"};
 constexpr Pair kOpenFailed{"不能读取文件 %1: %2", "Cann't read the file %1: %2"};
 constexpr Pair kTooLarge{"文件太大, 不是卡片映像", "the file is too large for a card image"};
 constexpr Pair kNoImage{"文件 %1 不是卡片映像:\r\n%2", "The file %1 holds no card image:\r\n%2"};
@@ -331,7 +329,6 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     : Page(shell, parent), family_(kind == Kind::S50 ? kS50 : kS70) {
     const MifareFamily& f = family_;
     const int sectors = vemo::texts::mifare_sectors(f.calls.four_k);
-    auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
     auto combo = [this](const char* id, int count) {
         auto* c = new QComboBox;
         c->setObjectName(QString::fromLatin1(id));
@@ -407,6 +404,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     grid_caption_ = new QLabel;
     grid_caption_->setObjectName(QString::fromLatin1(f.grid_caption_id));
+    grid_caption_->setBuddy(grid_);
     block_caption_ = new QLabel;
     block_caption_->setObjectName(QString::fromLatin1(f.block_caption_id));
     block_caption_->setWordWrap(true);
@@ -444,20 +442,20 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
 
     auto* keys = group(kKeyGroup);
     auto* kl = new QGridLayout(keys);
-    kl->addWidget(label(kKeyTypeLabel), 0, 0);
+    kl->addWidget(caption(kKeyTypeLabel, key_type_), 0, 0);
     kl->addWidget(key_type_, 0, 1);
-    kl->addWidget(label(kKeySectorLabel), 1, 0);
+    kl->addWidget(caption(kKeySectorLabel, key_sector_), 1, 0);
     kl->addWidget(key_sector_, 1, 1);
-    kl->addWidget(label(kKeyLabel), 2, 0);
+    kl->addWidget(caption(kKeyLabel, key_), 2, 0);
     kl->addWidget(key_, 2, 1);
     kl->addWidget(buttons[kVerify], 3, 0, 1, 2);
 
     auto* blocks = new QGroupBox;
     auto* bl = new QGridLayout(blocks);
     bl->addWidget(block_caption_, 0, 0, 1, 4);
-    bl->addWidget(label(kSectorLabel), 1, 0);
+    bl->addWidget(caption(kSectorLabel, sector_), 1, 0);
     bl->addWidget(sector_, 1, 1);
-    bl->addWidget(label(kBlockLabel), 1, 2);
+    bl->addWidget(caption(kBlockLabel, block_), 1, 2);
     bl->addWidget(block_, 1, 3);
     bl->addWidget(buttons[kRead], 2, 0, 1, 4);
     bl->addWidget(buttons[kWrite], 3, 0, 1, 4);
@@ -467,16 +465,16 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     QLineEdit* value_boxes[3] = {increase_, decrease_, initial_};
     const Pair* value_labels[3] = {&kIncreaseLabel, &kDecreaseLabel, &kInitialLabel};
     for (int i = 0; i < 3; ++i) {
-        vl->addWidget(label(*value_labels[i]), 2 * i, 0, 1, 2);
+        vl->addWidget(caption(*value_labels[i], value_boxes[i]), 2 * i, 0, 1, 2);
         vl->addWidget(value_boxes[i], 2 * i + 1, 0);
         vl->addWidget(buttons[kInc + i], 2 * i + 1, 1);
     }
 
     auto* rom = group(kEepromGroup);
     auto* rl = new QGridLayout(rom);
-    rl->addWidget(label(kAddressLabel), 0, 0);
+    rl->addWidget(caption(kAddressLabel, address_), 0, 0);
     rl->addWidget(address_, 0, 1);
-    rl->addWidget(label(kLengthLabel), 1, 0);
+    rl->addWidget(caption(kLengthLabel, length_), 1, 0);
     rl->addWidget(length_, 1, 1);
     rl->addWidget(buttons[kReadRom], 2, 0);
     rl->addWidget(buttons[kWriteRom], 2, 1);
@@ -506,14 +504,15 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     keys_ = new QLineEdit(QString::fromLatin1(kDefaultKeys));
     keys_->setObjectName(QStringLiteral("keys"));
     sending_control(keys_);
-    auto* keys_label = label(kKeysLabel);
-    keys_label->setBuddy(keys_);
+    auto* keys_label = caption(kKeysLabel, keys_);
     il->addWidget(dump, 0, 0);
     il->addWidget(load, 0, 1);
     il->addWidget(with_trailers_, 1, 0, 1, 2);
-    auto* keys_row = new QHBoxLayout;
+    // The caption above its field: the field takes the grid's whole width for several keys.
+    auto* keys_row = new QVBoxLayout;
+    keys_row->setSpacing(2);
     keys_row->addWidget(keys_label);
-    keys_row->addWidget(keys_, 1);
+    keys_row->addWidget(keys_);
 
     auto* left = new QVBoxLayout;
     left->addWidget(grid_caption_);
@@ -908,17 +907,8 @@ std::optional<std::vector<MifareKey>> MifarePage::checked_keys() {
 }
 
 bool MifarePage::save_image(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
     QString why;
-    if (info.exists() && !info.isFile()) {
-        why = tr_(kNotRegular);
-    } else {
-        QSaveFile file(path);
-        file.setDirectWriteFallback(false);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-            return true;
-        why = file.errorString();
-    }
+    if (save_file(path, bytes, &why)) return true;
     shell_.error_box_and_status(tr_(kSaveFailed).arg(path, why));
     return false;
 }
@@ -968,14 +958,9 @@ void MifarePage::dump_to(const QString& path) {
 }
 
 std::optional<MifareImage> MifarePage::read_image(const QString& path) {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        shell_.error_box(tr_(kOpenFailed).arg(path, tr_(kNotRegular)));
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        shell_.error_box(tr_(kOpenFailed).arg(path, file.errorString()));
+    QFile file;
+    if (QString why; !open_for_reading(file, path, &why)) {
+        shell_.error_box(tr_(kOpenFailed).arg(path, why));
         return std::nullopt;
     }
     // One byte more than the largest image tells a larger file from an image.

@@ -18,6 +18,7 @@
 #include "procedures/test_texts.h"
 #include "test_worker.h"
 #include "texts/status_text.h"
+#include "ui/channel_diagram.h"
 #include "ui/rate_chart.h"
 
 namespace vemo::demo {
@@ -127,7 +128,12 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
         const Report::Shown s = report_->take();
         if (s.has_position) {
             known_ = s.bytes ? Known::Bytes : Known::Failed;
-            if (s.bytes) std::copy(s.bytes->begin(), s.bytes->end(), position_bytes_);
+            if (s.bytes) {
+                std::copy(s.bytes->begin(), s.bytes->end(), position_bytes_);
+                diagram_->set_channel_status(position_bytes_[0]);
+            } else {
+                diagram_->clear();
+            }
             show_position();
         }
         if (s.number) card_number_->setText(QString::fromStdString(*s.number));
@@ -137,10 +143,11 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
 
     auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
 
-    // The options; the two front positions exclude each other.
-    auto* options = texted(new QGroupBox(tr_(kOptionsGroup)), kOptionsGroup);
-    options->setObjectName(QStringLiteral("1341"));
-    auto* ol = new QVBoxLayout(options);
+    // The options; the two front positions exclude each other.  They are locked while a test
+    // runs, so every step's counts cover the whole test.
+    options_group_ = texted(new QGroupBox(tr_(kOptionsGroup)), kOptionsGroup);
+    options_group_->setObjectName(QStringLiteral("1341"));
+    auto* ol = new QVBoxLayout(options_group_);
     for (int i = 0; i < kMoveOptions; ++i) {
         options_[i] = named(texted(new QCheckBox(tr_(kOptions[i])), kOptions[i]), kOptionIds[i]);
         options_[i]->setChecked(test_.settings.options[i]);
@@ -185,9 +192,9 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     auto* controls = new QWidget;
     auto* cl = new QGridLayout(controls);
     cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(label(kSetCount), 0, 0, 1, 2);
+    cl->addWidget(caption(kSetCount, set_count_), 0, 0, 1, 2);
     cl->addWidget(set_count_, 1, 0, 1, 2);
-    cl->addWidget(label(kInterval), 2, 0, 1, 2);
+    cl->addWidget(caption(kInterval, interval_), 2, 0, 1, 2);
     cl->addWidget(interval_, 3, 0);
     cl->addWidget(label(kMs), 3, 1);
     cl->addWidget(start_, 4, 0, 1, 2);
@@ -229,7 +236,9 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     others->addStretch();
     cg->addLayout(others, 8, 0, 1, 6);
 
-    // The position report, in red.
+    // The position report, in red, and the channel drawn with the card where the report puts
+    // it.  The column is as wide as the longest report line in either language, so the chart
+    // beside it keeps its width whatever the report says.
     auto* where = new QWidget;
     auto* wl = new QVBoxLayout(where);
     wl->setContentsMargins(0, 0, 0, 0);
@@ -238,10 +247,24 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     QPalette red = position_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     position_->setPalette(red);
-    position_->setMinimumHeight(QFontMetrics(position_->font()).lineSpacing() * 3);
     position_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     wl->addWidget(position_);
-    wl->addStretch();
+    diagram_ = new vemo::ui::ChannelDiagram;
+    diagram_->setObjectName(QStringLiteral("channel"));
+    wl->addWidget(diagram_, 1);
+    const QFontMetrics report_font(position_->font());
+    QSize report;
+    for (std::uint8_t v = 0x30; v <= 0x37; ++v) {
+        const std::uint8_t bytes[3] = {v, v, v};
+        for (Lang lang : {Lang::Chinese, Lang::English}) {
+            const QString text = QString::fromUtf8(vemo::texts::test_position_text(bytes, lang))
+                                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            report =
+                report.expandedTo(report_font.boundingRect(QRect(), Qt::AlignLeft, text).size());
+        }
+    }
+    position_->setFixedHeight(report.height());
+    where->setFixedWidth(std::max(report.width() + 2, diagram_->minimumSizeHint().width()));
 
     // The retrieve count, hidden as it is in the unit's own program.
     retrieve_group_ = texted(new QGroupBox(tr_(kRetrieveGroup)), kRetrieveGroup);
@@ -281,9 +304,10 @@ MovementTestPage::MovementTestPage(Shell& shell, QWidget* parent)
     chart_ = new vemo::ui::RateChart(
         std::vector<QColor>(std::begin(kStepColours), std::end(kStepColours)));
     chart_->setObjectName(QStringLiteral("chart"));
+    chart_->set_legend_alignment(Qt::AlignRight);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(options);
+    top->addWidget(options_group_);
     top->addWidget(counts, 1);
     top->addWidget(controls);
     auto* bottom = new QHBoxLayout;
@@ -318,6 +342,7 @@ void MovementTestPage::language_changed(Lang lang) {
     for (const Pair& p : kStepNames)
         names << QString::fromUtf8(p.in(lang));
     chart_->set_texts(tr_(kChartTitle), tr_(kChartX), tr_(kChartY), names);
+    diagram_->set_labels(vemo::ui::ChannelDiagram::labels_in(lang));
     show_position();
     show_counts();
 }
@@ -332,9 +357,8 @@ void MovementTestPage::show_position() {
             return;
         case Known::Bytes: {
             QString text =
-                QString::fromUtf8(vemo::texts::card_position_text(position_bytes_, shell_.lang()));
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            position_->setText(text.trimmed());
+                QString::fromUtf8(vemo::texts::test_position_text(position_bytes_, shell_.lang()));
+            position_->setText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             return;
         }
     }
@@ -383,6 +407,7 @@ void MovementTestPage::start_test() {
         return;
     }
     start_->setEnabled(false);
+    options_group_->setEnabled(false);
 }
 
 void MovementTestPage::stop_test() {
@@ -399,6 +424,7 @@ void MovementTestPage::clear_count() {
 
 void MovementTestPage::test_finished() {
     start_->setEnabled(true);
+    options_group_->setEnabled(true);
     show_counts();
     emit work_finished();
 }

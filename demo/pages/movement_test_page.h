@@ -1,5 +1,6 @@
 // The movement endurance test page: the six movement options, the per-step counters with their
-// command times, the card number read at the read positions, the card-position report, a live
+// command times, the card number read at the read positions, the card-position report beside a
+// drawing of the channel, a live
 // chart of the success rates and the exported results.
 #pragma once
 
@@ -14,8 +15,9 @@ class QLabel;
 class QLineEdit;
 
 namespace vemo::ui {
+class ChannelDiagram;
 class RateChart;
-}
+}  // namespace vemo::ui
 
 namespace vemo::demo {
 
@@ -39,6 +41,8 @@ class MovementTestPage : public Page {
     bool test_running() const;
     QCheckBox* option(MoveOption o) const { return options_[static_cast<int>(o)]; }
     QLabel* position_report() const { return position_; }
+    vemo::ui::ChannelDiagram* channel_diagram() const { return diagram_; }
+    QGroupBox* options_group() const { return options_group_; }
     QLabel* card_number() const { return card_number_; }
     vemo::ui::RateChart* chart() const { return chart_; }
 
@@ -55,6 +59,7 @@ class MovementTestPage : public Page {
     std::unique_ptr<Report> report_;
     std::unique_ptr<TestWorker> worker_;
 
+    QGroupBox* options_group_ = nullptr;
     QCheckBox* options_[kMoveOptions] = {};
     // Per counted option: sends, successes, rate, median, 95th percentile.
     QLabel* counters_[kMoveOptions][5] = {};
@@ -62,6 +67,7 @@ class MovementTestPage : public Page {
     QLabel* unknown_ = nullptr;
     QLabel* card_number_ = nullptr;
     QLabel* position_ = nullptr;
+    vemo::ui::ChannelDiagram* diagram_ = nullptr;
     QLineEdit* set_count_ = nullptr;
     QLineEdit* interval_ = nullptr;
     QPushButton* start_ = nullptr;

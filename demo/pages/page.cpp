@@ -69,6 +69,12 @@ void Page::set_sending_enabled(QWidget* widget, bool enabled) {
     widget->setEnabled(enabled && !shell_.busy());
 }
 
+QLabel* Page::caption(const Pair& text, QWidget* field) {
+    auto* label = texted(new QLabel(tr_(text)), text);
+    label->setBuddy(field);
+    return label;
+}
+
 QPushButton* Page::sending_button(const Pair& caption,
                                   std::function<void(const QAbstractButton*)> on_click,
                                   Shown shown) {

@@ -18,6 +18,7 @@
 #include "demo/shell/shell.h"
 
 class QComboBox;
+class QLabel;
 
 namespace vemo::demo {
 
@@ -77,6 +78,9 @@ class Page : public QWidget {
         texts_.push_back({widget, pair});
         return widget;
     }
+    // A label captioning `field`, its text pair registered; the field is its buddy, so screen
+    // readers name the field by it and a mnemonic in the text would lead to it.
+    QLabel* caption(const Pair& text, QWidget* field);
     // A push button that calls `on_click` with itself; it sends to the unit, so it is disabled
     // while the runner is busy.
     QPushButton* sending_button(const Pair& caption,

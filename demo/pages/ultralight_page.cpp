@@ -61,6 +61,7 @@ UltralightPage::UltralightPage(Shell& shell, QWidget* parent) : Page(shell, pare
     named(grid_, "1324");
     grid_->verticalHeader()->hide();
     grid_caption_ = new QLabel;
+    grid_caption_->setBuddy(grid_);
     sector_caption_ = new QLabel;
     serial_ = new QLineEdit;
     named(serial_, "1327");
@@ -114,7 +115,7 @@ UltralightPage::UltralightPage(Shell& shell, QWidget* parent) : Page(shell, pare
     auto* sector = new QGroupBox;
     auto* sl = new QGridLayout(sector);
     sl->addWidget(sector_caption_, 0, 0, 1, 3);
-    sl->addWidget(texted(new QLabel(tr_(kSectorLabel)), kSectorLabel), 1, 0);
+    sl->addWidget(caption(kSectorLabel, sector_), 1, 0);
     sl->addWidget(sector_, 1, 1);
     sl->addWidget(read, 2, 0, 1, 2);
     sl->addWidget(write, 2, 2);

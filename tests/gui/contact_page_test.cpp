@@ -34,7 +34,7 @@ class ContactPageTest : public GuiFixture {
     QTemporaryDir settings_dir_;
     QTemporaryDir cards_dir_;
 
-    ContactPage* contact() const { return w->contact_page(); }
+    ContactPage* contact() const { return shown_page<ContactPage>(3); }
     CpuPage* cpu() const { return contact()->cpu_page(); }
     SimPage* sim_page() const { return contact()->sim_page(); }
     // Clicks a button of `page` by its control id and waits for its call.
@@ -98,7 +98,7 @@ class ContactPageTest : public GuiFixture {
     QString response_text() const { return cpu()->response()->text(); }
     // The ID-card page is a sub-tab of the contactless container, made when first asked for.
     IdCardPage* id_card_page() const {
-        auto* contactless = w->findChild<ContactlessPage*>();
+        auto* contactless = shown_page<ContactlessPage>(4);
         return contactless ? static_cast<IdCardPage*>(contactless->page_of(ContactlessPage::IdCard))
                            : nullptr;
     }
@@ -301,8 +301,12 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(list->itemText(0), QStringLiteral("0084000008"));
         QCOMPARE(list->itemText(1), QStringLiteral("Clear History Record......"));
 
-        // Refused: odd length, a blank, other characters, nothing typed.  Nothing is sent.
-        for (const char* bad : {"0084000", "00 84000008", "0084x00008", "", "Clear History"}) {
+        // Refused: odd length, a blank, other characters, nothing typed, more bytes than the
+        // unit takes in an APDU.  Nothing is sent.
+        const std::string too_long(2 * (ApduHistory::kMaxCommandBytes + 1), 'A');
+        QVERIFY(ApduHistory::parse(QString(2 * ApduHistory::kMaxCommandBytes, QLatin1Char('A'))));
+        for (const char* bad :
+             {"0084000", "00 84000008", "0084x00008", "", "Clear History", too_long.c_str()}) {
             for (bool en : {false, true}) {
                 english(en);
                 rec->clear();
@@ -337,6 +341,15 @@ class ContactPageTest : public GuiFixture {
         QCOMPARE(cpu()->commands()->commands(),
                  QStringList({"00B2070400", "00a4000002ef05", "0084000008"}));
         QCOMPARE(sim_page()->commands()->commands(), QStringList({"00A4", "80FA000008"}));
+
+        // Read back, an entry longer than the longest APDU is left out and the list keeps its
+        // first 50 commands.
+        QStringList kept{QString::fromStdString(too_long)};
+        for (int i = 0; i < 60; ++i)
+            kept << QStringLiteral("00B2%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
+        QSettings().setValue(QStringLiteral("apdu_history/sim"), kept);
+        restart_window();
+        QCOMPARE(sim_page()->commands()->commands(), kept.mid(1, ApduHistory::kMaxCommands));
 
         // Choosing the clear entry empties it back to the default.
         list = cpu()->commands();
@@ -658,7 +671,7 @@ class ContactPageTest : public GuiFixture {
         QVERIFY(send_apdu(cpu(), cpu()->commands(), "00B2010C00", "1006"));  // a record's tree
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->tabs()->setCurrentWidget(contact());
+        QVERIFY(contact());  // its tab in front
         QTabWidget* tabs = contact()->sub_tabs();
         const std::pair<QSize, bool> sizes[] = {
             {{1280, 720}, true}, {{1366, 768}, true}, {w->minimumSize(), false}};
@@ -695,7 +708,7 @@ class ContactPageTest : public GuiFixture {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(connect_plain());
-        w->tabs()->setCurrentWidget(contact());
+        QVERIFY(contact());  // its tab in front
         QVERIFY(card_at_ic("bank-debit"));
         QVERIFY(press(cpu(), "1140"));
         QVERIFY(send_apdu(cpu(), cpu()->commands(), "00A4040008A000000333010101", "1006"));

@@ -1,5 +1,7 @@
 // vemo-3 against the virtual unit: the contactless container and its S50, S70, UltraLight and
 // Type A / Type B CPU pages, and the ISO 15693 page.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,9 +12,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 #include "demo/pages/contactless_page.h"
 #include "demo/pages/iso14443_cpu_page.h"
@@ -21,6 +22,7 @@
 #include "demo/pages/ultralight_page.h"
 #include "demo/shell/shell_texts.h"
 #include "procedures/mifare_image.h"
+#include "tests/file_limits.h"
 #include "tests/gui/gui_fixture.h"
 #include "texts/mifare_text.h"
 #include "texts/result_text.h"
@@ -42,9 +44,7 @@ constexpr int kIso15693Tab = 2;
 class ContactlessTest : public GuiFixture {
     Q_OBJECT
 
-    ContactlessPage* container() const {
-        return qobject_cast<ContactlessPage*>(w->tabs()->widget(kContactlessTab));
-    }
+    ContactlessPage* container() const { return shown_page<ContactlessPage>(kContactlessTab); }
     // Brings `tab` of the container to the front and gives its page.
     template <class P>
     P* open(ContactlessPage::SubTab tab) {
@@ -52,9 +52,7 @@ class ContactlessTest : public GuiFixture {
         container()->sub_tabs()->setCurrentIndex(tab);
         return qobject_cast<P*>(container()->page_of(tab));
     }
-    Iso15693Page* iso_page() const {
-        return qobject_cast<Iso15693Page*>(w->tabs()->widget(kIso15693Tab));
-    }
+    Iso15693Page* iso_page() const { return shown_page<Iso15693Page>(kIso15693Tab); }
     template <class T = QPushButton>
     static T* child(QWidget* root, const char* id) {
         return root->findChild<T*>(QString::fromLatin1(id));
@@ -500,9 +498,8 @@ class ContactlessTest : public GuiFixture {
         }
         rec->clear();
         page->load_from(dir.path());
-        QCOMPARE(
-            last_box().text,
-            QStringLiteral("Cann't read the file %1: it is not a regular file").arg(dir.path()));
+        QCOMPARE(last_box().text,
+                 QStringLiteral("Cann't read the file %1: Is a directory").arg(dir.path()));
         QVERIFY(take_frames().empty());
 
         // With the trailers ticked, an image whose trailer has broken access bits is refused
@@ -711,8 +708,8 @@ class ContactlessTest : public GuiFixture {
         const struct {
             QString path;
             QString reason;
-        } cases[] = {{dir.path(), QStringLiteral("it is not a regular file")},
-                     {fifo, QStringLiteral("it is not a regular file")},
+        } cases[] = {{dir.path(), QStringLiteral("Is a directory")},
+                     {fifo, QStringLiteral("not a regular file")},
                      {missing, QStringLiteral("No such file or directory")}};
         for (const auto& c : cases) {
             rec->clear();
@@ -764,6 +761,47 @@ class ContactlessTest : public GuiFixture {
             QString::fromStdString(vemo::texts::mifare_card_result_text(0x04, Lang::English));
         QVERIFY(en.contains(
             QStringLiteral("every command gives 0x03 until the card is detected again")));
+    }
+
+    // A dump that cannot be saved whole (a size limit stands for a full disk) leaves the old file
+    // as it was and nothing beside it; the box names the system's reason.  A named pipe is
+    // refused without being opened.
+    void dumpThatCannotBeSavedKeepsTheOldFile() {
+        QVERIFY(connect_plain());
+        QVERIFY(card_in_field("mifare-s50"));
+        english(true);
+        auto* page = open<MifarePage>(ContactlessPage::S50);
+        QVERIFY(press(page, "1289"));
+        child<QLineEdit>(page, "1276")->setText(QStringLiteral("FFFFFFFFFFFF"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("card.bin"));
+        const QByteArray old(1024, 'o');
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        {
+            vemo::test::FileSizeLimit size(100);
+            QVERIFY(size.ok());
+            page->dump_to(path);
+            QVERIFY(idle());
+        }
+        QCOMPARE(last_box().icon, BoxIcon::Error);
+        QVERIFY2(last_box().text.startsWith(QStringLiteral("Cann't write the file ") + path) &&
+                     last_box().text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(last_box().text));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"card.bin"}));
+
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        page->dump_to(pipe);
+        QVERIFY(idle());
+        QCOMPARE(last_box().icon, BoxIcon::Error);
+        QVERIFY2(last_box().text.contains(QStringLiteral("not a regular file")),
+                 qPrintable(last_box().text));
     }
 
     // ---- UltraLight ---------------------------------------------------------------------
@@ -1009,12 +1047,17 @@ class ContactlessTest : public GuiFixture {
         }
         QVERIFY(take_frames().empty());
 
-        // Typed characters the box does not take are removed at once.
+        // Typed characters the box does not take are removed at once; lower-case hexadecimal
+        // digits are taken and shown upper case.
         auto* uid = child<QLineEdit>(page, "1019");
         uid->clear();
         uid->setFocus();
-        QTest::keyClicks(uid, QStringLiteral("E0g4a-Z1"));
-        QCOMPARE(uid->text(), QStringLiteral("E041"));
+        QTest::keyClicks(uid, QStringLiteral("E0g4a-Z1f"));
+        QCOMPARE(uid->text(), QStringLiteral("E04A1F"));
+        auto* pattern = child<QLineEdit>(page, "1020");
+        pattern->clear();
+        QTest::keyClicks(pattern, QStringLiteral("1f2e3d4c"));
+        QCOMPARE(pattern->text(), QStringLiteral("1F2E3D4C"));
         auto* start = child<QLineEdit>(page, "1462");
         start->clear();
         QTest::keyClicks(start, QStringLiteral("1a2b3"));

@@ -6,10 +6,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -21,6 +26,9 @@
 #include "demo/shell/main_window.h"
 #include "demo/shell/reporter.h"
 #include "sim/core/simulator.h"
+#include "ui/card_map.h"
+#include "ui/eliding_combo_box.h"
+#include "ui/rate_chart.h"
 #include "ui/status_line.h"
 
 namespace vemo::test {
@@ -48,6 +56,10 @@ class Recorder : public Reporter {
         records << text;
         w_.window_reporter().record(text);
     }
+    void record_batch(const QStringList& texts) override {
+        records << texts;
+        w_.window_reporter().record_batch(texts);
+    }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
         boxes.push_back({icon, title, text, w_.isVisible(), w_.status_text(),
                          QApplication::overrideCursor() != nullptr});
@@ -73,17 +85,77 @@ inline QString u(const char* s) {
     return QString::fromUtf8(s);
 }
 
+// The texts a visible text-holding control `c` cannot show whole, one line each: a line edit's
+// text and, when it takes only a few characters, that many digits; every item of a list that
+// cuts its text (a list that elides shows its current item whole, the others in its open list);
+// every zone label of a card map; every name in a chart's legend.
+inline QStringList cut_texts(QWidget* c) {
+    QStringList cut;
+    auto line = [&](const QString& text, int room, int needed) {
+        cut << QStringLiteral("%1 %2 \"%3\": room %4, needs %5")
+                   .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName(), text)
+                   .arg(room)
+                   .arg(needed);
+    };
+    const QFontMetrics fm(c->font());
+    if (auto* e = qobject_cast<QLineEdit*>(c)) {
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->contentsRect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        // The line edit keeps two pixels clear on either side of its text.
+        const QMargins m = e->textMargins();
+        const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() -
+                         m.left() - m.right() - 4;
+        int needed = fm.horizontalAdvance(e->text());
+        if (e->maxLength() <= 64)
+            needed = std::max(needed, e->maxLength() * fm.horizontalAdvance(u'0'));
+        if (needed > room) line(e->text(), room, needed);
+    } else if (auto* b = qobject_cast<QComboBox*>(c); b && !b->isEditable()) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(b);
+        opt.frame = b->hasFrame();
+        // The label is drawn a pixel in from either side of the edit field.
+        const int room =
+            b->style()
+                ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, b)
+                .width() -
+            2;
+        const bool elides = qobject_cast<vemo::ui::ElidingComboBox*>(b) != nullptr;
+        for (int i = 0; i < b->count(); ++i) {
+            if (elides && i != b->currentIndex()) continue;
+            const int needed = fm.horizontalAdvance(b->itemText(i));
+            if (needed > room) line(b->itemText(i), room, needed);
+        }
+    } else if (auto* chart = qobject_cast<vemo::ui::RateChart*>(c)) {
+        QStringList names;
+        for (const QLineSeries* s : chart->curves())
+            if (s->isVisible()) names << s->name();
+        for (const QString& shown : chart->legend_texts())
+            if (!names.contains(shown)) line(shown, chart->width(), 0);
+    } else if (auto* map = qobject_cast<vemo::ui::CardMap*>(c)) {
+        for (int i = 0; i < static_cast<int>(map->zones().size()); ++i) {
+            const QString& label = map->zones()[static_cast<std::size_t>(i)].label;
+            if (map->shown_label(i) != label)
+                line(label, map->zone_rect(i).width(), fm.horizontalAdvance(label));
+        }
+    }
+    return cut;
+}
+
 // The captions under `root` (itself included) that are shown but do not fit: every visible
 // button, check box, radio button, label and group box with a text, smaller than its size hint
 // (a group box: than its minimum size hint, which holds its title; a wrapping label: lower than
-// its height for its width) or sticking out of its parent.  The status line, which wraps and
-// elides by design, is left out.  One line per cut caption, empty when all fit.
+// its height for its width) or sticking out of its parent, and the texts of cut_texts().  The
+// status line, which wraps and elides by design, is left out.  One line per cut caption, empty
+// when all fit.
 inline QStringList cut_captions(QWidget* root) {
     QStringList cut;
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* c : widgets) {
         if (!c->isVisible() || qobject_cast<vemo::ui::StatusLine*>(c)) continue;
+        cut << cut_texts(c);
         QString text;
         QSize needed;
         if (auto* b = qobject_cast<QAbstractButton*>(c)) {
@@ -121,7 +193,14 @@ class GuiFixture : public QObject {
     std::unique_ptr<MainWindow> w;
     std::unique_ptr<Recorder> rec;
 
-    MachinePage* page() const { return w->machine_page(); }
+    // The page of the main window's tab `tab`, its tab shown first as the user would show it
+    // (each page is built when its tab is first shown).
+    template <class P>
+    P* shown_page(int tab) const {
+        w->tabs()->setCurrentIndex(tab);
+        return qobject_cast<P*>(w->page(tab));
+    }
+    MachinePage* page() const { return shown_page<MachinePage>(0); }
     // A push button of the machine page by its control id.
     QPushButton* button(const char* id) const {
         return page()->findChild<QPushButton*>(QString::fromLatin1(id));

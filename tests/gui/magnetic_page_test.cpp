@@ -175,9 +175,9 @@ class MagneticPageTest : public EnduranceFixture {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray csv = f.readAll();
-        QVERIFY(csv.startsWith("kind,time,cycle,step,call,result,text,elapsed_ms\r\n"));
+        QVERIFY(csv.startsWith("kind,time,cycle,step,call,result,text,elapsed_ms,calls\r\n"));
         QVERIFY(
-            csv.contains("summary,,,tested count,," + QByteArray::number(c.counted) + ",,\r\n"));
+            csv.contains("summary,,,tested count,," + QByteArray::number(c.counted) + ",,,\r\n"));
         QVERIFY(!mag()->export_results_to(dir.filePath(QStringLiteral("no/such/dir/read.csv"))));
         QCOMPARE(rec->boxes.size(), 1);
         QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);

@@ -40,13 +40,29 @@ class MemoryLogicTest : public QObject {
         QCOMPARE(attempts_left(0x7F, 8), 7);
         const std::vector<Counter> counters{{{"主密码", "Main PSW"}, 0x0C, 4},
                                             {{"其他", "Other"}, 0x40, 8}};
-        const Bytes data{0xFF, 0xF1, 0x00};  // read from 0x0B
-        QCOMPARE(attempts_report(counters, 0x0B, data, Lang::English),
-                 QStringLiteral("Main PSW: 1 attempt left"));
-        QCOMPARE(attempts_report(counters, 0x0B, Bytes{0xFF, 0xF0}, Lang::Chinese),
-                 QString::fromUtf8("主密码: 已锁定"));
-        QCOMPARE(attempts_report(counters, 0x0D, data, Lang::English), QString());
         QCOMPARE(attempts_words(3, Lang::Chinese), QString::fromUtf8("剩余3次"));
+        // Each read renews the counters it holds; the others keep their value from an earlier
+        // read, with its time.
+        KnownAttempts known;
+        QCOMPARE(known.report(counters, Lang::English), QString());
+        known.read(counters, 0x0D, {0x00, 0x01}, QTime(9, 0, 0));  // neither counter
+        QCOMPARE(known.report(counters, Lang::English), QString());
+        known.read(counters, 0x0B, {0xFF, 0xF1, 0x00}, QTime(9, 5, 7));
+        QCOMPARE(known.report(counters, Lang::English), QStringLiteral("Main PSW: 1 attempt left"));
+        known.read(counters, 0x40, {0x7F}, QTime(9, 6, 0));
+        QCOMPARE(known.report(counters, Lang::English),
+                 QStringLiteral("Main PSW: 1 attempt left (read at 09:05:07)\n"
+                                "Other: 7 attempts left"));
+        known.read(counters, -0x10000, {0x00}, QTime(9, 7, 0));  // not of the memory
+        QCOMPARE(
+            known.report(counters, Lang::Chinese),
+            QString::fromUtf8("主密码: 剩余1次（09:05:07 读取）\n其他: 剩余7次（09:06:00 读取）"));
+        known.read(counters, 0x0B, {0xFF, 0xF0}, QTime(9, 8, 0));
+        QCOMPARE(known.report(counters, Lang::Chinese),
+                 QString::fromUtf8("主密码: 已锁定\n其他: 剩余7次（09:06:00 读取）"));
+        // Counters of another layout are not reported.
+        QCOMPARE(known.report({counters[1]}, Lang::English),
+                 QStringLiteral("Other: 7 attempts left (read at 09:06:00)"));
     }
 
     void fuseReportEntries() {

@@ -1,9 +1,12 @@
 // vemo-3 against the virtual unit: the memory-card pages inside the contact IC page (input
 // checks, area lists, the AT1604 layout, read/grid/write on every chip, the SLE4442 error
 // counter, confirmations, detection, the card map, grid files, screenshots).
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -11,6 +14,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "demo/pages/at102_page.h"
 #include "demo/pages/at1604_page.h"
@@ -20,6 +25,7 @@
 #include "demo/pages/contact_page.h"
 #include "demo/pages/sle4428_page.h"
 #include "demo/pages/sle4442_page.h"
+#include "tests/file_limits.h"
 #include "tests/gui/gui_fixture.h"
 #include "ui/card_map.h"
 #include "ui/eliding_combo_box.h"
@@ -64,7 +70,7 @@ class MemoryPagesTest : public GuiFixture {
     ConfirmingRecorder& questions() { return static_cast<ConfirmingRecorder&>(*rec); }
 
     MemoryPage* memory(const QString& caption) const {
-        return qobject_cast<MemoryPage*>(w->contact_page()->sub_tab_page(tab_of(caption)));
+        return qobject_cast<MemoryPage*>(shown_page<ContactPage>(3)->sub_tab_page(tab_of(caption)));
     }
     template <class P>
     P* memory_page(const char* caption) const {
@@ -73,7 +79,8 @@ class MemoryPagesTest : public GuiFixture {
     // Brings a memory page to the front of the window.
     void show(MemoryPage* p) {
         w->tabs()->setCurrentIndex(3);
-        w->contact_page()->sub_tabs()->setCurrentWidget(p);
+        LazyTabs* sub_tabs = w->contact_page()->sub_tabs();
+        sub_tabs->setCurrentIndex(sub_tabs->tab_of(p));
         if (!w->isVisible()) w->show();
         QCoreApplication::processEvents();
     }
@@ -403,6 +410,49 @@ class MemoryPagesTest : public GuiFixture {
         QCOMPARE(p->area_list()->count(), 25);
         QCOMPARE(p->area_list()->itemText(23), u("熔丝区"));
         QCOMPARE(p->card_map()->zones().size(), std::size_t{25});
+    }
+
+    // When a switch brings an area list back to its default item, the address and length boxes
+    // follow it, so the next read reads the area the list names; boxes typed into under an
+    // unchanged item keep what was typed.
+    void areaBoxesFollowTheListAfterASwitch() {
+        auto* at1604 = memory_page<At1604Page>("AT1604");
+        auto* at102 = memory_page<At102Page>("AT102");
+        auto choose = [](QComboBox* list, int item) {
+            list->setCurrentIndex(item);
+            emit list->activated(item);
+        };
+        auto boxes = [](MemoryPage* p) {
+            return p->address_box()->text() + u("/") + p->length_box()->text();
+        };
+        struct Step {
+            MemoryPage* page;
+            int item;                    // chosen first (-1: none)
+            std::function<void()> swap;  // the switch
+            const char* before;
+            const char* after;
+        } steps[] = {
+            {at1604, 13, [this] { english(true); }, "04CB/80", "001B/80"},
+            {at1604, 13, [at1604] { at1604->equal_button()->click(); }, "04CB/80", "001B/80"},
+            {at1604, 14, [at1604] { at1604->unequal_button()->click(); }, "0221/80", "001B/80"},
+            {at102, 9, [this] { english(false); }, "5D/3F", "17/3F"},
+        };
+        for (const Step& s : steps) {
+            QComboBox* list = qobject_cast<At1604Page*>(s.page)
+                                  ? qobject_cast<At1604Page*>(s.page)->area_list()
+                                  : qobject_cast<At102Page*>(s.page)->area_list();
+            choose(list, s.item);
+            QCOMPARE(boxes(s.page), u(s.before));
+            s.swap();
+            QCOMPARE(list->currentIndex(), qobject_cast<At1604Page*>(s.page) ? 9 : 6);
+            QCOMPARE(boxes(s.page), u(s.after));
+            QCOMPARE(s.page->card_map()->range_start(),
+                     u(s.after).section(u'/', 0, 0).toInt(nullptr, 16));
+        }
+        // Typed under the default item, the boxes outlive a language switch.
+        at1604->address_box()->setText(QStringLiteral("0100"));
+        english(true);
+        QCOMPARE(boxes(at1604), u("0100/80"));
     }
 
     // ---- Read, grid, write ------------------------------------------------------------------
@@ -767,10 +817,19 @@ class MemoryPagesTest : public GuiFixture {
         QCOMPARE(p->attempts_view()->toPlainText(),
                  QStringLiteral("Main PSW: 7 attempts left\nZone 1 PSW: 8 attempts left\n"
                                 "Zone 1 Erase PSW: 8 attempts left"));
-        // A read elsewhere clears the words.
+        // A read elsewhere keeps the words, each marked with the time it was read.
+        const QString read_at = QTime::currentTime().toString(u"HH:mm:ss");
         p->address_box()->setText(QStringLiteral("0221"));
         QVERIFY(press(p, "1236"));
-        QVERIFY(p->attempts_view()->toPlainText().isEmpty());
+        const QStringList lines = p->attempts_view()->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(u("Main PSW: 7 attempts left (read at ")),
+                 qPrintable(lines[0]));
+        for (const QString& l : lines) {
+            const QString time = l.section(u("(read at "), 1).chopped(1);
+            QVERIFY2(QTime::fromString(time, u"HH:mm:ss").isValid(), qPrintable(l));
+            QVERIFY2(time >= read_at || read_at > u("23:59:50"), qPrintable(l));
+        }
     }
 
     // ---- Confirmations ------------------------------------------------------------------------
@@ -852,7 +911,7 @@ class MemoryPagesTest : public GuiFixture {
             {"at88sc1604", "AT1604", 0},  {"sle4428", "SLE4428", -1},
             {"at45db041", "AT45041", -1}, {"at88sc1608", "AT1608", -1},
         };
-        ContactPage* contact = w->contact_page();
+        ContactPage* contact = shown_page<ContactPage>(3);
         for (const Case& c : cases) {
             QVERIFY(card_at_ic(c.card));
             contact->sub_tabs()->setCurrentIndex(kCpuTab);
@@ -861,7 +920,7 @@ class MemoryPagesTest : public GuiFixture {
             detect->click();
             QVERIFY(idle());
             MemoryPage* p = memory(QString::fromLatin1(c.page));
-            QCOMPARE(contact->sub_tabs()->currentWidget(), p);
+            QCOMPARE(contact->sub_tabs()->current_page(), p);
             if (auto* at24 = qobject_cast<At24xxPage*>(p)) {
                 QCOMPARE(at24->type_list()->currentIndex(), c.type);
                 QCOMPARE(at24->card_map()->zones().size(),
@@ -979,6 +1038,71 @@ class MemoryPagesTest : public GuiFixture {
         p->grid()->clear_cells();
         QVERIFY(press(p, "1172"));
         QCOMPARE(cells(p, 0x20), read);
+    }
+
+    // A save that fails part way (a size limit stands for a full disk) leaves the old file whole
+    // and nothing beside it, and the box gives the system's reason; what is not a regular file
+    // (a named pipe, a folder) is refused before it is opened, for saving and for loading.
+    void gridSaveKeepsTheOldFileAndRefusesWhatIsNoFile() {
+        auto* p = memory_page<At24xxPage>("AT24xx");
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.bin"));
+        QFile s(source);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write(QByteArray(100, '\x5A'));
+        s.close();
+        QVERIFY(p->load_grid_from(source));
+        const QString path = dir.filePath(QStringLiteral("card.bin"));
+        const QByteArray old(80, 'o');
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        english(true);
+        for (rlim_t limit : {rlim_t{40}, rlim_t{0}}) {
+            rec->clear();
+            {
+                vemo::test::FileSizeLimit size(limit);
+                QVERIFY(size.ok());
+                QVERIFY(!p->save_grid_to(path));
+            }
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+            QVERIFY2(rec->boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                     qPrintable(rec->boxes[0].text));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), old);
+            f.close();
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList({"card.bin", "source.bin"}));
+        }
+        QVERIFY(p->save_grid_to(path));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(100, '\x5A'));
+        f.close();
+
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString folder = dir.filePath(QStringLiteral("folder.bin"));
+        QVERIFY(QDir().mkdir(folder));
+        const QStringList before = cells(p, 100);
+        struct Case {
+            QString path;
+            const char* says;
+        } cases[] = {{pipe, "not a regular file"}, {folder, std::strerror(EISDIR)}};
+        for (const Case& c : cases) {
+            for (bool save : {true, false}) {
+                rec->clear();
+                QVERIFY(!(save ? p->save_grid_to(c.path) : p->load_grid_from(c.path)));
+                QCOMPARE(rec->boxes.size(), 1);
+                QVERIFY2(rec->boxes[0].text.contains(QString::fromLocal8Bit(c.says)),
+                         qPrintable(rec->boxes[0].text));
+                QVERIFY(rec->boxes[0].text.startsWith(save ? QStringLiteral("Cannot write")
+                                                           : QStringLiteral("Cannot read")));
+            }
+        }
+        QCOMPARE(cells(p, 100), before);
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
     }
 
     // ---- Layout -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "tests/gui/endurance_fixture.h"
+#include "ui/channel_diagram.h"
 #include "ui/rate_chart.h"
 
 using namespace vemo::test;
@@ -104,15 +105,9 @@ class MovementTestPageTest : public EnduranceFixture {
         QCOMPARE(in<QLabel>(move(), "1365")->text(), u("2"));
         QCOMPARE(in<QLabel>(move(), "1366")->text(), u("100.00 %"));
         QVERIFY(move()->chart()->points(0) > 0);
-        QVERIFY(
-            in<QLabel>(move(), "1457")->text().contains(u("通道状态值=0x31: 前端夹卡位置有卡")));
-        english(true);
-        QVERIFY(in<QLabel>(move(), "1457")
-                    ->text()
-                    .contains(u(
-                        "Channel Status Value=0x31: Card stay at \"Front and Holding Position\"")));
 
         // Refusals: no read position ticked, then a count of 0.
+        english(true);
         for (const char* id : {"1335", "1336", "1337"})
             in<QCheckBox>(move(), id)->setChecked(false);
         in(move(), "1003")->click();
@@ -127,6 +122,66 @@ class MovementTestPageTest : public EnduranceFixture {
         QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
         QCOMPARE(rec->boxes.last().text, u("Please input times to test in \"Set Count\" "
                                            "TextBox\r\n\r\nValid Range (1-99999)"));
+    }
+
+    // The position report in the page's own words, three lines; the channel drawn beside it
+    // following every query; the options locked while the test runs; the chart as wide
+    // whatever the report says.
+    void positionReportChannelAndLockedOptions() {
+        QVERIFY(connect_with_operator());
+        QVERIFY(control("box fill 3 white-card"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->tabs()->setCurrentIndex(5);
+        QTest::qWait(0);
+        const int chart_width = move()->chart()->width();
+        auto* diagram = move()->channel_diagram();
+        QCOMPARE(diagram->card_state(), vemo::ui::ChannelDiagram::CardState::NotQueried);
+        in<QLineEdit>(move(), "1021")->setText(QStringLiteral("0"));
+        in<QLineEdit>(move(), "1022")->setText(QStringLiteral("3"));
+        in(move(), "1003")->click();
+        QVERIFY(!move()->options_group()->isEnabled());
+        // A step ticked now would count from part way through the test: it cannot be ticked.
+        QTest::mouseClick(in<QCheckBox>(move(), "1336"), Qt::LeftButton);
+        QVERIFY(!in<QCheckBox>(move(), "1336")->isChecked());
+        QVERIFY(!move()->test().settings.ticked(MoveOption::Ic));
+        // Whenever the report changes the drawing agrees with it: the card at the stop its
+        // channel byte names (0x30..0x34), or none (0x35).
+        QStringList disagreements;
+        int samples = 0, checked = 0;
+        while (move()->test_running() && samples < 2000) {
+            QTest::qWait(2);
+            ++samples;
+            const QString report = in<QLabel>(move(), "1457")->text();
+            const int at = report.indexOf(u("=0x3"));
+            if (at < 0) continue;
+            ++checked;
+            const int channel = report[at + 4].digitValue();
+            const bool agrees =
+                channel == 5 ? diagram->card_state() == vemo::ui::ChannelDiagram::CardState::NoCard
+                             : diagram->card_stop() == channel;
+            if (!agrees) disagreements << report.section(u'\n', 0, 0);
+        }
+        QVERIFY(ended(move()));
+        QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(u("; "))));
+        QVERIFY(checked > 0);
+        QVERIFY(move()->options_group()->isEnabled());
+        // The end step left the card at the holding position, one card in the stacker.
+        QCOMPARE(diagram->card_state(), vemo::ui::ChannelDiagram::CardState::AtStop);
+        QCOMPARE(diagram->card_stop(), 1);
+        QCOMPARE(in<QLabel>(move(), "1457")->text(),
+                 u("通道状态值=0x31: 前端夹卡位置有卡\n卡箱状态值=0x31: 卡箱子卡片不足\n"
+                   "回收箱状态值=0x30: 未满"));
+        QCOMPARE(move()->chart()->width(), chart_width);
+        english(true);
+        QCOMPARE(in<QLabel>(move(), "1457")->text(),
+                 u("Channel Status Value=0x31: Card stay at \"Front and Holding Position\"\n"
+                   "Stacker Status Value=0x31: Few card in stacker\n"
+                   "recycle box Status Value=0x30: Not Full"));
+        QCOMPARE(diagram->labels().card_prefix, u("Card: "));
+        QCOMPARE(move()->chart()->width(), chart_width);
+        QTRY_VERIFY2(cut_captions(w.get()).isEmpty(),
+                     qPrintable(cut_captions(w.get()).join(u("; "))));
     }
 
     void aNegativeIntervalEndsTheTest() {

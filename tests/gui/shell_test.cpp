@@ -1,32 +1,139 @@
 // vemo-3 against the virtual unit: the window around the pages (connection, language, record,
 // the command pattern's behaviour while a call runs, about box, screenshots).
+#include <sys/stat.h>
+
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
+#include "demo/pages/contact_page.h"
+#include "demo/pages/mifare_page.h"
+#include "demo/pages/pcsc_page.h"
+#include "demo/pages/sim_page.h"
 #include "demo/shell/about_box.h"
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/port_settings.h"
 #include "demo/shell/record_view.h"
+#include "demo/shell/settings_file.h"
 #include "demo/shell/shell_texts.h"
+#include "tests/file_limits.h"
 #include "tests/gui/gui_fixture.h"
+#include "ui/card_map.h"
 #include "ui/channel_diagram.h"
+#include "ui/eliding_combo_box.h"
 
 using namespace vemo::test;
 
+namespace {
+
+// A control an operator types into or chooses from.
+bool is_field(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w);
+}
+
+// The first widget of a layout item (itself, or the first widget of its layout).
+QWidget* first_widget(QLayoutItem* item) {
+    if (!item) return nullptr;
+    if (item->widget()) return item->widget();
+    if (QLayout* l = item->layout())
+        for (int i = 0; i < l->count(); ++i)
+            if (QWidget* w = first_widget(l->itemAt(i))) return w;
+    return nullptr;
+}
+
+// The labels under `root` that caption a field (the field stands right of the label or under
+// it in their layout) without having it as their buddy, one line each.
+QStringList captions_without_buddy(QWidget* root) {
+    QStringList out;
+    for (QLayout* layout : root->findChildren<QLayout*>()) {
+        for (int i = 0; i < layout->count(); ++i) {
+            auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget());
+            if (!label || label->text().isEmpty() || !label->isVisible()) continue;
+            QWidget* field = nullptr;
+            if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+                int row, column, rows, columns;
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                field = first_widget(grid->itemAtPosition(row, column + columns));
+                if (!field || !is_field(field))
+                    field = first_widget(grid->itemAtPosition(row + rows, column));
+            } else if (i + 1 < layout->count()) {
+                field = first_widget(layout->itemAt(i + 1));
+            }
+            if (field && is_field(field) && field->isVisible() && label->buddy() != field)
+                out << QStringLiteral("\"%1\" captions %2 %3")
+                           .arg(label->text(),
+                                QString::fromLatin1(field->metaObject()->className()),
+                                field->objectName());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 class ShellTest : public GuiFixture {
     Q_OBJECT
+
+    // Every text the pages show, control by control: captions, list entries, tab captions, tool
+    // tips.  Each tab of the window and of its pages is shown first, and the runner let finish
+    // what showing started (a page's first look-up).
+    QStringList texts_of_every_page() {
+        QStringList out;
+        for (int i = 0; i < w->tabs()->count(); ++i) {
+            Page* page = shown_page<Page>(i);
+            if (!page) return {QStringLiteral("no page on tab %1").arg(i)};
+            for (QTabWidget* sub : page->findChildren<QTabWidget*>())
+                for (int k = 0; k < sub->count(); ++k)
+                    sub->setCurrentIndex(k);
+            if (!idle()) return {QStringLiteral("busy")};
+            for (QWidget* c : page->findChildren<QWidget*>()) {
+                QStringList t;
+                if (auto* b = qobject_cast<QAbstractButton*>(c))
+                    t << b->text();
+                else if (auto* g = qobject_cast<QGroupBox*>(c))
+                    t << g->title();
+                else if (auto* l = qobject_cast<QLabel*>(c))
+                    t << l->text();
+                else if (auto* e = qobject_cast<QLineEdit*>(c))
+                    t << e->placeholderText();
+                if (auto* list = qobject_cast<QComboBox*>(c))
+                    for (int k = 0; k < list->count(); ++k)
+                        t << list->itemText(k);
+                if (auto* tabs = qobject_cast<QTabWidget*>(c))
+                    for (int k = 0; k < tabs->count(); ++k)
+                        t << tabs->tabText(k);
+                t << c->toolTip();
+                out << QStringLiteral("tab %1 %2 %3: %4")
+                           .arg(i)
+                           .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName(),
+                                t.join(QLatin1Char('|')));
+            }
+        }
+        return out;
+    }
 
   private slots:
     // ---- Connection ---------------------------------------------------------------------
@@ -457,6 +564,68 @@ class ShellTest : public GuiFixture {
         QCOMPARE(w->status_text(), u("查进卡状态, 命令执行成功"));
     }
 
+    // A page is built when its tab is first shown.  Built after a switch of language it shows
+    // what a page built before the switch shows after it, sub-tabs made later included; and
+    // the switch back re-applies the texts of both.
+    void pagesBuiltLaterFollowTheLanguage() {
+        QCOMPARE(w->tabs()->count(), 6);
+        QVERIFY(w->page(0));
+        for (int i = 1; i < w->tabs()->count(); ++i)
+            QVERIFY2(!w->page(i), qPrintable(QString::number(i)));
+        // Window A: English before its pages are built.
+        english(true);
+        const QStringList en_later = texts_of_every_page();
+        english(false);
+        const QStringList zh_after_switch = texts_of_every_page();
+        // Window B: every page built in Chinese, then switched.
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        const QStringList zh_built = texts_of_every_page();
+        english(true);
+        const QStringList en_switched = texts_of_every_page();
+        english(false);
+        QCOMPARE(texts_of_every_page(), zh_built);
+        QCOMPARE(en_later.size(), en_switched.size());
+        for (qsizetype i = 0; i < en_later.size(); ++i)
+            QCOMPARE(en_later[i], en_switched[i]);
+        for (qsizetype i = 0; i < zh_built.size(); ++i)
+            QCOMPARE(zh_after_switch[i], zh_built[i]);
+        QVERIFY(en_later != zh_built);
+    }
+
+    // A page built while a call runs (a main tab's, a sub-tab's) has its sending controls
+    // disabled until the call ends, as the pages built before; one built after it, enabled.
+    void pagesBuiltLaterFollowTheBusyState() {
+        QVERIFY(connect_plain());
+        QVERIFY(control("fault late 300"));
+        button("1043")->click();
+        QVERIFY(w->busy());
+        auto* contact = shown_page<ContactPage>(3);
+        QVERIFY(contact);
+        QVERIFY(!contact->sub_tabs()->page(kSimTab));
+        contact->sub_tabs()->setCurrentIndex(kSimTab);
+        QPushButton* feed = contact->findChild<QPushButton*>(QStringLiteral("1019"));
+        QPushButton* sim_select =
+            contact->sim_page()->findChild<QPushButton*>(QStringLiteral("1154"));
+        QVERIFY(feed && sim_select);
+        QVERIFY(!feed->isEnabled() && !sim_select->isEnabled());
+        QVERIFY(!button("1043")->isEnabled());
+        QVERIFY(idle());
+        QVERIFY(feed->isEnabled() && sim_select->isEnabled());
+        // Built with the runner idle again: usable at once, and disabled by the next call.
+        auto* contactless = shown_page<Page>(4);
+        QPushButton* rf_feed = contactless->findChild<QPushButton*>(QStringLiteral("1003"));
+        QVERIFY(rf_feed && rf_feed->isEnabled());
+        QVERIFY(control("fault late 300"));
+        rf_feed->click();
+        QVERIFY(w->busy());
+        QVERIFY(!rf_feed->isEnabled() && !feed->isEnabled());
+        QVERIFY(idle());
+        QVERIFY(rf_feed->isEnabled());
+    }
+
     // The window's own message boxes have Qt's buttons in the chosen language, from the start.
     void messageBoxButtonsFollowTheLanguage() {
         w->show();
@@ -507,6 +676,60 @@ class ShellTest : public GuiFixture {
         QCOMPARE(r->line_count(), 4);
     }
 
+    // A batch of records (what an endurance test made since the last refresh) leaves the
+    // record as appending them one by one does: emptied where that would empty it, so a batch
+    // longer than the bound keeps its tail; lines split by CR LF, CR or LF; partial lines.
+    void recordBatchLeavesWhatOneByOneLeaves() {
+        // `n` lines in one text.
+        auto lines = [](int n) {
+            QString out;
+            for (int i = 0; i < n; ++i)
+                out += QStringLiteral("TX: 02 00 %1 \r\n").arg(i);
+            return out;
+        };
+        const QString ten = lines(10);
+        struct Case {
+            const char* name;
+            QString before;  // in the record first
+            QStringList batch;
+            int lines_after;
+        } cases[] = {
+            {"into an empty record", {}, QStringList(10, lines(1)), 10},
+            {"crossing the bound", lines(990), QStringList(20, ten), 190},
+            {"at the bound", lines(1000), QStringList(3, lines(1)), 3},
+            {"longer than the bound twice over", lines(5), QStringList(250, ten), 500},
+            {"one record", lines(999), {ten}, 1009},
+            {"partial lines",
+             QStringLiteral("RX: 06"),
+             {QStringLiteral(" 07"), QString(), QStringLiteral("\r\nTX"), QStringLiteral(": 01")},
+             2},
+            {"lone CR and LF",
+             lines(997),
+             {QStringLiteral("a\rb\nc\r"), QStringLiteral("\nd\r\n")},
+             2},
+            {"partial line at the bound", lines(999) + QStringLiteral("RX: 06"),
+             QStringList(2, lines(1)), 2},
+            {"partial line at the bound within the batch",
+             lines(999),
+             {QStringLiteral("RX: 06"), lines(1), lines(1)},
+             2},
+        };
+        for (const Case& c : cases) {
+            RecordView one_by_one, batched;
+            batched.resize(400, 300);
+            if (!c.before.isEmpty())
+                for (RecordView* r : {&one_by_one, &batched})
+                    r->append_record(c.before);
+            for (const QString& t : c.batch)
+                one_by_one.append_record(t);
+            batched.append_records(c.batch);
+            QVERIFY2(batched.toPlainText() == one_by_one.toPlainText(), c.name);
+            QCOMPARE(one_by_one.line_count(), c.lines_after);
+            QCOMPARE(batched.line_count(), c.lines_after);
+            QCOMPARE(batched.verticalScrollBar()->value(), batched.verticalScrollBar()->maximum());
+        }
+    }
+
     void saveWritesCrLfAndEmptyRecordWritesEmptyFile() {
         QTemporaryDir dir;
         const QString empty = dir.filePath(QStringLiteral("empty.txt"));
@@ -536,6 +759,85 @@ class ShellTest : public GuiFixture {
         QVERIFY(rec->boxes.size() == 2);  // the two query results
         QVERIFY(!w->save_record_to(dir.filePath(QStringLiteral("no/such/dir/r.txt"))));
         QCOMPARE(rec->boxes.last().icon, BoxIcon::Error);
+    }
+
+    // A record save that fails part way (a size limit stands for a full disk) keeps the old
+    // file whole, nothing beside it, and the box names the file and the reason; a named pipe is
+    // refused without being opened.
+    void recordSaveThatFailsKeepsTheOldFile() {
+        for (int i = 0; i < 20; ++i)
+            w->record_view()->append_record(QStringLiteral("TX: 02 00 02 31 30 03 %1 \r\n").arg(i));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.txt"));
+        const QByteArray old(5000, 'x');
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        {
+            vemo::test::FileSizeLimit size(100);
+            QVERIFY(size.ok());
+            QVERIFY(!w->save_record_to(path));
+        }
+        QCOMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Error);
+        QVERIFY2(rec->boxes[0].text.contains(path) &&
+                     rec->boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(rec->boxes[0].text));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"record.txt"}));
+
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!w->save_record_to(pipe));
+        QVERIFY2(rec->boxes.last().text.contains(QStringLiteral("not a regular file")),
+                 qPrintable(rec->boxes.last().text));
+    }
+
+    // A settings file far larger than the program writes is neither read nor changed: the
+    // session's settings are kept apart, and the operator is told once.
+    void aLargeSettingsFileIsLeftUnreadAndSaidOnce() {
+        QCoreApplication::setOrganizationName(QStringLiteral("vemo"));
+        QCoreApplication::setApplicationName(QStringLiteral("vemo-3"));
+        // The file looked at is the one the settings library opens.
+        QCOMPARE(settings_file_path(), QSettings().fileName());
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString path = config.path() + QStringLiteral("/vemo/vemo-3.conf");
+        QCOMPARE(settings_file_path(), path);
+        QVERIFY(QDir().mkpath(config.path() + QStringLiteral("/vemo")));
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64{1} << 30));  // 1 GiB, sparse
+        big.close();
+
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        english(true);
+        QTRY_COMPARE(rec->boxes.size(), 1);
+        QCOMPARE(rec->boxes[0].icon, BoxIcon::Warning);
+        QCOMPARE(rec->boxes[0].text,
+                 QStringLiteral("The settings file %1 holds 1024.0 MiB, far more than this program "
+                                "writes: it was not read and is left as it is; the settings of "
+                                "this session will not be kept.")
+                     .arg(path));
+        QVERIFY(!QSettings().fileName().startsWith(config.path()));
+        QSettings().setValue(QStringLiteral("apdu_history/cpu"), QStringList({"00A4"}));
+        QSettings().sync();
+        QCOMPARE(QFileInfo(path).size(), qint64{1} << 30);
+
+        // Once: a window made later says nothing more.
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        QCoreApplication::processEvents();
+        QVERIFY(rec->boxes.isEmpty());
     }
 
     void slowCommandLeavesWindowResponsive() {
@@ -604,16 +906,76 @@ class ShellTest : public GuiFixture {
     // the tab bar shows all tabs without scrolling from 1280 px on.  Each page is written to the
     // artifacts folder: page-<tab>-<language>.png at 1280 x 720, page-<tab>-<language>-<size>.png
     // at the other sizes.
+    // Every label that captions a field on any page or sub-page has that field as its buddy.
+    void everyCaptionLeadsToItsField() {
+        {
+            // The check sees a caption without its buddy, beside and above its field.
+            QWidget form;
+            auto* grid = new QGridLayout(&form);
+            grid->addWidget(new QLabel(QStringLiteral("Address")), 0, 0);
+            grid->addWidget(new QLineEdit, 0, 1);
+            grid->addWidget(new QLabel(QStringLiteral("Mode")), 1, 0, 1, 2);
+            grid->addWidget(new QComboBox, 2, 0, 1, 2);
+            form.show();
+            QCOMPARE(captions_without_buddy(&form).size(), 2);
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTabWidget* tabs = w->tabs();
+        QStringList missing;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QList<QTabWidget*> subs = tabs->widget(i)->findChildren<QTabWidget*>();
+            if (subs.isEmpty()) subs << nullptr;
+            for (QTabWidget* sub : subs) {
+                for (int k = 0; k < (sub ? sub->count() : 1); ++k) {
+                    if (sub) sub->setCurrentIndex(k);
+                    QTest::qWait(0);
+                    for (const QString& m : captions_without_buddy(tabs->widget(i)))
+                        missing << QStringLiteral("tab %1.%2: ").arg(i).arg(k) + m;
+                }
+            }
+        }
+        missing.removeDuplicates();
+        for (const QString& m : missing)
+            qWarning("%s", qPrintable(m));
+        QVERIFY(missing.isEmpty());
+    }
+
     void everyPageFitsAt1280x720AndTheOtherSizes() {
         const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
         QVERIFY(QDir().mkpath(dir));
         {
-            // The check sees a squeezed caption.
+            // The check sees a squeezed caption, a box too narrow for its text or for as many
+            // digits as it takes, a list too narrow for an item it is not showing, and a card
+            // map label cut with "…"; a list that elides is judged by its current item alone.
             QWidget squeezed;
             auto* b = new QPushButton(QStringLiteral("Initial and Get Version"), &squeezed);
             b->setGeometry(0, 0, 40, b->sizeHint().height());
+            auto* text = new QLineEdit(QStringLiteral("01020304"), &squeezed);
+            auto* digits = new QLineEdit(&squeezed);
+            digits->setMaxLength(8);
+            auto* list = new QComboBox(&squeezed);
+            list->addItems({QStringLiteral("Feed"), QStringLiteral("Dispense->Read continuously")});
+            auto* eliding = new vemo::ui::ElidingComboBox(&squeezed);
+            eliding->addItems({list->itemText(0), list->itemText(1)});
+            auto* map = new vemo::ui::CardMap(&squeezed);
+            map->set_zones({{QStringLiteral("App Zone 1 Wrong Erase PSW Counting Area"),
+                             {},
+                             0,
+                             1,
+                             Qt::white}});
+            int y = 40;
+            for (QWidget* c : std::initializer_list<QWidget*>{text, digits, list, eliding, map}) {
+                c->setGeometry(0, y, 60, 30);
+                y += 40;
+            }
+            squeezed.resize(200, y);
             squeezed.show();
-            QCOMPARE(cut_captions(&squeezed).size(), 1);
+            const QStringList cut = cut_captions(&squeezed);
+            QCOMPARE(cut.size(), 5);
+            QVERIFY2(cut.filter(QStringLiteral("ElidingComboBox")).isEmpty(),
+                     qPrintable(cut.join(u("; "))));
         }
         QCOMPARE(w->size(), QSize(1280, 720));  // the default
         QVERIFY(w->minimumSize().width() <= 1024 && w->minimumSize().height() <= 600);
@@ -649,11 +1011,11 @@ class ShellTest : public GuiFixture {
                                      bar->tabRect(0).left() >= 0,
                                  qPrintable(where + QStringLiteral("the tab bar scrolls")));
                     }
-                    const QString name = size.main ? QStringLiteral("/page-%1-%2.png")
-                                                   : QStringLiteral("/page-%1-%2-%3x%4.png");
-                    QVERIFY(w->grab().save(
-                        dir +
-                        name.arg(i).arg(lang).arg(size.size.width()).arg(size.size.height())));
+                    QString name = QStringLiteral("/page-%1-%2").arg(i).arg(lang);
+                    if (!size.main)
+                        name +=
+                            QStringLiteral("-%1x%2").arg(size.size.width()).arg(size.size.height());
+                    QVERIFY(w->grab().save(dir + name + QStringLiteral(".png")));
                 }
             }
         }

@@ -20,16 +20,19 @@ namespace {
 using namespace vemo::demo;
 constexpr texts::Lang kEn = texts::Lang::English;
 
-volatile std::sig_atomic_t interrupted = 0;
+// Set by the SIGINT handler, read by the stop watcher's thread: a lock-free atomic is safe in
+// both places.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 extern "C" void on_interrupt(int) {
-    interrupted = 1;
+    interrupted = true;
 }
 
 // Ctrl-C stops the test the way the Stop button does: the test ends its cycle and runs its end.
 class InterruptStop {
   public:
     explicit InterruptStop(EnduranceTest& test) : test_(test) {
-        interrupted = 0;
+        interrupted = false;
         previous_ = std::signal(SIGINT, on_interrupt);
         watcher_ = std::thread([this] {
             while (!done_) {
@@ -43,7 +46,7 @@ class InterruptStop {
         watcher_.join();
         std::signal(SIGINT, previous_);
     }
-    bool fired() const { return interrupted != 0; }
+    bool fired() const { return interrupted; }
 
   private:
     EnduranceTest& test_;
@@ -195,10 +198,9 @@ int mag_test(Context& c, const Args& a) {
     if (mode < 0) throw UsageError{"MODE is feed, dispense, feed-eject, dispense-eject or 0..3"};
     const long target = count_arg(a[1]);
     const Options o = options(a, 2, 100, true, std::string("mag-test ") + kMagUsage);
-    if (const auto why = ReadTest::refuse(target)) {
-        std::cerr << "vemo: mag-test: " << plain(why->in(kEn)) << "\n";
-        return 2;
-    }
+    if (const auto why = ReadTest::refuse(target)) throw UsageError{plain(why->in(kEn))};
+    // The words are right: a check ends here, before the test (and its results file) exists.
+    c.checked();
     CommandLock lock;
     ReadTest test(lock);
     test.settings.interval_ms = o.interval_ms;
@@ -262,10 +264,8 @@ int move_test(Context& c, const Args& a) {
         throw UsageError{"gate (5) and retrieve (6) exclude each other"};
     const long count = count_arg(a[1]);
     const Options o = options(a, 2, 300, false, std::string("move-test ") + kMoveUsage);
-    if (const auto why = test.refuse(count)) {
-        std::cerr << "vemo: move-test: " << plain(why->text.in(kEn)) << "\n";
-        return 2;
-    }
+    if (const auto why = test.refuse(count)) throw UsageError{plain(why->text.in(kEn))};
+    c.checked();
     test.settings.interval_ms = o.interval_ms;
     test.log().set_language(kEn);
     TerminalReport<MoveTestReport> report(c, [&test] {
