@@ -40,7 +40,12 @@ options() {
       sub(/^  /, "")
       n = split($0, w, " ")
       tag = "\\fB" w[1] "\\fR"
-      for (i = 2; i <= n && w[i] ~ /^[A-Z][A-Z0-9_:]*(\.\.\.)?$/; i++) tag = tag " \\fI" w[i] "\\fR"
+      # The value: placeholders (FILE, ID...) in italics, a choice of words (stop|model) in bold.
+      for (i = 2; i <= n; i++) {
+        if (w[i] ~ /^[A-Z][A-Z0-9_:]*(\.\.\.)?$/) tag = tag " \\fI" w[i] "\\fR"
+        else if (w[i] ~ /^[a-z0-9-]+(\|[a-z0-9-]+)+$/) { v = w[i]; gsub(/\|/, "\\fR|\\fB", v); tag = tag " \\fB" v "\\fR" }
+        else break
+      }
       text = ""
       for (; i <= n; i++) text = text (text == "" ? "" : " ") w[i]
       print ".TP"; print tag; if (text != "") print text

@@ -61,4 +61,6 @@ check "--box --operator --cards --help" "" vemo-sim --
 check "bank-debit" "white-card" vemo-sim --box 3 bank-
 check "my-own-card" "bank-debit" vemo-sim --cards "$work/cards" --operator my-own-card ""
 check "2400 38400" "" vemo-sim --baud ""
+check "stop model" "" vemo-sim --replay-mismatch ""
+check "$work/results.csv" "" vemo --sim-replay "$work/res"
 exit $status
