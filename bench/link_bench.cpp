@@ -14,51 +14,32 @@
 #include <vector>
 
 #include "driver/api.h"
-#include "sim/core/simulator.h"
+#include "line_bench.h"
 
 namespace {
 
-struct Bench {
-    explicit Bench(bool pace, unsigned baud = 9600) {
-        vemo::sim::Simulator::Options o;
-        o.pace = pace;
-        o.unit.baud = baud;
-        sim = std::make_unique<vemo::sim::Simulator>(o);
-        handle = Vemo_CommOpenWithBaud(sim->port().c_str(), baud);
-    }
-    ~Bench() {
-        if (handle) Vemo_CommClose(handle);
-    }
-    std::unique_ptr<vemo::sim::Simulator> sim;
-    VemoHandle handle = nullptr;
-    std::vector<char> record = std::vector<char>(VEMO_RECORD_MAX);
-};
-
-double seconds(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-// Bytes on the line in a record: every "XX " of its TX and RX lines.
-std::size_t recorded_bytes(const char* record) {
-    std::size_t n = 0;
-    for (const char* p = record; *p; ++p)
-        if (p[0] != ' ' && p[1] != ' ' && p[1] && p[2] == ' ' && (p == record || p[-1] == ' ')) ++n;
-    return n;
-}
+using vemo::bench::Bench;
+using vemo::bench::recorded_bytes;
+using vemo::bench::seconds;
 
 // The unit acknowledges, then never sends its reply (or stops one byte short of it): the driver
 // waits the full 12 s.  Only the calling thread's processor time counts: the virtual unit runs
-// on a thread of its own in this process.
-void BM_WaitForSilentReply(benchmark::State& state, const char* fault) {
+// on a thread of its own in this process.  `large`: an APDU whose 298-byte reply stops one byte
+// short, so more bytes are queued than the line's wake count (VMIN) can count.
+void BM_WaitForSilentReply(benchmark::State& state, const char* fault, bool large) {
     Bench b(false);
-    unsigned char data[48];
+    unsigned char data[300];
+    const unsigned char apdu[] = {0x00, 0xB0, 0x00, 0x00, 0x00};
+    std::string control = std::string("fault ") + fault;
+    if (large) control += " data " + std::string(2 * 290, 'A');
     for (auto _ : state) {
-        b.sim->control(std::string("fault ") + fault);
+        b.sim->control(control);
         const double cpu0 = seconds(CLOCK_THREAD_CPUTIME_ID);
         const double wall0 = seconds(CLOCK_MONOTONIC);
-        const int rc = Vemo_Reset(b.handle, 0, 0, '3', data, b.record.data());
+        int n = 0;
+        const int rc =
+            large ? Vemo_CpuT0Apdu(b.handle, 0, 0, sizeof apdu, apdu, data, &n, b.record.data())
+                  : Vemo_Reset(b.handle, 0, 0, '3', data, b.record.data());
         const double wall = seconds(CLOCK_MONOTONIC) - wall0;
         const double cpu = seconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         if (rc != -107) state.SkipWithError("expected the reply time-out");
@@ -67,11 +48,15 @@ void BM_WaitForSilentReply(benchmark::State& state, const char* fault) {
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
     }
 }
-BENCHMARK_CAPTURE(BM_WaitForSilentReply, no_reply, "no-reply")
+BENCHMARK_CAPTURE(BM_WaitForSilentReply, no_reply, "no-reply", false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_WaitForSilentReply, stalled_body, "short-body")
+BENCHMARK_CAPTURE(BM_WaitForSilentReply, stalled_body, "short-body", false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WaitForSilentReply, stalled_large_body, "short-body", true)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -21,8 +21,12 @@ foreach(_lib Vemo_Dll fincard)
                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${VEMO_INCLUDE_SUBDIR}>)
 endforeach()
 
-install(TARGETS Vemo_Dll fincard EXPORT VemoTargets
+# Each library in a package of its own (cmake/VemoPackage.cmake): the driver in `libs`, the
+# payment engine in `fincard`.
+install(TARGETS Vemo_Dll EXPORT VemoTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libs NAMELINK_COMPONENT dev)
+install(TARGETS fincard EXPORT VemoTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT fincard NAMELINK_COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/driver/api.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${VEMO_INCLUDE_SUBDIR}/driver COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/fincard/api.h
@@ -59,6 +63,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sim/fixtures/
 file(RELATIVE_PATH _vemo_bin_to_cards /${CMAKE_INSTALL_BINDIR}
      /${CMAKE_INSTALL_DATADIR}/vemo/fixtures)
 target_compile_definitions(vemo_sim_core PRIVATE VSIM_INSTALLED_FIXTURE_DIR="${_vemo_bin_to_cards}")
+
+# One completion script serves both programs; bash loads it by either name.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/vemo
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tools)
+install(CODE "file(CREATE_LINK vemo
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions/vemo-sim\"
+    SYMBOLIC)" COMPONENT tools)
 
 if(TARGET vemo-3)
   install(TARGETS vemo-3 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)

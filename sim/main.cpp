@@ -27,6 +27,8 @@ namespace {
 // SIGINT and SIGTERM reach the main loop through this pipe, whichever thread the system gave
 // them to.
 int g_signal_pipe[2] = {-1, -1};
+// What a byte in the pipe means beyond a signal.
+constexpr char kReplayStopped = 2;
 void on_signal(int) {
     const int saved = errno;
     const char c = 1;
@@ -48,6 +50,13 @@ void usage() {
            "                    (default 127.0.0.1:35963)\n"
            "  --box N ID        put N cards of ID into the card box\n"
            "  --operator ID...  an operator stand-in that inserts these cards and takes them back\n"
+           "  --replay FILE     play a communication record back: answer each host frame the\n"
+           "                    record holds with the bytes recorded after it\n"
+           "  --replay-timing immediate|line\n"
+           "                    recorded bytes go back at once (default) or at the line speed\n"
+           "  --replay-mismatch stop|model\n"
+           "                    after a frame the record does not hold: report it and end with\n"
+           "                    status 1 (default), or go on answering from the unit's model\n"
            "  --quiet           print only the port\n"
            "Control lines (stdin or socket):\n"
         << vemo::sim::Simulator::control_help()
@@ -136,6 +145,9 @@ int main(int argc, char** argv) {
     std::string socket_path = vemo::tools::runtime_dir() + "/vemo-sim.sock";
     std::vector<std::string> setup;
     bool quiet = false;
+    std::string replay_file;
+    vemo::sim::replay::Settings replay;
+    bool replay_choice = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -177,6 +189,26 @@ int main(int argc, char** argv) {
                 hand += std::string(" ") + argv[++i];
             if (!hand.empty()) setup.push_back("operator hand" + hand);
             setup.push_back("operator on");
+        } else if (a == "--replay") {
+            replay_file = next();
+        } else if (a == "--replay-timing") {
+            const std::string word = next();
+            const auto timing = vemo::sim::replay::parse_timing(word);
+            if (!timing) {
+                std::cerr << "vemo-sim: --replay-timing " << word << ": immediate or line\n";
+                return 2;
+            }
+            replay.timing = *timing;
+            replay_choice = true;
+        } else if (a == "--replay-mismatch") {
+            const std::string word = next();
+            const auto choice = vemo::sim::replay::parse_on_mismatch(word);
+            if (!choice) {
+                std::cerr << "vemo-sim: --replay-mismatch " << word << ": stop or model\n";
+                return 2;
+            }
+            replay.on_mismatch = *choice;
+            replay_choice = true;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (a == "--help" || a == "-h") {
@@ -186,6 +218,42 @@ int main(int argc, char** argv) {
             std::cerr << "vemo-sim: unknown option " << a << " (try --help)\n";
             return 2;
         }
+    }
+
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::cerr << "vemo-sim: cannot create a pipe: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (replay_choice && replay_file.empty()) {
+        std::cerr << "vemo-sim: --replay-timing and --replay-mismatch go with --replay FILE\n";
+        return 2;
+    }
+    if (!replay_file.empty()) {
+        vemo::sim::replay::RecordError error;
+        auto record = vemo::sim::replay::read_record_file(replay_file, error);
+        if (!record) {
+            std::cerr << "vemo-sim: --replay " << replay_file << ": " << error.text() << "\n";
+            return 2;
+        }
+        for (const std::string& note : record->notes)
+            std::cerr << "vemo-sim: warning: " << replay_file << ": " << note << "\n";
+        if (!quiet)
+            std::cout << "vemo-sim: replaying " << replay_file << ": " << record->host_lines
+                      << " frames of the host (" << record->other_lines
+                      << " lines of other text passed over)" << std::endl;
+        replay.record = std::make_shared<const vemo::sim::replay::Record>(std::move(*record));
+        replay.name = replay_file;
+        const bool stop = replay.on_mismatch == vemo::sim::replay::OnMismatch::Stop;
+        replay.notify = [stop, quiet](vemo::sim::replay::Settings::Event e,
+                                      const std::string& text) {
+            if (e == vemo::sim::replay::Settings::Event::Played) {
+                if (!quiet) std::cout << "vemo-sim: " << text << std::endl;
+                return;
+            }
+            std::cerr << "vemo-sim: " << text << std::endl;
+            if (stop) (void)!write(g_signal_pipe[1], &kReplayStopped, 1);
+        };
+        opt.replay = std::move(replay);
     }
 
     vemo::sim::Simulator sim(opt);
@@ -204,10 +272,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::cerr << "vemo-sim: cannot create a pipe: " << std::strerror(errno) << "\n";
-        return 1;
-    }
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
     signal(SIGPIPE, SIG_IGN);
@@ -229,11 +293,16 @@ int main(int argc, char** argv) {
         std::cout << sim.control(line) << std::endl;
     };
     bool stdin_open = true, stop = false;
+    int status = 0;
     while (!stop) {
         pollfd fds[3] = {
             {g_signal_pipe[0], POLLIN, 0}, {stdin_open ? 0 : -1, POLLIN, 0}, {listener, POLLIN, 0}};
         if (poll(fds, 3, -1) <= 0) continue;
-        if (fds[0].revents & POLLIN) break;  // SIGINT or SIGTERM
+        if (fds[0].revents & POLLIN) {  // SIGINT or SIGTERM, or a replay that stopped
+            char why = 0;
+            if (read(g_signal_pipe[0], &why, 1) == 1 && why == kReplayStopped) status = 1;
+            break;
+        }
         if (fds[2].revents & POLLIN) {
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) std::thread(serve, std::ref(sim), client).detach();
@@ -261,8 +330,10 @@ int main(int argc, char** argv) {
         close(listener);
         unlink(socket_path.c_str());
     }
+    if (!replay_file.empty() && !sim.replay_played_out())
+        std::cerr << "vemo-sim: replay: " << sim.replay_progress() << std::endl;
     // End now, whatever the unit or a control connection is doing: nothing is saved at the end,
     // and a save still running leaves its file as it was (saves rename a finished copy).
     std::cout.flush();
-    std::_Exit(0);
+    std::_Exit(status);
 }

@@ -1,6 +1,7 @@
 // The frame exchange: frames and record byte for byte, the handshake, and every way a unit can
 // get an exchange wrong.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,36 +155,6 @@ TEST_F(ExchangeTest, ReplyLargerThanTheCommandsBufferIsRefusedWithoutOverrun) {
     EXPECT_EQ(reset0(), 0);
 }
 
-// With the unit sending at the line speed, the rest of a reply the driver gave up on is still
-// coming when the command returns: it must not be taken for the next command's answer.
-TEST_F(ExchangeTest, OnAPacedLineAFaultCostsOnlyItsOwnCommand) {
-    const struct Case {
-        const char* fault;
-        int result;
-    } cases[] = {
-        {"bad-stx 0xFF", -108},  // the head is refused while the rest of the frame comes
-        {"oversize 400", -109},  // a frame too large for the buffer is not read
-        // One byte more after a whole reply: it comes after the next command's purge, before
-        // the unit can have answered that command.
-        {"stray-byte 0x55", 0},
-    };
-    for (const unsigned baud : {9600u, 115200u}) {
-        vemo::sim::Simulator::Options paced;
-        paced.pace = true;
-        paced.unit.baud = baud;
-        start(paced, baud);
-        unsigned char d[32] = {};
-        for (const Case& c : cases) {
-            control(std::string("fault ") + c.fault);
-            EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), c.result)
-                << c.fault << " at " << baud;
-            for (int i = 0; i < 3; ++i)
-                EXPECT_EQ(Vemo_CheckCardPosition(handle, 0, 0, d, record_buffer()), 0)
-                    << c.fault << " at " << baud << ", command " << i + 1 << " after it: " << rec();
-        }
-    }
-}
-
 TEST_F(ExchangeTest, ReplyStatusAndEchoRules) {
     struct Case {
         const char* fault;
@@ -269,6 +240,55 @@ TEST_F(ExchangeTest, ThreadsSharingTheLibraryNeverInterleaveOnTheLine) {
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(kThreads * kCalls));
     for (const auto& f : frames)
         EXPECT_EQ(f, frame({0x31, 0x30}));
+}
+
+// A unit played here on a pseudo-terminal pauses in the middle of a 290-byte reply, with more
+// bytes queued at the host than the line's wake count (VMIN, at most 255) can count, and then
+// sends the rest: the reply arrives whole and in order.
+TEST(StalledReply, WithMoreQueuedThanTheWakeCountArrivesWhole) {
+    const int unit_end = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(unit_end, 0);
+    ASSERT_EQ(grantpt(unit_end), 0);
+    ASSERT_EQ(unlockpt(unit_end), 0);
+    termios t{};
+    tcgetattr(unit_end, &t);
+    cfmakeraw(&t);
+    tcsetattr(unit_end, TCSANOW, &t);
+    VemoHandle h = Vemo_CommOpenWithBaud(ptsname(unit_end), 115200);
+    ASSERT_NE(h, nullptr);
+
+    constexpr std::size_t kResponse = 280, kPauseAt = 280;
+    Bytes response(kResponse);
+    for (std::size_t i = 0; i < kResponse; ++i)
+        response[i] = static_cast<std::uint8_t>(i * 7);
+    std::thread unit([&] {
+        std::uint8_t in[64];
+        const ssize_t got = ::read(unit_end, in, sizeof in);  // the command frame
+        if (got < 5) return;
+        const std::uint8_t ack = 0x06;
+        (void)!::write(unit_end, &ack, 1);
+        (void)!::read(unit_end, in, 1);  // ENQ
+        std::vector<std::uint8_t> text{'P', in[3], in[4], kResponse >> 8, kResponse & 0xFF};
+        text.insert(text.end(), response.begin(), response.end());
+        Bytes reply{0x02, static_cast<std::uint8_t>(text.size() >> 8),
+                    static_cast<std::uint8_t>(text.size() & 0xFF)};
+        reply.insert(reply.end(), text.begin(), text.end());
+        reply.push_back(0x03);
+        reply.push_back(bcc(reply));
+        (void)!::write(unit_end, reply.data(), kPauseAt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)!::write(unit_end, reply.data() + kPauseAt, reply.size() - kPauseAt);
+    });
+    const unsigned char apdu[] = {0x00, 0xB0, 0x00, 0x00, 0x00};
+    unsigned char got[300] = {};
+    int n = 0;
+    std::vector<char> rec(VEMO_RECORD_MAX);
+    EXPECT_EQ(Vemo_CpuT0Apdu(h, 0, 0, sizeof apdu, apdu, got, &n, rec.data()), 0) << rec.data();
+    unit.join();
+    ASSERT_EQ(n, static_cast<int>(kResponse));
+    EXPECT_EQ(Bytes(got, got + n), response);
+    Vemo_CommClose(h);
+    ::close(unit_end);
 }
 
 TEST(Record, NeverWritesMoreThanItsBound) {

@@ -92,8 +92,13 @@ TEST_F(VpcdLinkTest, TheOpenInterfacesCardAnswersInVpcdsFraming) {
     ASSERT_TRUE(vpcd.accept_card());
     vpcd.send_message({0x04});
     EXPECT_EQ(vpcd.receive_message(), hex("3B 69 00 00 80 57 56 45 4D 4F 44 42 01"));
-    vpcd.send_message({0x07});  // a control the card does not know: no answer, nothing ends
     vpcd.send_message({0x01});  // power on: no answer
+    // Commands shorter than CLA INS P1 P2 (one byte that is no control code, two, three) get
+    // "wrong length" and the card stays in the reader.
+    for (const Bytes& short_command : {hex("84"), hex("07"), hex("00 84"), hex("00 84 00")}) {
+        vpcd.send_message(short_command);
+        EXPECT_EQ(vpcd.receive_message(), hex("67 00")) << short_command.size() << " bytes";
+    }
     // An APDU in two pieces: the card waits for the rest.
     vpcd.send_raw(hex("00 05 00 84"));
     vpcd.send_raw(hex("00 00 08"));

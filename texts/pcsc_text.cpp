@@ -31,6 +31,9 @@ const char* pcsc_hint_text(PcscHint hint, Lang lang) {
                                      "Another program reset the card: connect again"};
     static constexpr Pair kNotConnected{"读卡器未打开: 请先打开读卡器",
                                         "No reader is connected: connect first"};
+    static constexpr Pair kNotAnswering{
+        "pcscd 无应答 (已停止或挂起): 请重启它 (sudo systemctl restart pcscd)",
+        "pcscd is stopped or hung: restart it (sudo systemctl restart pcscd)"};
     switch (hint) {
         case PcscHint::None:
             return "";
@@ -52,6 +55,8 @@ const char* pcsc_hint_text(PcscHint hint, Lang lang) {
             return kCardReset.in(lang);
         case PcscHint::NotConnected:
             return kNotConnected.in(lang);
+        case PcscHint::NotAnswering:
+            return kNotAnswering.in(lang);
     }
     return "";
 }

@@ -11,15 +11,16 @@ namespace vemo::texts {
 // What a failed PC/SC call most likely means for the user.
 enum class PcscHint {
     None,
-    NoLibrary,    // libpcsclite is not installed
-    NoService,    // pcscd is not running
-    NoReader,     // pcscd knows no reader
-    ReaderGone,   // the chosen reader is no longer there
-    NoCard,       // the reader holds no card
-    CardRemoved,  // the card left the reader during the session
-    NoAnswer,     // an exchange failed: the card or reader stopped answering
-    CardReset,    // another program reset the card
-    NotConnected  // no card session is open
+    NoLibrary,     // libpcsclite is not installed
+    NoService,     // pcscd is not running
+    NoReader,      // pcscd knows no reader
+    ReaderGone,    // the chosen reader is no longer there
+    NoCard,        // the reader holds no card
+    CardRemoved,   // the card left the reader during the session
+    NoAnswer,      // an exchange failed: the card or reader stopped answering
+    CardReset,     // another program reset the card
+    NotConnected,  // no card session is open
+    NotAnswering   // pcscd took a call and gives no answer (stopped or hung)
 };
 
 // The hint's sentence; empty for None.

@@ -3,6 +3,7 @@
 // results by fault; reports the process's resident memory and open descriptors at the start and the
 // end.  Not a test: run it by hand (bench/README.md).
 //   vemo_soak [--transactions N] [--fault-rate P] [--baud B] [--slow-faults] [--pace] [--sim PATH]
+//             [--only FAULT]...   (only the faults named, by their first word: "--only stray-byte")
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +197,7 @@ int main(int argc, char** argv) {
     bool slow = false;
     bool pace = false;
     std::string sim_program = VEMO_SIM_PROGRAM;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--transactions" && i + 1 < argc)
@@ -209,10 +212,12 @@ int main(int argc, char** argv) {
             pace = true;
         else if (a == "--sim" && i + 1 < argc)
             sim_program = argv[++i];
+        else if (a == "--only" && i + 1 < argc)
+            only.push_back(argv[++i]);
         else {
             std::fprintf(stderr,
                          "usage: vemo_soak [--transactions N] [--fault-rate P] [--baud B] "
-                         "[--slow-faults] [--pace] [--sim PATH]\n");
+                         "[--slow-faults] [--pace] [--sim PATH] [--only FAULT]...\n");
             return 2;
         }
     }
@@ -230,7 +235,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto ops = mix();
-    const auto cases = faults(slow);
+    auto cases = faults(slow);
+    if (!only.empty())
+        std::erase_if(cases, [&](const FaultCase& f) {
+            const std::string kind = f.control.substr(0, f.control.find(' '));
+            return std::find(only.begin(), only.end(), kind) == only.end();
+        });
+    if (cases.empty()) {
+        std::fprintf(stderr, "vemo_soak: no fault of the mix is named by --only\n");
+        return 2;
+    }
     // Each operation's own result on the healthy line: what a transaction must give.
     std::vector<int> healthy;
     for (const auto& op : ops)

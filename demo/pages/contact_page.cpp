@@ -4,10 +4,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTabWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "card_calls.h"
 #include "cpu_page.h"
@@ -43,6 +44,10 @@ constexpr Pair kPowerOffOk{"IC 卡下电操作成功",
 constexpr Pair kMoveIcOk{"\"移动卡到IC卡位置\"命令执行成功",
                          "\"Move to IC Card Position\" command executed successfully"};
 constexpr Pair kNone{"", ""};
+
+// The sub-tabs' captions, in the order of ContactTab: the same in both languages.
+constexpr const char* kTabNames[] = {"CPU",    "SIM",    "SLE4428", "SLE4442", "AT102",
+                                     "AT1604", "AT1608", "AT24xx",  "AT45041", "PC/SC"};
 
 }  // namespace
 
@@ -107,32 +112,38 @@ ContactPage::ContactPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
                            "1025"));
     power->addStretch();
 
-    tabs_ = new QTabWidget;
+    tabs_ = new LazyTabs;
     tabs_->setObjectName(QStringLiteral("1004"));
-    cpu_ = sub_page(new CpuPage(shell));
-    sim_ = sub_page(new SimPage(shell));
-    tab_pages_ = {cpu_, sim_};
-    for (Page* p : make_memory_pages(shell))
-        tab_pages_.push_back(sub_page(p));
-    pcsc_ = sub_page(new PcscPage(shell));
-    tab_pages_.push_back(pcsc_);
-    for (Page* p : tab_pages_)
-        tabs_->addTab(p, tr_(p->tab_title()));
+    std::vector<LazyTabs::Maker> makers = {[&shell] { return new CpuPage(shell); },
+                                           [&shell] { return new SimPage(shell); }};
+    for (auto& make : memory_page_makers(shell))
+        makers.push_back(std::move(make));
+    makers.push_back([&shell] { return new PcscPage(shell); });
+    for (std::size_t i = 0; i < makers.size() && i < std::size(kTabNames); ++i)
+        tabs_->add_lazy_tab(std::move(makers[i]), QString::fromLatin1(kTabNames[i]));
+    connect(tabs_, &LazyTabs::page_built, this,
+            [this](int, QWidget* page) { sub_page(static_cast<Page*>(page)); });
 
     auto* layout = new QVBoxLayout(body());
     layout->addWidget(group);
     layout->addWidget(tabs_, 1);
-
-    language_changed(shell.lang());
+    tabs_->page_of(tabs_->currentIndex());
 }
 
-Page* ContactPage::sub_tab_page(int index) const {
-    return index >= 0 && index < static_cast<int>(tab_pages_.size()) ? tab_pages_[index] : nullptr;
+Page* ContactPage::sub_tab_page(int index) {
+    return static_cast<Page*>(tabs_->page_of(index));
 }
 
-void ContactPage::language_changed(Lang lang) {
-    for (int i = 0; i < tabs_->count(); ++i)
-        tabs_->setTabText(i, QString::fromUtf8(tab_pages_[i]->tab_title().in(lang)));
+CpuPage* ContactPage::cpu_page() {
+    return qobject_cast<CpuPage*>(sub_tab_page(kCpuTab));
+}
+
+SimPage* ContactPage::sim_page() {
+    return qobject_cast<SimPage*>(sub_tab_page(kSimTab));
+}
+
+PcscPage* ContactPage::pcsc_page() {
+    return qobject_cast<PcscPage*>(sub_tab_page(kPcscTab));
 }
 
 void ContactPage::detect_card(const QAbstractButton* b) {
@@ -147,10 +158,10 @@ void ContactPage::detect_card(const QAbstractButton* b) {
             const std::uint8_t code = (*data)[0];
             shell_.information_box_and_status(
                 QString::fromUtf8(vemo::texts::contact_page_type_text(code, shell_.lang())));
-            Page* page = sub_tab_page(contact_tab_for(code));
-            if (!page) return;
-            tabs_->setCurrentWidget(page);
-            page->card_detected(code);
+            const int tab = contact_tab_for(code);
+            if (tab < 0) return;
+            tabs_->setCurrentIndex(tab);
+            sub_tab_page(tab)->card_detected(code);
         });
 }
 

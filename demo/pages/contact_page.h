@@ -1,16 +1,16 @@
 // The contact IC page: card entry and movement to the IC-card position, power at a chosen
 // voltage, automatic detection of the card type, and the sub-tabs of the contact card families
 // (CPU, SIM, the memory cards and PC/SC).  Detection brings the family's sub-tab to the
-// front and tells its page the type found.
+// front and tells its page the type found.  Each sub-page is made the first time its tab is
+// shown (or asked for).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "demo/shell/lazy_tabs.h"
 #include "page.h"
 
 class QComboBox;
-class QTabWidget;
 
 namespace vemo::demo {
 
@@ -45,22 +45,16 @@ class ContactPage : public Page {
     void power_on(const QAbstractButton* button);
 
     QComboBox* voltages() const { return voltage_list_; }
-    QTabWidget* sub_tabs() const { return tabs_; }
-    CpuPage* cpu_page() const { return cpu_; }
-    SimPage* sim_page() const { return sim_; }
-    PcscPage* pcsc_page() const { return pcsc_; }
-    Page* sub_tab_page(int index) const;
-
-  protected:
-    void language_changed(Lang lang) override;
+    LazyTabs* sub_tabs() const { return tabs_; }
+    // The page of a sub-tab, made now if it was not yet.
+    CpuPage* cpu_page();
+    SimPage* sim_page();
+    PcscPage* pcsc_page();
+    Page* sub_tab_page(int index);
 
   private:
     QComboBox* voltage_list_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
-    CpuPage* cpu_ = nullptr;
-    SimPage* sim_ = nullptr;
-    PcscPage* pcsc_ = nullptr;
-    std::vector<Page*> tab_pages_;
+    LazyTabs* tabs_ = nullptr;
 };
 
 }  // namespace vemo::demo

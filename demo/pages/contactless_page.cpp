@@ -52,7 +52,7 @@ ContactlessPage::ContactlessPage(Shell& shell, QWidget* parent) : Page(shell, pa
         sending_button(kDetect, [this](const QAbstractButton* b) { detect_card(b); }), "1007"));
     ml->addStretch();
 
-    makers_ = {
+    const LazyTabs::Maker makers[SubTabCount] = {
         [this] { return new MifarePage(shell_, MifarePage::Kind::S50); },
         [this] { return new MifarePage(shell_, MifarePage::Kind::S70); },
         [this] { return new UltralightPage(shell_); },
@@ -60,15 +60,12 @@ ContactlessPage::ContactlessPage(Shell& shell, QWidget* parent) : Page(shell, pa
         [this] { return new Iso14443CpuPage(shell_, Iso14443CpuPage::Type::B); },
         [this] { return new IdCardPage(shell_); },
     };
-    pages_.assign(SubTabCount, nullptr);
-    tabs_ = new QTabWidget;
+    tabs_ = new LazyTabs;
     tabs_->setObjectName(QStringLiteral("subtabs"));
-    for (int i = 0; i < SubTabCount; ++i) {
-        auto* holder = new QWidget;
-        auto* hl = new QVBoxLayout(holder);
-        hl->setContentsMargins(0, 0, 0, 0);
-        tabs_->addTab(holder, QString::fromLatin1(kTabNames[i]));
-    }
+    for (int i = 0; i < SubTabCount; ++i)
+        tabs_->add_lazy_tab(makers[i], QString::fromLatin1(kTabNames[i]));
+    connect(tabs_, &LazyTabs::page_built, this,
+            [this](int, QWidget* page) { sub_page(static_cast<Page*>(page)); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0) return;
         Page* p = page_of(static_cast<SubTab>(index));
@@ -82,13 +79,7 @@ ContactlessPage::ContactlessPage(Shell& shell, QWidget* parent) : Page(shell, pa
 }
 
 Page* ContactlessPage::page_of(SubTab tab) {
-    if (!pages_[tab]) {
-        Page* p = makers_[tab]();
-        pages_[tab] = p;
-        sub_page(p);
-        tabs_->widget(tab)->layout()->addWidget(p);
-    }
-    return pages_[tab];
+    return static_cast<Page*>(tabs_->page_of(tab));
 }
 
 void ContactlessPage::detect_card(const QAbstractButton* b) {

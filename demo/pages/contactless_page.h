@@ -4,12 +4,8 @@
 // program starts without building pages nobody opens.
 #pragma once
 
-#include <functional>
-#include <vector>
-
+#include "demo/shell/lazy_tabs.h"
 #include "page.h"
-
-class QTabWidget;
 
 namespace vemo::demo {
 
@@ -22,16 +18,14 @@ class ContactlessPage : public Page {
 
     void detect_card(const QAbstractButton* button);
 
-    QTabWidget* sub_tabs() const { return tabs_; }
+    LazyTabs* sub_tabs() const { return tabs_; }
     // The page of `tab`, made now if it was not yet.
     Page* page_of(SubTab tab);
     // Whether the page of `tab` has been made.
-    bool made(SubTab tab) const { return pages_[tab] != nullptr; }
+    bool made(SubTab tab) const { return tabs_->page(tab) != nullptr; }
 
   private:
-    std::vector<std::function<Page*()>> makers_;
-    std::vector<Page*> pages_;
-    QTabWidget* tabs_ = nullptr;
+    LazyTabs* tabs_ = nullptr;
 };
 
 }  // namespace vemo::demo

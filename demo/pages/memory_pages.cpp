@@ -10,10 +10,12 @@
 
 namespace vemo::demo {
 
-std::vector<Page*> make_memory_pages(Shell& shell) {
-    return {new Sle4428Page(shell), new Sle4442Page(shell), new At102Page(shell),
-            new At1604Page(shell),  new At1608Page(shell),  new At24xxPage(shell),
-            new At45041Page(shell)};
+std::vector<std::function<Page*()>> memory_page_makers(Shell& shell) {
+    return {
+        [&shell] { return new Sle4428Page(shell); }, [&shell] { return new Sle4442Page(shell); },
+        [&shell] { return new At102Page(shell); },   [&shell] { return new At1604Page(shell); },
+        [&shell] { return new At1608Page(shell); },  [&shell] { return new At24xxPage(shell); },
+        [&shell] { return new At45041Page(shell); }};
 }
 
 }  // namespace vemo::demo

@@ -329,7 +329,6 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     : Page(shell, parent), family_(kind == Kind::S50 ? kS50 : kS70) {
     const MifareFamily& f = family_;
     const int sectors = vemo::texts::mifare_sectors(f.calls.four_k);
-    auto label = [this](const Pair& p) { return texted(new QLabel(tr_(p)), p); };
     auto combo = [this](const char* id, int count) {
         auto* c = new QComboBox;
         c->setObjectName(QString::fromLatin1(id));
@@ -405,6 +404,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     grid_caption_ = new QLabel;
     grid_caption_->setObjectName(QString::fromLatin1(f.grid_caption_id));
+    grid_caption_->setBuddy(grid_);
     block_caption_ = new QLabel;
     block_caption_->setObjectName(QString::fromLatin1(f.block_caption_id));
     block_caption_->setWordWrap(true);
@@ -442,20 +442,20 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
 
     auto* keys = group(kKeyGroup);
     auto* kl = new QGridLayout(keys);
-    kl->addWidget(label(kKeyTypeLabel), 0, 0);
+    kl->addWidget(caption(kKeyTypeLabel, key_type_), 0, 0);
     kl->addWidget(key_type_, 0, 1);
-    kl->addWidget(label(kKeySectorLabel), 1, 0);
+    kl->addWidget(caption(kKeySectorLabel, key_sector_), 1, 0);
     kl->addWidget(key_sector_, 1, 1);
-    kl->addWidget(label(kKeyLabel), 2, 0);
+    kl->addWidget(caption(kKeyLabel, key_), 2, 0);
     kl->addWidget(key_, 2, 1);
     kl->addWidget(buttons[kVerify], 3, 0, 1, 2);
 
     auto* blocks = new QGroupBox;
     auto* bl = new QGridLayout(blocks);
     bl->addWidget(block_caption_, 0, 0, 1, 4);
-    bl->addWidget(label(kSectorLabel), 1, 0);
+    bl->addWidget(caption(kSectorLabel, sector_), 1, 0);
     bl->addWidget(sector_, 1, 1);
-    bl->addWidget(label(kBlockLabel), 1, 2);
+    bl->addWidget(caption(kBlockLabel, block_), 1, 2);
     bl->addWidget(block_, 1, 3);
     bl->addWidget(buttons[kRead], 2, 0, 1, 4);
     bl->addWidget(buttons[kWrite], 3, 0, 1, 4);
@@ -465,16 +465,16 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     QLineEdit* value_boxes[3] = {increase_, decrease_, initial_};
     const Pair* value_labels[3] = {&kIncreaseLabel, &kDecreaseLabel, &kInitialLabel};
     for (int i = 0; i < 3; ++i) {
-        vl->addWidget(label(*value_labels[i]), 2 * i, 0, 1, 2);
+        vl->addWidget(caption(*value_labels[i], value_boxes[i]), 2 * i, 0, 1, 2);
         vl->addWidget(value_boxes[i], 2 * i + 1, 0);
         vl->addWidget(buttons[kInc + i], 2 * i + 1, 1);
     }
 
     auto* rom = group(kEepromGroup);
     auto* rl = new QGridLayout(rom);
-    rl->addWidget(label(kAddressLabel), 0, 0);
+    rl->addWidget(caption(kAddressLabel, address_), 0, 0);
     rl->addWidget(address_, 0, 1);
-    rl->addWidget(label(kLengthLabel), 1, 0);
+    rl->addWidget(caption(kLengthLabel, length_), 1, 0);
     rl->addWidget(length_, 1, 1);
     rl->addWidget(buttons[kReadRom], 2, 0);
     rl->addWidget(buttons[kWriteRom], 2, 1);
@@ -504,8 +504,7 @@ MifarePage::MifarePage(Shell& shell, Kind kind, QWidget* parent)
     keys_ = new QLineEdit(QString::fromLatin1(kDefaultKeys));
     keys_->setObjectName(QStringLiteral("keys"));
     sending_control(keys_);
-    auto* keys_label = label(kKeysLabel);
-    keys_label->setBuddy(keys_);
+    auto* keys_label = caption(kKeysLabel, keys_);
     il->addWidget(dump, 0, 0);
     il->addWidget(load, 0, 1);
     il->addWidget(with_trailers_, 1, 0, 1, 2);

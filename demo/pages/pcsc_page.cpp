@@ -6,9 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "card_calls.h"
+#include "demo/shell/shell_texts.h"
 #include "texts/pcsc_text.h"
 #include "ui/apdu_history.h"
 #include "ui/response_view.h"
@@ -42,10 +44,16 @@ constexpr Pair kResetOk{"复位成功", "Card reset"};
 constexpr Pair kSentOk{"发送APDU成功", "APDU sent"};
 constexpr Pair kDisconnected{"关闭读卡器成功", "Reader disconnected"};
 constexpr Pair kNoReaders{"没有读卡器", "No reader"};
+constexpr Pair kShortApdu{"C-APDU 至少4个字节 (CLA INS P1 P2)",
+                          "A C-APDU has at least 4 bytes (CLA INS P1 P2)"};
 
 // How long opening a reader waits for the card: the unit's PC/SC side takes a moment to reach
 // pcsc-lite after its interface opens.
 constexpr int kCardWaitMs = 3000;
+// How often the page looks at a PC/SC call under way.
+constexpr int kPollMs = 5;
+// CLA INS P1 P2: through the virtual unit's reader a shorter message is taken as a control code.
+constexpr std::size_t kApduHeader = 4;
 
 QString hex_text(const std::vector<std::uint8_t>& bytes) {
     QString out;
@@ -58,7 +66,14 @@ QString hex_text(const std::vector<std::uint8_t>& bytes) {
 bool session_lost(vemo::texts::PcscHint hint) {
     using H = vemo::texts::PcscHint;
     return hint == H::CardRemoved || hint == H::ReaderGone || hint == H::NoAnswer ||
-           hint == H::CardReset || hint == H::NotConnected || hint == H::NoService;
+           hint == H::CardReset || hint == H::NotConnected || hint == H::NoService ||
+           hint == H::NotAnswering;
+}
+
+// pcscd cannot be used: the reader controls wait for a new reader list.
+bool service_gone(vemo::texts::PcscHint hint) {
+    using H = vemo::texts::PcscHint;
+    return hint == H::NoService || hint == H::NoLibrary || hint == H::NotAnswering;
 }
 
 constexpr Pair kMoveIcOk{"\"移动卡到IC卡位置\"命令执行成功",
@@ -104,7 +119,7 @@ PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     readers_ = new QComboBox;
     readers_->setObjectName(QStringLiteral("1001"));
     sending_control(readers_, S::Disabled);
-    r->addWidget(texted(new QLabel(tr_(kReaderLabel)), kReaderLabel), 0, 0);
+    r->addWidget(caption(kReaderLabel, readers_), 0, 0);
     r->addWidget(readers_, 0, 1, 1, 3);
     auto* reader_buttons = new QHBoxLayout;
     const auto add = [&](const Pair& caption, const char* id,
@@ -137,15 +152,24 @@ PcscPage::PcscPage(Shell& shell, QWidget* parent) : Page(shell, parent) {
     history_ = new vemo::ui::ApduHistory(QStringLiteral("apdu_history/pcsc"));
     history_->setObjectName(QStringLiteral("1002"));
     sending_control(history_, S::Disabled);
-    r->addWidget(texted(new QLabel(tr_(kCommandLabel)), kCommandLabel), 4, 0);
+    r->addWidget(caption(kCommandLabel, history_), 4, 0);
     r->addWidget(history_, 4, 1, 1, 3);
     response_ = new vemo::ui::ResponseView(shell.lang());
     response_->box()->setObjectName(QStringLiteral("1019"));
-    r->addWidget(texted(new QLabel(tr_(kResponseLabel)), kResponseLabel), 5, 0, Qt::AlignTop);
+    r->addWidget(caption(kResponseLabel, response_->box()), 5, 0, Qt::AlignTop);
     r->addWidget(response_, 5, 1, 1, 3);
     r->setRowStretch(5, 1);
+    // The response takes the height the page has, from its minimum up, and never asks for more:
+    // its preferred height (the TLV tree's) would give the page a scroll bar at 1280 x 720, as
+    // the word-wrapping labels make the page's height follow the preferred heights.
+    response_->setMinimumHeight(response_->minimumSizeHint().height());
+    response_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     r->setColumnStretch(1, 1);
     update_controls();
+
+    poll_ = new QTimer(this);
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, &PcscPage::poll_call);
 
     auto* left = new QVBoxLayout;
     left->addWidget(moves);
@@ -166,53 +190,78 @@ void PcscPage::language_changed(Lang lang) {
 // there are, or with the reason there are none.
 void PcscPage::showEvent(QShowEvent* event) {
     Page::showEvent(event);
-    if (!looked_ && !shell_.busy()) list_readers(refresh_, true);
+    if (!looked_ && !call_) list_readers(refresh_, true);
 }
 
-void PcscPage::run(const QAbstractButton* b, std::function<PcscResult(tools::PcscClient&)> job,
-                   std::function<void()> on_success, bool quiet) {
-    auto client = client_;
-    auto result = std::make_shared<PcscResult>();
-    shell_.run_job(
-        caption_of(b),
-        [client, job = std::move(job), result] {
-            *result = job(*client);
-            if (*result && session_lost((*result)->hint)) client->disconnect();
+void PcscPage::run(const QAbstractButton* b, Job job, int limit_ms,
+                   std::function<void()> on_success, bool quiet,
+                   std::function<void(bool answered)> on_finish) {
+    if (call_) return;  // the controls are disabled meanwhile
+    if (!quiet)
+        shell_.reporter().status(QString::asprintf(text::kCommandRunning.in(shell_.lang()),
+                                                   caption_of(b).toUtf8().constData()));
+    call_ = client_.start(
+        [job = std::move(job)](tools::PcscSession& s) {
+            auto result = job(s);
+            if (result && session_lost(result->hint)) s.disconnect();
+            return result;
         },
-        [this, result, on_success = std::move(on_success), quiet] {
-            if (*result)
-                failed(**result, quiet);
-            else if (on_success)
-                on_success();
-            update_controls();
-        });
+        limit_ms);
+    on_success_ = std::move(on_success);
+    on_finish_ = std::move(on_finish);
+    quiet_ = quiet;
+    update_controls();
+    poll_->start();
+    poll_call();  // a call refused at once is finished now
+}
+
+void PcscPage::poll_call() {
+    if (!call_ || !call_->finished()) return;
+    poll_->stop();
+    const PcscResult result = call_->result();
+    call_.reset();
+    const auto on_success = std::move(on_success_);
+    const auto on_finish = std::move(on_finish_);
+    on_success_ = nullptr;
+    on_finish_ = nullptr;
+    if (on_finish) on_finish(!result);
+    if (result)
+        failed(*result, quiet_);
+    else if (on_success)
+        on_success();
+    update_controls();
 }
 
 void PcscPage::failed(const tools::PcscError& error, bool quiet) {
-    using H = vemo::texts::PcscHint;
-    if (error.hint == H::NoService || error.hint == H::NoLibrary) {
+    if (service_gone(error.hint)) {
         service_error_ = error;
         reader_names_.clear();
         readers_->clear();
     }
-    if (session_lost(error.hint) || error.hint == H::NoLibrary) {
+    if (session_lost(error.hint) || service_gone(error.hint)) {
         card_.reset();
         show_card();
     }
-    if (quiet) {
-        shell_.reporter().status(QString());
-        return;
-    }
+    if (quiet) return;
     QString text = QString::fromStdString(tools::describe(error, shell_.lang()));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n\r\n"));
     shell_.error_box_and_status(text);
+}
+
+void PcscPage::record(const std::vector<std::uint8_t>& apdu,
+                      const std::vector<std::uint8_t>* response) {
+    QString text = QStringLiteral("PC/SC TX: ") + hex_text(apdu) + QStringLiteral(" \r\n");
+    if (response)
+        text += QStringLiteral("PC/SC RX: ") + hex_text(*response) + QStringLiteral(" \r\n");
+    shell_.reporter().record(text);
 }
 
 void PcscPage::list_readers(const QAbstractButton* b, bool quiet) {
     looked_ = true;
     auto names = std::make_shared<std::vector<std::string>>();
     run(
-        b, [names](tools::PcscClient& c) { return c.list_readers(*names); },
+        b, [names](tools::PcscSession& s) { return s.list_readers(*names); },
+        client_.limits().answer_ms,
         [this, names, quiet] {
             service_error_.reset();
             reader_names_ = *names;
@@ -221,7 +270,7 @@ void PcscPage::list_readers(const QAbstractButton* b, bool quiet) {
             for (const auto& n : reader_names_)
                 readers_->addItem(QString::fromStdString(n));
             if (const int at = readers_->findText(current); at >= 0) readers_->setCurrentIndex(at);
-            shell_.reporter().status(quiet ? QString() : tr_(kListed).arg(reader_names_.size()));
+            if (!quiet) shell_.reporter().status(tr_(kListed).arg(reader_names_.size()));
         },
         quiet);
 }
@@ -230,7 +279,8 @@ void PcscPage::open_reader(const QAbstractButton* b) {
     const std::string reader = readers_->currentText().toStdString();
     auto card = std::make_shared<tools::PcscCard>();
     run(
-        b, [reader, card](tools::PcscClient& c) { return c.connect(reader, *card, kCardWaitMs); },
+        b, [reader, card](tools::PcscSession& s) { return s.connect(reader, *card, kCardWaitMs); },
+        kCardWaitMs + client_.limits().card_ms,
         [this, card] {
             card_ = *card;
             show_card();
@@ -241,7 +291,7 @@ void PcscPage::open_reader(const QAbstractButton* b) {
 void PcscPage::reset_card(const QAbstractButton* b) {
     auto card = std::make_shared<tools::PcscCard>();
     run(
-        b, [card](tools::PcscClient& c) { return c.reset(*card); },
+        b, [card](tools::PcscSession& s) { return s.reset(*card); }, client_.limits().card_ms,
         [this, card] {
             card_ = *card;
             show_card();
@@ -250,6 +300,12 @@ void PcscPage::reset_card(const QAbstractButton* b) {
 }
 
 void PcscPage::send_apdu(const QAbstractButton* b) {
+    // Refused before it enters the list.
+    if (const auto typed = vemo::ui::ApduHistory::parse(history_->currentText());
+        typed && typed->size() < kApduHeader) {
+        shell_.error_box_and_status(tr_(kShortApdu));
+        return;
+    }
     const auto command = history_->take_command();
     if (!command) {
         shell_.error_box_and_status(tr_(vemo::ui::ApduHistory::kNotHexText));
@@ -258,16 +314,22 @@ void PcscPage::send_apdu(const QAbstractButton* b) {
     auto response = std::make_shared<std::vector<std::uint8_t>>();
     run(
         b,
-        [apdu = *command, response](tools::PcscClient& c) { return c.transmit(apdu, *response); },
+        [apdu = *command, response](tools::PcscSession& s) { return s.transmit(apdu, *response); },
+        client_.limits().card_ms,
         [this, response] {
             response_->show_response(response->data(), response->size());
             shell_.reporter().status(tr_(kSentOk));
+        },
+        false,
+        // The response is there only when the call returned it.
+        [this, apdu = *command, response](bool answered) {
+            record(apdu, answered ? response.get() : nullptr);
         });
 }
 
 void PcscPage::close_reader(const QAbstractButton* b) {
     run(
-        b, [](tools::PcscClient& c) { return c.disconnect(); },
+        b, [](tools::PcscSession& s) { return s.disconnect(); }, client_.limits().answer_ms,
         [this] {
             card_.reset();
             show_card();
@@ -276,9 +338,9 @@ void PcscPage::close_reader(const QAbstractButton* b) {
 }
 
 void PcscPage::update_controls() {
-    const bool service = !service_error_.has_value();
-    const bool session = card_.has_value();
-    set_sending_enabled(refresh_, true);
+    const bool service = !service_error_.has_value() && !call_;
+    const bool session = card_.has_value() && !call_;
+    set_sending_enabled(refresh_, !call_);
     set_sending_enabled(readers_, service && !session && !reader_names_.empty());
     set_sending_enabled(open_, service && !session && !reader_names_.empty());
     set_sending_enabled(close_, session);
@@ -288,7 +350,7 @@ void PcscPage::update_controls() {
     QString why;
     if (service_error_)
         why = QString::fromStdString(tools::describe(*service_error_, shell_.lang()));
-    else if (looked_ && reader_names_.empty())
+    else if (looked_ && !call_ && reader_names_.empty())
         why = tr_(kNoReaders) + QStringLiteral(": ") +
               QString::fromUtf8(texts::pcsc_hint_text(texts::PcscHint::NoReader, shell_.lang()));
     reason_->setText(why);

@@ -1,6 +1,7 @@
 #include "test_worker.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <system_error>
 
 namespace vemo::demo {
@@ -97,8 +98,13 @@ void TestWorker::flush() {
         status.swap(status_);
         records.swap(records_);
     }
-    for (const std::string& r : records)
-        shell_.reporter().record(QString::fromLatin1(r));
+    if (!records.empty()) {
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(records.size()));
+        for (const std::string& r : records)
+            texts << QString::fromLatin1(r);
+        shell_.reporter().record_batch(texts);
+    }
     if (status) shell_.reporter().status(QString::fromUtf8(status->in(shell_.lang())));
     emit refresh();
 }

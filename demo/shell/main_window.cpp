@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,6 +48,7 @@ class MainWindow::WindowReporter : public Reporter {
     explicit WindowReporter(MainWindow& w) : w_(w) {}
     void status(const QString& text) override { w_.show_status(text); }
     void record(const QString& text) override { w_.record_->append_record(text); }
+    void record_batch(const QStringList& texts) override { w_.record_->append_records(texts); }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
         const QMessageBox::Icon i = icon == BoxIcon::Error         ? QMessageBox::Critical
                                     : icon == BoxIcon::Information ? QMessageBox::Information
@@ -146,20 +148,27 @@ MainWindow::MainWindow(QWidget* parent)
     top->addStretch();
     main->addLayout(top);
 
-    // Pages and the record.
-    tabs_ = new QTabWidget;
-    machine_page_ = new MachinePage(*this);
-    contact_page_ = new ContactPage(*this);
+    // Pages and the record.  A page is built when its tab is first shown.
+    tabs_ = new LazyTabs;
     // In the order of the tab captions.
-    pages_ = {machine_page_, new MagneticPage(*this),    new Iso15693Page(*this),
-              contact_page_, new ContactlessPage(*this), new MovementTestPage(*this)};
-    for (Page* p : pages_) {
-        tabs_->addTab(p, QString());
+    const LazyTabs::Maker makers[] = {
+        [this] { return new MachinePage(*this); },
+        [this] { return new MagneticPage(*this); },
+        [this] { return new Iso15693Page(*this); },
+        [this] { return new ContactPage(*this); },
+        [this] { return new ContactlessPage(*this); },
+        [this] { return new MovementTestPage(*this); },
+    };
+    for (const LazyTabs::Maker& make : makers)
+        tabs_->add_lazy_tab(make);
+    // Built in the language and busy state of the moment (the pages take both from the shell as
+    // they are made); from then on they follow every change with the pages built before.
+    connect(tabs_, &LazyTabs::page_built, this, [this](int, QWidget* page) {
         // An exit asked for while a page's test ran happens once the test has ended.
-        connect(p, &Page::work_finished, this, [this] {
+        connect(static_cast<Page*>(page), &Page::work_finished, this, [this] {
             if (exit_pending_) close();
         });
-    }
+    });
 
     record_label_ = new QLabel;
     record_ = new RecordView;
@@ -215,12 +224,31 @@ MainWindow::MainWindow(QWidget* parent)
     });
 
     // Closed state, Chinese texts.
-    chinese_->setChecked(true);
     set_language(false);
     show_closed_values();
     device_list_->setCurrentIndex(-1);
     show_status(QString::fromUtf8(text::kCaption.in(state_.lang())));
     update_controls();
+    tabs_->page_of(tabs_->currentIndex());
+}
+
+Page* MainWindow::page(int tab) const {
+    return static_cast<Page*>(tabs_->page(tab));
+}
+
+std::vector<Page*> MainWindow::built_pages() const {
+    std::vector<Page*> built;
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (Page* p = page(i)) built.push_back(p);
+    return built;
+}
+
+MachinePage* MainWindow::machine_page() const {
+    return qobject_cast<MachinePage*>(page(0));
+}
+
+ContactPage* MainWindow::contact_page() const {
+    return qobject_cast<ContactPage*>(page(3));
 }
 
 MainWindow::~MainWindow() {
@@ -228,10 +256,7 @@ MainWindow::~MainWindow() {
     disconnect(&runner_, nullptr, this, nullptr);
     show_busy_cursor(false);
     // A page's test worker takes the runner's command lock: the pages go before the runner.
-    for (Page* p : pages_)
-        delete p;
-    pages_.clear();
-    machine_page_ = nullptr;
+    tabs_->delete_pages();
 }
 
 QLabel* MainWindow::port_value() const {
@@ -275,7 +300,7 @@ void MainWindow::update_controls() {
 }
 
 void MainWindow::busy_changed(bool busy) {
-    for (Page* p : pages_)
+    for (Page* p : built_pages())
         p->set_busy(busy);
     update_controls();
     show_busy_cursor(busy);
@@ -463,7 +488,7 @@ void MainWindow::port_closed_by_page() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     bool working = false;
-    for (Page* p : pages_)
+    for (Page* p : built_pages())
         working = p->stop_work() || working;
     if (runner_.busy() || working) {
         // The call on the line ends within its own time limits, a test at its next check; the
@@ -509,7 +534,7 @@ void MainWindow::set_language(bool english) {
     status_label_->setText(t(text::kCmdStatusLabel));
     for (int i = 0; i < tabs_->count(); ++i)
         tabs_->setTabText(i, t(text::kTabs[i]));
-    for (Page* p : pages_)
+    for (Page* p : built_pages())
         p->apply_language(lang);
     // The closed-state words follow the language; a port name or version stays as it is.
     auto closed_word = [&](QLabel* label, const Pair& p) {
@@ -518,7 +543,12 @@ void MainWindow::set_language(bool english) {
     };
     closed_word(port_value_, text::kPortClosedValue);
     closed_word(version_value_, text::kVersionUnknown);
-    if (english_->isChecked() != english) (english ? english_ : chinese_)->setChecked(true);
+    // The radio button follows without applying the language a second time.
+    QRadioButton* chosen = english ? english_ : chinese_;
+    if (!chosen->isChecked()) {
+        const QSignalBlocker quiet(chosen);
+        chosen->setChecked(true);
+    }
 }
 
 void MainWindow::save_record() {

@@ -11,6 +11,7 @@
 
 #include "command_runner.h"
 #include "connect.h"
+#include "lazy_tabs.h"
 #include "port_list.h"
 #include "port_settings.h"
 #include "qt_translation.h"
@@ -81,8 +82,11 @@ class MainWindow : public QMainWindow, public Shell {
     QGroupBox* device_group() const { return device_group_; }
     QComboBox* device_list() const { return device_list_; }
     QTabWidget* tabs() const { return tabs_; }
-    MachinePage* machine_page() const { return machine_page_; }
-    ContactPage* contact_page() const { return contact_page_; }
+    // The page of tab `tab`; nullptr until the tab has first been shown (each page is built
+    // then, so the window starts without building pages nobody opens).
+    Page* page(int tab) const;
+    MachinePage* machine_page() const;
+    ContactPage* contact_page() const;
     RecordView* record_view() const { return record_; }
     QLabel* record_label() const { return record_label_; }
     QPushButton* save_button() const { return save_; }
@@ -114,6 +118,8 @@ class MainWindow : public QMainWindow, public Shell {
     void show_status(const QString& text);
     void show_closed_values();
     void update_controls();
+    // The pages built so far.
+    std::vector<Page*> built_pages() const;
     void busy_changed(bool busy);
     void show_busy_cursor(bool busy);
     QString format(const Pair& p, const QString& port, int speed = 0, int device = 0) const;
@@ -135,10 +141,7 @@ class MainWindow : public QMainWindow, public Shell {
     QRadioButton* english_ = nullptr;
     QGroupBox* device_group_ = nullptr;
     QComboBox* device_list_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
-    MachinePage* machine_page_ = nullptr;
-    ContactPage* contact_page_ = nullptr;
-    std::vector<Page*> pages_;
+    LazyTabs* tabs_ = nullptr;
     RecordView* record_ = nullptr;
     QLabel* record_label_ = nullptr;
     QPushButton* save_ = nullptr;

@@ -26,14 +26,41 @@ int RecordView::line_count() const {
 }
 
 void RecordView::append_record(const QString& text) {
-    if (line_count() >= kMaxLines) clear();
+    append_records(QStringList{text});
+}
+
+void RecordView::append_records(const QStringList& texts) {
+    if (texts.isEmpty()) return;
+    // Counted as line_count() counts: the line ends held and a last line without its end.
+    const QTextDocument* doc = document();
+    int ends = doc->blockCount() - 1;
+    bool open_line = doc->lastBlock().length() > 1;
+    bool empty_first = false;
+    QString batch;
+    for (const QString& text : texts) {
+        if (ends + (open_line ? 1 : 0) >= kMaxLines) {
+            // Appended one by one, the record would be emptied here: only what follows stays.
+            empty_first = true;
+            batch.clear();
+            ends = 0;
+            open_line = false;
+        }
+        // The document keeps lines as blocks and takes CR LF, CR and LF each as a line end.
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines.replace(QChar('\r'), QChar('\n'));
+        ends += static_cast<int>(lines.count(QChar('\n')));
+        if (!lines.isEmpty()) open_line = !lines.endsWith(QChar('\n'));
+        batch += lines;
+    }
+    // One insert, one layout and one scroll; the view is redrawn once when updates resume.
+    setUpdatesEnabled(false);
+    if (empty_first) clear();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    // The document keeps lines as blocks; CR LF pairs become one line end.
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    cursor.insertText(lines);
+    cursor.insertText(batch);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    setUpdatesEnabled(true);
 }
 
 QByteArray RecordView::saved_text() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vemo::demo {
 
@@ -15,6 +16,12 @@ class Reporter {
     virtual void status(const QString& text) = 0;
     // Appends one command's communication record to the record view.
     virtual void record(const QString& text) = 0;
+    // Appends several commands' records, in order (what an endurance test made since the window
+    // last heard from it).  The window's record view takes them in as one edit.
+    virtual void record_batch(const QStringList& texts) {
+        for (const QString& t : texts)
+            record(t);
+    }
     // A message box; texts keep their "\r\n" line ends.
     virtual void box(BoxIcon icon, const QString& title, const QString& text) = 0;
     // A question box with OK and Cancel before something that cannot be undone; true for OK.

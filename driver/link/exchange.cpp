@@ -1,8 +1,10 @@
 #include "exchange.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "../api.h"
+#include "clock.h"
 #include "frame.h"
 
 namespace vemo::link {
@@ -69,20 +71,41 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     const std::size_t ack_len = addressed ? 2 : 1;
     // A port that went away answers every wait at once with the phase's read failure.
     if (port == nullptr) return r.ack_timeout;
-    if (const WaitResult w = port->wait_for(ack_len, r.ack_limit_ms); w != WaitResult::Arrived)
+    // Counted from when the frame has left the line: a long frame at a low speed is still going
+    // out long after write() returned, and the unit answers once it has all of it.
+    const Micros ack_limit = std::chrono::milliseconds(r.ack_limit_ms) + port->until_written_out();
+    const std::uint64_t ack_start = tick_us();
+    if (const WaitResult w = port->wait_for(ack_len, ack_limit); w != WaitResult::Arrived)
         return w == WaitResult::Gone ? r.ack_read_failure : r.ack_timeout;
     std::uint8_t ack[2] = {0, 0};
     cut_short = true;
     if (port->read_block(ack, ack_len) != 0) return r.ack_read_failure;
-    // A byte before the unit can have answered, with more behind it, is the tail of an earlier
-    // reply that came after the purge (a stray byte after it): the answer is what follows.
-    for (std::uint32_t window; ack[0] != ACK && (window = port->answer_window_ms()) > 0;) {
-        if (port->wait_for(1, window) != WaitResult::Arrived) break;
+    // Which byte is the unit's answer.  One with more queued behind it, or one that came before
+    // the unit can have answered with more behind it within the answer window, is the tail of
+    // something sent before (the rest of an earlier reply that came after the purge, a stray
+    // byte after it): the answer is what follows.  One that came once the frame was out, with
+    // nothing behind it for two character times (at least 5 ms), is the answer itself.
+    bool quiet_behind = false;
+    while (ack[0] != ACK) {
+        const Micros elapsed(tick_us() - ack_start);
+        if (elapsed > ack_limit) break;
+        if (port->bytes_waiting() == 0) {
+            const Micros wait =
+                port->written_out() ? port->next_byte_time() : port->answer_window();
+            if (port->wait_for(1, std::min(wait, ack_limit - elapsed)) != WaitResult::Arrived) {
+                quiet_behind = true;
+                break;
+            }
+        }
         std::memmove(ack, ack + 1, ack_len - 1);
         if (port->read_block(ack + ack_len - 1, 1) != 0) return r.ack_read_failure;
     }
     rec.append("RX: ", ack, ack_len);
-    if (ack[0] != ACK) return r.not_ack;
+    if (ack[0] != ACK) {
+        // Nothing behind the refusal: the line is quiet already.
+        cut_short = !quiet_behind;
+        return r.not_ack;
+    }
     cut_short = false;
 
     port->purge_output();
@@ -92,7 +115,8 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     if (r.enq_write_checked && written != 0) return written;
     rec.append("TX: ", enq, ack_len);
 
-    if (const WaitResult w = port->wait_for(4, r.head_limit_ms); w != WaitResult::Arrived) {
+    if (const WaitResult w = port->wait_for(4, std::chrono::milliseconds(r.head_limit_ms));
+        w != WaitResult::Arrived) {
         cut_short = port->bytes_waiting() > 0;
         return w == WaitResult::Gone ? r.head_read_failure : r.head_timeout;
     }
@@ -107,11 +131,15 @@ int receive(SerialPort* port, bool addressed, const ReceiveRules& r, std::uint8_
     const std::size_t len = (std::size_t{frame[head_len - 2]} << 8) | frame[head_len - 1];
     const std::size_t total = head_len + len + 2;
     if (total > capacity) {
-        // The announced reply does not fit this command's reply buffer: nothing is read into it.
+        // The announced reply does not fit this command's reply buffer: nothing is read into
+        // it, and its rest is dropped as it comes, so the next command's answer is its own.
         rec.append("RX: ", frame, head_len);
+        port->discard(len + 2, std::chrono::milliseconds(r.body_limit_ms));
+        cut_short = false;
         return r.length_error;
     }
-    if (const WaitResult w = port->wait_for(len + 2, r.body_limit_ms, true);
+    if (const WaitResult w =
+            port->wait_for(len + 2, std::chrono::milliseconds(r.body_limit_ms), true);
         w != WaitResult::Arrived) {
         // The body's read failure is the read's own code.
         if (w == WaitResult::Gone) return VEMO_ERR_READ;

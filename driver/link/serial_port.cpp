@@ -135,10 +135,13 @@ bool SerialPort::close() {
     return rc == 0 || errno == EINTR;
 }
 
-bool SerialPort::poll_for(short events, int timeout_ms) const {
+bool SerialPort::poll_for(short events, Micros timeout) const {
     if (gone_ || fd_ < 0) return false;
     pollfd p{fd_, events, 0};
-    const int rc = poll(&p, 1, timeout_ms);
+    const auto us = std::max<std::int64_t>(0, timeout.count());
+    const timespec ts{static_cast<time_t>(us / 1'000'000),
+                      static_cast<long>(us % 1'000'000) * 1000};
+    const int rc = ppoll(&p, 1, &ts, nullptr);
     if (rc < 0) {
         if (errno != EINTR && errno != EAGAIN) gone_ = true;
         return false;
@@ -160,13 +163,13 @@ void SerialPort::set_wake_count(std::size_t count) const {
     if (tcsetattr(fd_, TCSANOW, &tio) == 0) wake_count_ = count;
 }
 
-bool SerialPort::wait_writable(std::uint32_t limit_ms) const {
-    return poll_for(POLLOUT, static_cast<int>(limit_ms));
+bool SerialPort::wait_writable(Micros limit) const {
+    return poll_for(POLLOUT, limit);
 }
 
-bool SerialPort::wait_readable(std::uint32_t limit_ms) const {
+bool SerialPort::wait_readable(Micros limit) const {
     set_wake_count(1);
-    return poll_for(POLLIN, static_cast<int>(limit_ms));
+    return poll_for(POLLIN, limit);
 }
 
 namespace {
@@ -179,9 +182,11 @@ bool device_lost(int error) {
 int SerialPort::write_byte(std::uint8_t byte) {
     // The count written is not compared: only a failing call is an error.
     if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
+    written_out_us_ = tick_us() + char_us();
     const ssize_t n = ::write(fd_, &byte, 1);
     if (n < 0 && device_lost(errno)) gone_ = true;
-    if (n < 0 && errno == EAGAIN && wait_writable(timeouts_.write_total_constant))
+    if (n < 0 && errno == EAGAIN &&
+        wait_writable(std::chrono::milliseconds(timeouts_.write_total_constant)))
         return ::write(fd_, &byte, 1) < 0 ? VEMO_ERR_WRITE : 0;
     return n < 0 ? VEMO_ERR_WRITE : 0;
 }
@@ -189,7 +194,7 @@ int SerialPort::write_byte(std::uint8_t byte) {
 int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
     if (fd_ < 0 || gone_) return VEMO_ERR_WRITE;
     // Set before writing, so it is always the latest block's, also when the write fails.
-    written_out_at_ = tick_ms() + static_cast<std::uint32_t>((n * char_us() + 999) / 1000);
+    written_out_us_ = tick_us() + n * char_us();
     const std::uint32_t limit = timeouts_.write_total_constant +
                                 timeouts_.write_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
@@ -205,7 +210,8 @@ int SerialPort::write_block(const std::uint8_t* data, std::size_t n) {
             return VEMO_ERR_WRITE;
         }
         const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= limit || !wait_writable(limit - elapsed)) return VEMO_ERR_WRITE;
+        if (elapsed >= limit || !wait_writable(std::chrono::milliseconds(limit - elapsed)))
+            return VEMO_ERR_WRITE;
     }
     return 0;
 }
@@ -215,7 +221,11 @@ int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
     const std::uint32_t limit = timeouts_.read_total_constant +
                                 timeouts_.read_total_per_byte * static_cast<std::uint32_t>(n);
     const std::uint32_t start = tick_ms();
-    std::size_t done = 0;
+    std::size_t done = std::min(n, held_.size());
+    if (done) {
+        std::copy_n(held_.begin(), done, data);
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(done));
+    }
     while (done < n) {
         const ssize_t r = ::read(fd_, data + done, n - done);
         if (r > 0) {
@@ -231,18 +241,27 @@ int SerialPort::read_block(std::uint8_t* data, std::size_t n) {
         const std::uint32_t elapsed = elapsed_since(start);
         if (elapsed >= limit) return VEMO_ERR_READ;
         const std::uint32_t wait = std::min(limit - elapsed, timeouts_.read_interval);
-        if (!wait_readable(wait)) return VEMO_ERR_READ;
+        if (!wait_readable(std::chrono::milliseconds(wait))) return VEMO_ERR_READ;
     }
     return 0;
 }
 
 std::size_t SerialPort::bytes_waiting() const {
     int n = 0;
-    if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0 || n < 0) return 0;
-    return static_cast<std::size_t>(n);
+    if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0 || n < 0) n = 0;
+    return held_.size() + static_cast<std::size_t>(n);
+}
+
+void SerialPort::take_queued() {
+    std::uint8_t part[256];
+    ssize_t r;
+    while ((r = ::read(fd_, part, sizeof part)) > 0)
+        held_.insert(held_.end(), part, part + r);
+    if (r == 0 || (r < 0 && device_lost(errno))) gone_ = true;
 }
 
 void SerialPort::purge_input() {
+    held_.clear();
     if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
@@ -250,93 +269,115 @@ void SerialPort::purge_output() {
     if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
-std::uint32_t SerialPort::quiet_ms() const {
-    constexpr std::uint64_t kQuietChars = 4;
-    // The floor stays well above the delivery pauses of a busy computer (a USB adapter's
-    // latency timer, a pseudo-terminal peer that is not scheduled), which are no end of a reply.
-    constexpr std::uint32_t kQuietFloorMs = 50;
-    return std::max<std::uint32_t>(
-        kQuietFloorMs, static_cast<std::uint32_t>((kQuietChars * char_us() + 999) / 1000));
+namespace {
+#ifdef VEMO_FUZZ_SHORT_WAITS
+// The fuzz build: every failing input would wait out the floors; the code stays the same.
+constexpr Micros kQuietFloor{0}, kNextByteFloor{0};
+#else
+// The quiet floor stays well above the delivery pauses of a busy computer (a USB adapter's
+// latency timer, a pseudo-terminal peer that is not scheduled), which are no end of a reply.
+constexpr Micros kQuietFloor = std::chrono::milliseconds(50);
+// Bytes sent back to back reach a busy computer up to a few milliseconds apart.
+constexpr Micros kNextByteFloor = std::chrono::milliseconds(5);
+#endif
+}  // namespace
+
+Micros SerialPort::quiet_time() const {
+    constexpr std::size_t kQuietChars = 4;
+    return std::max(kQuietFloor, line_time(kQuietChars));
 }
 
-std::uint32_t SerialPort::ms_until(std::uint32_t tick) {
-    // A signed difference, so the wrap of the tick is harmless.
-    const auto left = static_cast<std::int32_t>(tick - tick_ms());
-    return left > 0 ? static_cast<std::uint32_t>(left) : 0;
+Micros SerialPort::next_byte_time() const {
+    constexpr std::size_t kNextByteChars = 2;
+    return std::max(kNextByteFloor, line_time(kNextByteChars));
 }
 
-std::uint32_t SerialPort::answer_window_ms() const {
-    return ms_until(written_out_at_ + quiet_ms());
+Micros SerialPort::until_written_out() const {
+    const std::uint64_t now = tick_us();
+    return Micros(now >= written_out_us_ ? 0 : written_out_us_ - now);
+}
+
+Micros SerialPort::answer_window() const {
+    return until_written_out() + quiet_time();
 }
 
 void SerialPort::settle(std::size_t longest_frame) {
-    constexpr std::uint32_t kShortestCapMs = 250, kLongestCapMs = 1000;
-    const auto cap_ms = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
-        2 * longest_frame * char_us() / 1000, kShortestCapMs, kLongestCapMs));
-    const std::uint32_t start = tick_ms();
+    const std::uint64_t start = tick_us();
     // The first interval also covers the last block written going out: the unit's answer to it
     // is drained too.
-    std::uint32_t quiet = ms_until(written_out_at_) + quiet_ms();
+    Micros quiet = answer_window();
+    // A unit that keeps sending for longer than its longest reply takes is not a reply.
+    const Micros cap = quiet + line_time(longest_frame);
     for (;;) {
         purge_input();
-        const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed >= cap_ms) return;
+        const Micros elapsed(tick_us() - start);
+        if (elapsed >= cap) return;
         // Quiet for the whole interval (or the device gone): the rest of the reply is over.
-        if (!wait_readable(std::min(quiet, cap_ms - elapsed))) return;
-        quiet = quiet_ms();
+        if (!wait_readable(std::min(quiet, cap - elapsed))) return;
+        quiet = quiet_time();
     }
 }
 
-WaitResult SerialPort::wait_for(std::size_t count, std::uint32_t limit_ms, bool flowing) const {
-    const std::uint32_t start = tick_ms();
-    // Time of one character on the line (start, 8 data and stop bits).
-    const std::uint64_t char_us = 10'000'000ull / (baud_ ? baud_ : 9600);
+void SerialPort::discard(std::size_t count, Micros limit) {
+    const std::uint64_t start = tick_us();
+    // Parts the line's VMIN can count, so each is waited for in one sleep and one wake.
+    std::uint8_t part[255];
+    while (count > 0) {
+        const Micros elapsed(tick_us() - start);
+        if (elapsed > limit) return;
+        const std::size_t n = std::min(count, sizeof part);
+        if (wait_for(n, limit - elapsed, true) != WaitResult::Arrived) return;
+        if (read_block(part, n) != 0) return;
+        count -= n;
+    }
+}
+
+WaitResult SerialPort::wait_for(std::size_t count, Micros limit, bool flowing) {
+    const std::uint64_t start = tick_us();
+    const std::uint64_t limit_us =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, limit.count()));
+    const std::uint64_t char_time = char_us();
     constexpr std::size_t kLargestWakeCount = 255;  // what VMIN can count
     // So few bytes that waking once for all of them beats waking for the first and sleeping.
     constexpr std::size_t kSmallCount = 4;
-    constexpr std::uint64_t kLongestStallSleepUs = 100'000;
     std::size_t last_have = 0;
-    std::uint64_t stall_us = 0;
     for (;;) {
         if (gone_ || fd_ < 0) return WaitResult::Gone;
         const std::size_t have = bytes_waiting();
         if (have >= count) break;
-        const std::uint32_t elapsed = elapsed_since(start);
-        if (elapsed > limit_ms) break;
-        // One millisecond past the limit, so the loop sees the limit exceeded.
-        const std::uint32_t remaining_ms = limit_ms - elapsed + 1;
-        const std::uint64_t remaining_us = std::uint64_t{remaining_ms} * 1000;
+        const std::uint64_t elapsed = tick_us() - start;
+        if (elapsed > limit_us) break;
+        // Just past the limit, so the loop sees the limit exceeded.
+        const std::uint64_t remaining_us = limit_us - elapsed + 1;
         // Bytes are on their way: more came since the last look, or the wait began in the
         // middle of a frame the unit is sending.
         const bool moving = have > last_have || (flowing && last_have == 0 && have == 0);
         last_have = have;
-        const std::uint64_t rest_us = (count - have) * char_us;
-        if (moving && rest_us > char_us) {
+        const std::uint64_t rest_us = (count - have) * char_time;
+        if (moving && rest_us > char_time) {
             // The bytes are coming at the line speed: sleep through them until shortly before
             // the last one is due, instead of waking for each one; poll() below then wakes as
             // it comes.
             const PreciseSleeps precise;
-            sleep_us(std::min(rest_us - char_us / 2 - char_us / 4, remaining_us));
-            stall_us = 0;
+            sleep_us(std::min(rest_us - char_time / 2 - char_time / 4, remaining_us));
             continue;
         }
-        if (have < kLargestWakeCount) {
-            // poll() wakes on the first byte (then the sleep above takes over), or only when all
-            // `count` are queued (the line's VMIN), on a hang-up, or at the limit: no time is
-            // lost past the arrival, and a silent or stalled unit costs nothing.
-            set_wake_count(have == 0 && count > kSmallCount ? 1
-                                                            : std::min(count, kLargestWakeCount));
-            poll_for(POLLIN, static_cast<int>(remaining_ms));
+        // VMIN counts only what the system holds: with as many queued as it can count, they
+        // move to the port's own buffer, so VMIN can count the bytes still missing.
+        if (have - held_.size() >= kLargestWakeCount) {
+            take_queued();
             continue;
         }
-        // Stalled with more bytes queued than VMIN can count: sleeps that double while nothing
-        // more comes.
-        stall_us =
-            std::clamp<std::uint64_t>(stall_us ? stall_us * 2 : char_us, 20, kLongestStallSleepUs);
-        sleep_us(std::min(stall_us, remaining_us));
+        // poll() wakes on the first byte (then the sleep above takes over), or only when all
+        // `count` are queued (the line's VMIN), on a hang-up, or at the limit: no time is lost
+        // past the arrival, and a silent or stalled unit costs nothing.
+        set_wake_count(have == 0 && count > kSmallCount
+                           ? 1
+                           : std::min(count - held_.size(), kLargestWakeCount));
+        poll_for(POLLIN, Micros(remaining_us));
     }
     if (gone_) return WaitResult::Gone;
-    return elapsed_since(start) <= limit_ms ? WaitResult::Arrived : WaitResult::TimedOut;
+    return tick_us() - start <= limit_us ? WaitResult::Arrived : WaitResult::TimedOut;
 }
 
 }  // namespace vemo::link

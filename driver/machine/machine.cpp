@@ -73,7 +73,8 @@ VEMO_API int VEMO_STDCALL Vemo_Eot(VemoHandle ComHandle, unsigned char UseAddr,
     const auto answer = [](SerialPort* port, bool addressed, Record& record) {
         const std::size_t n = addressed ? 2 : 1;
         if (port == nullptr) return VEMO_ERR_EOT_TIMEOUT;
-        if (const WaitResult w = port->wait_for(1, 100); w != WaitResult::Arrived)
+        if (const WaitResult w = port->wait_for(1, std::chrono::milliseconds(100));
+            w != WaitResult::Arrived)
             return w == WaitResult::Gone ? VEMO_ERR_READ : VEMO_ERR_EOT_TIMEOUT;
         std::uint8_t bytes[2] = {0, 0};
         if (const int rc = port->read_block(bytes, n); rc != 0) return rc;

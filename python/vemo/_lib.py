@@ -275,7 +275,7 @@ def load() -> Libraries:
             if isinstance(e, LibraryNotFound):
                 raise
             raise LibraryNotFound(
-                f"cannot load the card reader's libraries ({e}): install them (libvemo1, or "
+                f"cannot load the card reader's libraries ({e}): install them (libvemo-dll1, or "
                 f"cmake --install), or name a build folder in VEMO_LIBRARY_PATH"
             ) from e
         _declare(driver, "Vemo_")

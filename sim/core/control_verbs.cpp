@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 #include <sstream>
+#include <string_view>
 
 #include "../cards/hex.h"
 #include "connection/unit_defaults.h"
@@ -473,10 +474,13 @@ std::string Controls::run(Simulator& s, const std::vector<std::string>& line) {
 
 std::string Simulator::control_help() {
     std::string out;
-    for (const auto& v : Controls::table())
+    for (const auto& v : Controls::table()) {
         out += Controls::help_line(v);
-    // The fault kinds come from the fault table; the modules' lines from the modules.
-    return out + fault_help() + Unit().module_help();
+        // The fault kinds come from the fault table, told under the line that takes them.
+        if (std::string_view(v.words) == "fault") out += fault_help();
+    }
+    // The modules' lines come from the modules.
+    return out + Unit().module_help();
 }
 
 std::string Simulator::control(const std::string& line) {

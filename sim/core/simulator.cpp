@@ -32,6 +32,8 @@ Simulator::Simulator(Options options) : options_(std::move(options)), unit_(opti
     }
     device_ = std::make_unique<DeviceSide>(unit_, faults_, *line_);
     device_->set_pacing(options_.pace);
+    if (options_.replay)
+        replayer_ = std::make_unique<replay::Replayer>(*options_.replay, *line_, *device_, unit_);
     if (pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
         error_ = "cannot create the wake-up pipe";
         line_.reset();
@@ -70,9 +72,13 @@ void Simulator::run() {
         {
             std::lock_guard lock(m_);
             const auto now = Clock::now();
-            device_->on_time(now);
+            if (replayer_)
+                replayer_->on_time(now);
+            else
+                device_->on_time(now);
             auto next = operator_.tick(unit_, now);
-            if (auto due = device_->due(); due && (!next || *due < *next)) next = due;
+            const auto due = replayer_ ? replayer_->due() : device_->due();
+            if (due && (!next || *due < *next)) next = due;
             if (next) {
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
                 timeout_ms = static_cast<int>(std::max<long>(0, ms.count()));
@@ -87,7 +93,10 @@ void Simulator::run() {
             const auto now = Clock::now();
             const std::size_t n = line_->read(buf, sizeof buf);
             std::lock_guard lock(m_);
-            device_->on_bytes(buf, n, now);
+            if (replayer_)
+                replayer_->on_bytes(buf, n, now);
+            else
+                device_->on_bytes(buf, n, now);
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // A real device that went away: look again shortly instead of spinning.
             poll(nullptr, 0, 20);
@@ -108,6 +117,16 @@ std::vector<Bytes> Simulator::frames() {
 void Simulator::clear_received() {
     std::lock_guard lock(m_);
     if (device_) device_->capture.clear();
+}
+
+std::string Simulator::replay_progress() {
+    std::lock_guard lock(m_);
+    return replayer_ ? replayer_->progress() : std::string();
+}
+
+bool Simulator::replay_played_out() {
+    std::lock_guard lock(m_);
+    return replayer_ && replayer_->played_out();
 }
 
 std::shared_ptr<Card> Simulator::make_card(const std::string& id, std::string& error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../cards/card.h"
+#include "../replay/replayer.h"
 #include "device.h"
 #include "faults.h"
 #include "line.h"
@@ -25,6 +26,8 @@ struct SimulatorOptions {
     bool pace = false;      // send (and take in) bytes at the line speed
     std::string cards_dir;  // card files; empty: the project's fixtures
     std::string device;     // a real serial device instead of a pseudo-terminal
+    // A communication record the unit plays back instead of answering from its model.
+    std::optional<replay::Settings> replay;
 };
 
 struct SimulatorControls;
@@ -66,6 +69,10 @@ class Simulator {
 
     CardLibrary& cards() { return library_; }
 
+    // How far the record of a replay has been played; empty without one.
+    std::string replay_progress();
+    bool replay_played_out();
+
   private:
     friend struct SimulatorControls;  // the control verbs (control_verbs.cpp)
 
@@ -83,6 +90,7 @@ class Simulator {
     OperatorStandIn operator_;
     std::unique_ptr<Line> line_;
     std::unique_ptr<DeviceSide> device_;
+    std::unique_ptr<replay::Replayer> replayer_;
     int wake_pipe_[2] = {-1, -1};
     std::atomic<bool> running_{false};
     std::thread thread_;

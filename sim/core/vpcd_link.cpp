@@ -21,6 +21,20 @@ constexpr int kMessageTimeoutMs = 2000;
 constexpr int kRetryMs = 250;
 
 constexpr std::uint8_t kPowerOff = 0, kPowerOn = 1, kReset = 2, kGetAtr = 4;
+// A command APDU holds at least CLA INS P1 P2.
+constexpr std::size_t kApduHeader = 4;
+// What a card answers to a command of the wrong length.
+const VpcdCard::Bytes kWrongLength{0x67, 0x00};
+
+bool is_control(const VpcdCard::Bytes& message) {
+    return message.size() == 1 && (message[0] == kPowerOff || message[0] == kPowerOn ||
+                                   message[0] == kReset || message[0] == kGetAtr);
+}
+
+void quick_ack(int fd) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
 
 }  // namespace
 
@@ -136,6 +150,11 @@ int VpcdLink::connect_to_vpcd() {
 bool VpcdLink::read_exact(int fd, std::uint8_t* buf, std::size_t n, bool first) {
     std::size_t got = 0;
     while (got < n) {
+        // vpcd sends a message's length and its body in separate segments, the body held back
+        // (Nagle) until the length is acknowledged: acknowledging at once, not after the delayed
+        // acknowledgement's 40 ms, lets the body come.  The kernel leaves quick-ack mode by
+        // itself, so it is asked for again before every read.
+        quick_ack(fd);
         // The next message may be long in coming; the rest of one that has begun may not.
         const int timeout = first && got == 0 ? -1 : kMessageTimeoutMs;
         if (!wait_for(fd, false, timeout)) return false;
@@ -176,7 +195,12 @@ bool VpcdLink::answer(int fd, const VpcdCard::Bytes& message) {
         return !answer.empty() && send_message(fd, answer);
     };
     if (message.empty()) return true;
-    if (message.size() != 1) return reply(card_.transmit(message));
+    // Any other message is a command APDU.  One too short to be one (vpcd passes on what the
+    // host sends; a one-byte command is taken for a control code when it is one) gets the
+    // answer a card gives it, so vpcd is neither left waiting nor the card dropped.
+    if (!is_control(message))
+        return message.size() < kApduHeader ? send_message(fd, kWrongLength)
+                                            : reply(card_.transmit(message));
     switch (message[0]) {
         case kPowerOff:
             card_.power_off();
@@ -190,7 +214,7 @@ bool VpcdLink::answer(int fd, const VpcdCard::Bytes& message) {
         case kGetAtr:
             return reply(card_.atr());
     }
-    return true;  // a control this card does not know: nothing to do
+    return true;
 }
 
 void VpcdLink::serve_once() {

@@ -3,7 +3,9 @@
 // card; the card connects as a client, and its being connected is the card's presence in the
 // reader.  Every message, both ways, is a two-byte length (high byte first) and that many bytes.
 // vpcd sends either one control byte (0 power off, 1 power on, 2 reset: no answer; 4 get the
-// ATR: the card answers with it) or a command APDU (the card answers with the response APDU).
+// ATR: the card answers with it) or a command APDU (the card answers with the response APDU),
+// passed on as the host sent it: a command shorter than its header (one byte other than the
+// control codes, two or three bytes) is answered 67 00 by the link, as a card would.
 //
 // The link runs a thread of its own: while the card is offered it keeps connecting (vpcd may be
 // started later, or restarted) and answers what vpcd asks through a VpcdCard; withdrawing the

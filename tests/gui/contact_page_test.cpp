@@ -34,7 +34,7 @@ class ContactPageTest : public GuiFixture {
     QTemporaryDir settings_dir_;
     QTemporaryDir cards_dir_;
 
-    ContactPage* contact() const { return w->contact_page(); }
+    ContactPage* contact() const { return shown_page<ContactPage>(3); }
     CpuPage* cpu() const { return contact()->cpu_page(); }
     SimPage* sim_page() const { return contact()->sim_page(); }
     // Clicks a button of `page` by its control id and waits for its call.
@@ -98,7 +98,7 @@ class ContactPageTest : public GuiFixture {
     QString response_text() const { return cpu()->response()->text(); }
     // The ID-card page is a sub-tab of the contactless container, made when first asked for.
     IdCardPage* id_card_page() const {
-        auto* contactless = w->findChild<ContactlessPage*>();
+        auto* contactless = shown_page<ContactlessPage>(4);
         return contactless ? static_cast<IdCardPage*>(contactless->page_of(ContactlessPage::IdCard))
                            : nullptr;
     }
@@ -671,7 +671,7 @@ class ContactPageTest : public GuiFixture {
         QVERIFY(send_apdu(cpu(), cpu()->commands(), "00B2010C00", "1006"));  // a record's tree
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->tabs()->setCurrentWidget(contact());
+        QVERIFY(contact());  // its tab in front
         QTabWidget* tabs = contact()->sub_tabs();
         const std::pair<QSize, bool> sizes[] = {
             {{1280, 720}, true}, {{1366, 768}, true}, {w->minimumSize(), false}};
@@ -708,7 +708,7 @@ class ContactPageTest : public GuiFixture {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(connect_plain());
-        w->tabs()->setCurrentWidget(contact());
+        QVERIFY(contact());  // its tab in front
         QVERIFY(card_at_ic("bank-debit"));
         QVERIFY(press(cpu(), "1140"));
         QVERIFY(send_apdu(cpu(), cpu()->commands(), "00A4040008A000000333010101", "1006"));

@@ -44,9 +44,7 @@ constexpr int kIso15693Tab = 2;
 class ContactlessTest : public GuiFixture {
     Q_OBJECT
 
-    ContactlessPage* container() const {
-        return qobject_cast<ContactlessPage*>(w->tabs()->widget(kContactlessTab));
-    }
+    ContactlessPage* container() const { return shown_page<ContactlessPage>(kContactlessTab); }
     // Brings `tab` of the container to the front and gives its page.
     template <class P>
     P* open(ContactlessPage::SubTab tab) {
@@ -54,9 +52,7 @@ class ContactlessTest : public GuiFixture {
         container()->sub_tabs()->setCurrentIndex(tab);
         return qobject_cast<P*>(container()->page_of(tab));
     }
-    Iso15693Page* iso_page() const {
-        return qobject_cast<Iso15693Page*>(w->tabs()->widget(kIso15693Tab));
-    }
+    Iso15693Page* iso_page() const { return shown_page<Iso15693Page>(kIso15693Tab); }
     template <class T = QPushButton>
     static T* child(QWidget* root, const char* id) {
         return root->findChild<T*>(QString::fromLatin1(id));

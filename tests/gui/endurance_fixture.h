@@ -27,8 +27,8 @@ class EnduranceFixture : public GuiFixture {
     Q_OBJECT
 
   protected:
-    MagneticPage* mag() const { return qobject_cast<MagneticPage*>(w->tabs()->widget(1)); }
-    MovementTestPage* move() const { return qobject_cast<MovementTestPage*>(w->tabs()->widget(5)); }
+    MagneticPage* mag() const { return shown_page<MagneticPage>(1); }
+    MovementTestPage* move() const { return shown_page<MovementTestPage>(5); }
     template <class T = QPushButton>
     T* in(QWidget* page, const char* id) const {
         T* c = page->findChild<T*>(QString::fromLatin1(id));

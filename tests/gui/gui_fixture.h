@@ -56,6 +56,10 @@ class Recorder : public Reporter {
         records << text;
         w_.window_reporter().record(text);
     }
+    void record_batch(const QStringList& texts) override {
+        records << texts;
+        w_.window_reporter().record_batch(texts);
+    }
     void box(BoxIcon icon, const QString& title, const QString& text) override {
         boxes.push_back({icon, title, text, w_.isVisible(), w_.status_text(),
                          QApplication::overrideCursor() != nullptr});
@@ -189,7 +193,14 @@ class GuiFixture : public QObject {
     std::unique_ptr<MainWindow> w;
     std::unique_ptr<Recorder> rec;
 
-    MachinePage* page() const { return w->machine_page(); }
+    // The page of the main window's tab `tab`, its tab shown first as the user would show it
+    // (each page is built when its tab is first shown).
+    template <class P>
+    P* shown_page(int tab) const {
+        w->tabs()->setCurrentIndex(tab);
+        return qobject_cast<P*>(w->page(tab));
+    }
+    MachinePage* page() const { return shown_page<MachinePage>(0); }
     // A push button of the machine page by its control id.
     QPushButton* button(const char* id) const {
         return page()->findChild<QPushButton*>(QString::fromLatin1(id));

@@ -70,7 +70,7 @@ class MemoryPagesTest : public GuiFixture {
     ConfirmingRecorder& questions() { return static_cast<ConfirmingRecorder&>(*rec); }
 
     MemoryPage* memory(const QString& caption) const {
-        return qobject_cast<MemoryPage*>(w->contact_page()->sub_tab_page(tab_of(caption)));
+        return qobject_cast<MemoryPage*>(shown_page<ContactPage>(3)->sub_tab_page(tab_of(caption)));
     }
     template <class P>
     P* memory_page(const char* caption) const {
@@ -79,7 +79,8 @@ class MemoryPagesTest : public GuiFixture {
     // Brings a memory page to the front of the window.
     void show(MemoryPage* p) {
         w->tabs()->setCurrentIndex(3);
-        w->contact_page()->sub_tabs()->setCurrentWidget(p);
+        LazyTabs* sub_tabs = w->contact_page()->sub_tabs();
+        sub_tabs->setCurrentIndex(sub_tabs->tab_of(p));
         if (!w->isVisible()) w->show();
         QCoreApplication::processEvents();
     }
@@ -910,7 +911,7 @@ class MemoryPagesTest : public GuiFixture {
             {"at88sc1604", "AT1604", 0},  {"sle4428", "SLE4428", -1},
             {"at45db041", "AT45041", -1}, {"at88sc1608", "AT1608", -1},
         };
-        ContactPage* contact = w->contact_page();
+        ContactPage* contact = shown_page<ContactPage>(3);
         for (const Case& c : cases) {
             QVERIFY(card_at_ic(c.card));
             contact->sub_tabs()->setCurrentIndex(kCpuTab);
@@ -919,7 +920,7 @@ class MemoryPagesTest : public GuiFixture {
             detect->click();
             QVERIFY(idle());
             MemoryPage* p = memory(QString::fromLatin1(c.page));
-            QCOMPARE(contact->sub_tabs()->currentWidget(), p);
+            QCOMPARE(contact->sub_tabs()->current_page(), p);
             if (auto* at24 = qobject_cast<At24xxPage*>(p)) {
                 QCOMPARE(at24->type_list()->currentIndex(), c.type);
                 QCOMPARE(at24->card_map()->zones().size(),

@@ -1,18 +1,22 @@
 // vemo-3's PC/SC page against the virtual unit and a pcscd of the test's own: the unit's card
-// through the host's reader (list, connect, send, reset, disconnect), a card that leaves the
-// reader mid-session, and the page without pcscd.
+// through the host's reader (list, connect, send, reset, disconnect) with its APDUs in the
+// communication record, a card that leaves the reader mid-session, the page without pcscd, and a
+// pcscd that hangs (SIGSTOP), which holds neither the other pages nor the window's exit.
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include "demo/pages/contact_page.h"
 #include "demo/pages/pcsc_page.h"
+#include "demo/shell/record_view.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/private_pcscd.h"
 #include "ui/apdu_history.h"
@@ -20,24 +24,32 @@
 
 using namespace vemo::test;
 
+// The tests skip where the machine cannot give the test a pcscd of its own.
+#define SKIP_WITHOUT_PCSCD()                                                               \
+    do {                                                                                   \
+        if (pcscd.unavailable()) QSKIP(qPrintable(QString::fromStdString(pcscd.error()))); \
+    } while (false)
+
 class PcscPageTest : public GuiFixture {
     Q_OBJECT
 
     PrivatePcscd pcscd;  // one per process: each test function runs in a process of its own
     QTemporaryDir settings_dir_;
 
-    PcscPage* pcsc() const { return w->contact_page()->pcsc_page(); }
+    PcscPage* pcsc() const { return shown_page<ContactPage>(3)->pcsc_page(); }
     QPushButton* control_button(const char* id) const {
         return pcsc()->findChild<QPushButton*>(QString::fromLatin1(id));
     }
+    // Clicks a control of the page and waits for its library call or PC/SC call.
     bool press(const char* id) {
         QPushButton* b = control_button(id);
         if (!b || !b->isEnabled()) return false;
         b->click();
-        return idle();
+        return idle() && QTest::qWaitFor([&] { return !pcsc()->calling(); }, 30000);
     }
-    // The PC/SC page on screen, in English, the unit told where vpcd waits.
-    bool show_page() {
+    // The PC/SC page on screen, in English, the unit told where vpcd waits; `settle`: the first
+    // showing's reader lookup has ended.
+    bool show_page(bool settle = true) {
         if (!pcscd.ok()) {
             qWarning("no pcscd for the PC/SC tests: %s", pcscd.error().c_str());
             return false;
@@ -46,9 +58,9 @@ class PcscPageTest : public GuiFixture {
         english(true);
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) return false;
-        w->tabs()->setCurrentWidget(w->contact_page());
+        w->tabs()->setCurrentIndex(3);
         w->contact_page()->sub_tabs()->setCurrentIndex(kPcscTab);
-        return idle();
+        return idle() && (!settle || QTest::qWaitFor([&] { return !pcsc()->calling(); }, 30000));
     }
     // The debit card at the station and the unit's interface open, through the page's buttons.
     bool card_in_reader() {
@@ -75,6 +87,7 @@ class PcscPageTest : public GuiFixture {
     }
 
     void refreshOpenSendResetClose() {
+        SKIP_WITHOUT_PCSCD();
         QVERIFY(show_page());
         QVERIFY(card_in_reader());
         rec->clear();
@@ -97,6 +110,21 @@ class PcscPageTest : public GuiFixture {
         QCOMPARE(bytes.size(), 10);
         QCOMPARE(bytes.mid(8), QStringList({u("90"), u("00")}));
         QCOMPARE(pcsc()->commands()->itemText(0), u("0084000008"));
+        // The exchange in the communication record, as the serial commands' are.
+        QCOMPARE(rec->records.size(), 1);
+        QCOMPARE(rec->records[0], u("PC/SC TX: 00 84 00 00 08 \r\nPC/SC RX: ") +
+                                      bytes.join(QLatin1Char(' ')) + u(" \r\n"));
+        QVERIFY(w->record_view()->toPlainText().contains(u("PC/SC TX: 00 84 00 00 08")));
+        // Shorter than CLA INS P1 P2: refused before it is sent or listed.
+        for (const char* short_apdu : {"00", "0084", "008400"}) {
+            rec->clear();
+            QVERIFY(send(short_apdu));
+            QCOMPARE(rec->boxes.size(), 1);
+            QCOMPARE(rec->boxes[0].text, u("A C-APDU has at least 4 bytes (CLA INS P1 P2)"));
+            QVERIFY(rec->records.isEmpty());
+            QCOMPARE(pcsc()->commands()->itemText(0), u("0084000008"));
+        }
+        rec->clear();
         QVERIFY(send("00A4040008A000000333010101"));
         QVERIFY(pcsc()->response()->text().startsWith(u("6F ")));
         QVERIFY(pcsc()->response()->text().trimmed().endsWith(u("90 00")));
@@ -128,6 +156,7 @@ class PcscPageTest : public GuiFixture {
     // The card leaves the reader while a session is open: the next exchange is an error box
     // with the code, pcsc-lite's text and the hint, at once, and the page is back to connecting.
     void cardLeavesTheReaderMidSession() {
+        SKIP_WITHOUT_PCSCD();
         QVERIFY(show_page());
         QVERIFY(card_in_reader());
         QVERIFY(open_session());
@@ -151,6 +180,7 @@ class PcscPageTest : public GuiFixture {
     // pcscd ends while a session is open: the next exchange is an error box saying so, and the
     // reader controls are disabled with the reason.
     void pcscdEndsMidSession() {
+        SKIP_WITHOUT_PCSCD();
         QVERIFY(show_page());
         if (!pcscd.is_private()) QSKIP("the system pcscd is not stopped by a test");
         QVERIFY(card_in_reader());
@@ -174,6 +204,7 @@ class PcscPageTest : public GuiFixture {
     // Without pcscd the page opens with the reader controls disabled and the reason shown, in
     // either language; refreshing says it in a box; the unit's own buttons still work.
     void pcscdNotRunning() {
+        SKIP_WITHOUT_PCSCD();
         QVERIFY2(pcscd.ok(), pcscd.error().c_str());
         if (!pcscd.is_private()) QSKIP("the system pcscd is not stopped by a test");
         pcscd.stop();
@@ -205,16 +236,120 @@ class PcscPageTest : public GuiFixture {
         QCOMPARE(w->status_text(), u("\"Move to IC Card Position\" command executed successfully"));
     }
 
-    void screenshots() {
-        const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
-        QVERIFY(QDir().mkpath(dir));
+    // pcscd stops before the page is first shown: the reader lookup runs off the command runner,
+    // so the other pages' buttons work meanwhile; at its limit the page says pcscd does not
+    // answer; a new lookup is refused at once while the first still waits; and the window
+    // closes without waiting for it.
+    void aPcscdThatHangsAtTheFirstShowingHoldsNothing() {
+        SKIP_WITHOUT_PCSCD();
+        if (!pcscd.is_private()) QSKIP("the system pcscd is not stopped by a test");
+        QVERIFY(connect_plain());
+        // Long enough for the machine page's call below to end first, on a loaded machine too.
+        pcsc()->set_limits({2000, 2000});
+        pcscd.pause();
+        QVERIFY(show_page(false));
+        QVERIFY(pcsc()->calling());
+        QVERIFY(!usable("1006"));
+        w->tabs()->setCurrentWidget(page());
+        QVERIFY(button("1043")->isEnabled());
+        QVERIFY(click("1043"));
+        QVERIFY2(pcsc()->calling(), "the lookup ended before the machine page's call");
+        QCOMPARE(w->status_text(), u("\"Chekc Card Position\", command executes successfully"));
+        rec->clear();
+
+        QVERIFY(QTest::qWaitFor([&] { return !pcsc()->calling(); }, 5000));
+        QCOMPARE(rec->boxes.size(), 0);  // the first showing's lookup opens no box
+        QVERIFY2(pcsc()->reason()->text().contains(u("pcscd does not answer")),
+                 qPrintable(pcsc()->reason()->text()));
+        QVERIFY(pcsc()->reason()->text().contains(u("pcscd is stopped or hung")));
+        for (const char* id : {"1007", "1008", "1009", "1010"})
+            QVERIFY2(!usable(id), id);
+
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(press("1006"));
+        QVERIFY2(t.elapsed() < 200, "refused at once");
+        QCOMPARE(rec->boxes.size(), 1);
+        QVERIFY2(rec->boxes[0].text.contains(u("an earlier call still waits")),
+                 qPrintable(rec->boxes[0].text));
+
+        t.restart();
+        w->close();
+        w.reset();
+        QVERIFY2(t.elapsed() < 1000, "the window waited for pcscd");
+        // pcscd goes on, and so does the process's PC/SC thread once the lookup has returned.
+        pcscd.resume();
+        vemo::tools::PcscClient client;
+        std::vector<std::string> readers;
+        QVERIFY(QTest::qWaitFor([&] { return !client.list_readers(readers); }, 5000));
+        QCOMPARE(readers.front(), u(PrivatePcscd::kReader).toStdString());
+    }
+
+    // pcscd stops in the middle of a session: the exchange ends at its limit with an error box,
+    // the APDU is in the record without an answer, the reader controls wait for a new list, and
+    // the other pages' buttons stay usable while the exchange waits.
+    void aPcscdThatHangsMidSession() {
+        SKIP_WITHOUT_PCSCD();
+        if (!pcscd.is_private()) QSKIP("the system pcscd is not stopped by a test");
         QVERIFY(show_page());
         QVERIFY(card_in_reader());
         QVERIFY(open_session());
+        pcsc()->set_limits({500, 500});
+        pcscd.pause();
+        rec->clear();
+        pcsc()->commands()->setEditText(u("0084000008"));
+        control_button("1010")->click();
+        QVERIFY(pcsc()->calling());
+        QVERIFY(!usable("1010") && !usable("1006"));
+        QVERIFY(button("1043")->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return !pcsc()->calling(); }, 5000));
+        QCOMPARE(rec->boxes.size(), 1);
+        QVERIFY2(rec->boxes[0].text.startsWith(u("SCardTransmit: pcscd does not answer")),
+                 qPrintable(rec->boxes[0].text));
+        QCOMPARE(rec->records, QStringList{u("PC/SC TX: 00 84 00 00 08 \r\n")});
+        QVERIFY(pcsc()->card_info()->text().isEmpty());
+        QVERIFY(pcsc()->reason()->isVisible());
+        for (const char* id : {"1007", "1008", "1009", "1010"})
+            QVERIFY2(!usable(id), id);
+        QVERIFY(usable("1006"));
+
+        // pcscd goes on: a new list finds the reader once the stuck exchange has returned.
+        pcscd.resume();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                rec->clear();
+                return press("1006") && rec->boxes.isEmpty();
+            },
+            5000));
+        QVERIFY(!pcsc()->reason()->isVisible());
+        QVERIFY(usable("1007"));
+    }
+
+    // At the window's default size (1280 x 720), with a TLV tree shown and with the reason shown,
+    // in both languages: nothing cut, and the page fits without a scroll bar (the tree scrolls on
+    // its own).  The pictures go to the artifacts folder.
+    void screenshots() {
+        SKIP_WITHOUT_PCSCD();
+        const QString dir = QStringLiteral(VEMO3_ARTIFACT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(show_page());
+        QCOMPARE(w->size(), QSize(1280, 720));
+        QVERIFY(card_in_reader());
+        QVERIFY(open_session());
         QVERIFY(send("00A4040008A000000333010101"));
+        const auto fits = [&] {
+            QTest::qWait(20);
+            const QScrollArea* area = pcsc()->scroll_area();
+            const QWidget* tree = pcsc()->response()->tree();
+            const QRect in_view(tree->mapTo(area->viewport(), QPoint(0, 0)), tree->size());
+            // Room for the header and a few rows at least.
+            return !area->verticalScrollBar()->isVisible() &&
+                   area->viewport()->rect().contains(in_view) &&
+                   tree->height() >= 6 * tree->fontMetrics().height();
+        };
         for (bool en : {false, true}) {
             english(en);
-            QTest::qWait(20);
+            QVERIFY(fits());
             QVERIFY2(cut_captions(pcsc()).isEmpty(),
                      qPrintable(cut_captions(pcsc()).join(QLatin1Char('\n'))));
             const QString file =
@@ -225,7 +360,8 @@ class PcscPageTest : public GuiFixture {
         QVERIFY(press("1006"));
         for (bool en : {false, true}) {
             english(en);
-            QTest::qWait(20);
+            QVERIFY(pcsc()->reason()->isVisible());
+            QVERIFY(fits());
             const QString file =
                 dir + QStringLiteral("/pcsc-no-pcscd-%1.png").arg(en ? u("en") : u("zh"));
             QVERIFY(w->grab().save(file));

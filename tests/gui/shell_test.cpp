@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
@@ -26,8 +27,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "demo/pages/contact_page.h"
 #include "demo/pages/mifare_page.h"
 #include "demo/pages/pcsc_page.h"
+#include "demo/pages/sim_page.h"
 #include "demo/shell/about_box.h"
 #include "demo/shell/hex_pair.h"
 #include "demo/shell/port_settings.h"
@@ -62,16 +65,8 @@ QWidget* first_widget(QLayoutItem* item) {
 }
 
 // The labels under `root` that caption a field (the field stands right of the label or under
-// it in their layout) without having it as their buddy, one line each.  The Mifare and PC/SC
-// pages are left out while their own rework is under way elsewhere.
+// it in their layout) without having it as their buddy, one line each.
 QStringList captions_without_buddy(QWidget* root) {
-    auto left_out = [](const QWidget* w) {
-        for (; w; w = w->parentWidget())
-            if (qobject_cast<const vemo::demo::MifarePage*>(w) ||
-                qobject_cast<const vemo::demo::PcscPage*>(w))
-                return true;
-        return false;
-    };
     QStringList out;
     for (QLayout* layout : root->findChildren<QLayout*>()) {
         for (int i = 0; i < layout->count(); ++i) {
@@ -87,8 +82,7 @@ QStringList captions_without_buddy(QWidget* root) {
             } else if (i + 1 < layout->count()) {
                 field = first_widget(layout->itemAt(i + 1));
             }
-            if (field && is_field(field) && field->isVisible() && label->buddy() != field &&
-                !left_out(field))
+            if (field && is_field(field) && field->isVisible() && label->buddy() != field)
                 out << QStringLiteral("\"%1\" captions %2 %3")
                            .arg(label->text(),
                                 QString::fromLatin1(field->metaObject()->className()),
@@ -102,6 +96,44 @@ QStringList captions_without_buddy(QWidget* root) {
 
 class ShellTest : public GuiFixture {
     Q_OBJECT
+
+    // Every text the pages show, control by control: captions, list entries, tab captions, tool
+    // tips.  Each tab of the window and of its pages is shown first, and the runner let finish
+    // what showing started (a page's first look-up).
+    QStringList texts_of_every_page() {
+        QStringList out;
+        for (int i = 0; i < w->tabs()->count(); ++i) {
+            Page* page = shown_page<Page>(i);
+            if (!page) return {QStringLiteral("no page on tab %1").arg(i)};
+            for (QTabWidget* sub : page->findChildren<QTabWidget*>())
+                for (int k = 0; k < sub->count(); ++k)
+                    sub->setCurrentIndex(k);
+            if (!idle()) return {QStringLiteral("busy")};
+            for (QWidget* c : page->findChildren<QWidget*>()) {
+                QStringList t;
+                if (auto* b = qobject_cast<QAbstractButton*>(c))
+                    t << b->text();
+                else if (auto* g = qobject_cast<QGroupBox*>(c))
+                    t << g->title();
+                else if (auto* l = qobject_cast<QLabel*>(c))
+                    t << l->text();
+                else if (auto* e = qobject_cast<QLineEdit*>(c))
+                    t << e->placeholderText();
+                if (auto* list = qobject_cast<QComboBox*>(c))
+                    for (int k = 0; k < list->count(); ++k)
+                        t << list->itemText(k);
+                if (auto* tabs = qobject_cast<QTabWidget*>(c))
+                    for (int k = 0; k < tabs->count(); ++k)
+                        t << tabs->tabText(k);
+                t << c->toolTip();
+                out << QStringLiteral("tab %1 %2 %3: %4")
+                           .arg(i)
+                           .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName(),
+                                t.join(QLatin1Char('|')));
+            }
+        }
+        return out;
+    }
 
   private slots:
     // ---- Connection ---------------------------------------------------------------------
@@ -532,6 +564,68 @@ class ShellTest : public GuiFixture {
         QCOMPARE(w->status_text(), u("查进卡状态, 命令执行成功"));
     }
 
+    // A page is built when its tab is first shown.  Built after a switch of language it shows
+    // what a page built before the switch shows after it, sub-tabs made later included; and
+    // the switch back re-applies the texts of both.
+    void pagesBuiltLaterFollowTheLanguage() {
+        QCOMPARE(w->tabs()->count(), 6);
+        QVERIFY(w->page(0));
+        for (int i = 1; i < w->tabs()->count(); ++i)
+            QVERIFY2(!w->page(i), qPrintable(QString::number(i)));
+        // Window A: English before its pages are built.
+        english(true);
+        const QStringList en_later = texts_of_every_page();
+        english(false);
+        const QStringList zh_after_switch = texts_of_every_page();
+        // Window B: every page built in Chinese, then switched.
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        rec = std::make_unique<Recorder>(*w);
+        w->install_reporter(rec.get());
+        const QStringList zh_built = texts_of_every_page();
+        english(true);
+        const QStringList en_switched = texts_of_every_page();
+        english(false);
+        QCOMPARE(texts_of_every_page(), zh_built);
+        QCOMPARE(en_later.size(), en_switched.size());
+        for (qsizetype i = 0; i < en_later.size(); ++i)
+            QCOMPARE(en_later[i], en_switched[i]);
+        for (qsizetype i = 0; i < zh_built.size(); ++i)
+            QCOMPARE(zh_after_switch[i], zh_built[i]);
+        QVERIFY(en_later != zh_built);
+    }
+
+    // A page built while a call runs (a main tab's, a sub-tab's) has its sending controls
+    // disabled until the call ends, as the pages built before; one built after it, enabled.
+    void pagesBuiltLaterFollowTheBusyState() {
+        QVERIFY(connect_plain());
+        QVERIFY(control("fault late 300"));
+        button("1043")->click();
+        QVERIFY(w->busy());
+        auto* contact = shown_page<ContactPage>(3);
+        QVERIFY(contact);
+        QVERIFY(!contact->sub_tabs()->page(kSimTab));
+        contact->sub_tabs()->setCurrentIndex(kSimTab);
+        QPushButton* feed = contact->findChild<QPushButton*>(QStringLiteral("1019"));
+        QPushButton* sim_select =
+            contact->sim_page()->findChild<QPushButton*>(QStringLiteral("1154"));
+        QVERIFY(feed && sim_select);
+        QVERIFY(!feed->isEnabled() && !sim_select->isEnabled());
+        QVERIFY(!button("1043")->isEnabled());
+        QVERIFY(idle());
+        QVERIFY(feed->isEnabled() && sim_select->isEnabled());
+        // Built with the runner idle again: usable at once, and disabled by the next call.
+        auto* contactless = shown_page<Page>(4);
+        QPushButton* rf_feed = contactless->findChild<QPushButton*>(QStringLiteral("1003"));
+        QVERIFY(rf_feed && rf_feed->isEnabled());
+        QVERIFY(control("fault late 300"));
+        rf_feed->click();
+        QVERIFY(w->busy());
+        QVERIFY(!rf_feed->isEnabled() && !feed->isEnabled());
+        QVERIFY(idle());
+        QVERIFY(rf_feed->isEnabled());
+    }
+
     // The window's own message boxes have Qt's buttons in the chosen language, from the start.
     void messageBoxButtonsFollowTheLanguage() {
         w->show();
@@ -580,6 +674,60 @@ class ShellTest : public GuiFixture {
         QCOMPARE(rec->records.size(), 1);
         QVERIFY(rec->records[0].startsWith(QStringLiteral("TX: 02 00 02 31 30 03 ")));
         QCOMPARE(r->line_count(), 4);
+    }
+
+    // A batch of records (what an endurance test made since the last refresh) leaves the
+    // record as appending them one by one does: emptied where that would empty it, so a batch
+    // longer than the bound keeps its tail; lines split by CR LF, CR or LF; partial lines.
+    void recordBatchLeavesWhatOneByOneLeaves() {
+        // `n` lines in one text.
+        auto lines = [](int n) {
+            QString out;
+            for (int i = 0; i < n; ++i)
+                out += QStringLiteral("TX: 02 00 %1 \r\n").arg(i);
+            return out;
+        };
+        const QString ten = lines(10);
+        struct Case {
+            const char* name;
+            QString before;  // in the record first
+            QStringList batch;
+            int lines_after;
+        } cases[] = {
+            {"into an empty record", {}, QStringList(10, lines(1)), 10},
+            {"crossing the bound", lines(990), QStringList(20, ten), 190},
+            {"at the bound", lines(1000), QStringList(3, lines(1)), 3},
+            {"longer than the bound twice over", lines(5), QStringList(250, ten), 500},
+            {"one record", lines(999), {ten}, 1009},
+            {"partial lines",
+             QStringLiteral("RX: 06"),
+             {QStringLiteral(" 07"), QString(), QStringLiteral("\r\nTX"), QStringLiteral(": 01")},
+             2},
+            {"lone CR and LF",
+             lines(997),
+             {QStringLiteral("a\rb\nc\r"), QStringLiteral("\nd\r\n")},
+             2},
+            {"partial line at the bound", lines(999) + QStringLiteral("RX: 06"),
+             QStringList(2, lines(1)), 2},
+            {"partial line at the bound within the batch",
+             lines(999),
+             {QStringLiteral("RX: 06"), lines(1), lines(1)},
+             2},
+        };
+        for (const Case& c : cases) {
+            RecordView one_by_one, batched;
+            batched.resize(400, 300);
+            if (!c.before.isEmpty())
+                for (RecordView* r : {&one_by_one, &batched})
+                    r->append_record(c.before);
+            for (const QString& t : c.batch)
+                one_by_one.append_record(t);
+            batched.append_records(c.batch);
+            QVERIFY2(batched.toPlainText() == one_by_one.toPlainText(), c.name);
+            QCOMPARE(one_by_one.line_count(), c.lines_after);
+            QCOMPARE(batched.line_count(), c.lines_after);
+            QCOMPARE(batched.verticalScrollBar()->value(), batched.verticalScrollBar()->maximum());
+        }
     }
 
     void saveWritesCrLfAndEmptyRecordWritesEmptyFile() {

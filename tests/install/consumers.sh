@@ -15,9 +15,17 @@ libdir="$(dirname "$(find "$prefix" -name 'libVemo_Dll.so' | head -n1)")"
 for f in "$prefix/include/vemo/driver/api.h" "$prefix/include/vemo/fincard/api.h" \
          "$libdir/pkgconfig/vemo-dll.pc" "$libdir/pkgconfig/fincard.pc" \
          "$libdir/cmake/Vemo/VemoConfig.cmake" "$prefix/bin/vemo" "$prefix/bin/vemo-sim" \
-         "$prefix/share/vemo/fixtures/bank-debit.json"; do
+         "$prefix/share/vemo/fixtures/bank-debit.json" "$prefix/share/man/man1/vemo.1.gz" \
+         "$prefix/share/man/man1/vemo-sim.1.gz" "$prefix/share/bash-completion/completions/vemo" \
+         "$prefix/share/bash-completion/completions/vemo-sim"; do
   [ -e "$f" ] || { echo "not installed: $f"; exit 1; }
 done
+# The API reference, when the build made it.
+[ ! -e "$build/docs/html/index.html" ] || [ -e "$prefix/share/doc/libvemo-dev/html/index.html" ] ||
+  { echo "not installed: the API reference"; exit 1; }
+# man finds the installed page.
+[ "$(MANPATH="$prefix/share/man" man -w vemo)" = "$prefix/share/man/man1/vemo.1.gz" ] ||
+  { echo "man -w vemo: not the installed page"; exit 1; }
 # Both libraries carry their soname.
 for lib in Vemo_Dll fincard; do
   soname="$(readelf -d "$libdir/lib$lib.so" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')"

@@ -1,10 +1,13 @@
 // The unit's PC/SC side end to end: the virtual unit's card reached through a pcscd of the
 // test's own and its vpcd reader, by our PC/SC client, by `vemo pcsc`, and by programs nobody
-// here wrote (pcsc_scan, opensc-tool); and the unit's serial path before and after.
+// here wrote (pcsc_scan, opensc-tool); the unit's serial path before and after; and a pcscd that
+// hangs (stopped by SIGSTOP), which the client and `vemo` give up on.
 #include <winscard.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +47,7 @@ ToolRun run_shell(const std::string& command) {
 class PcscTest : public CardTest {
   protected:
     void SetUp() override {
+        if (pcscd.unavailable()) GTEST_SKIP() << "no pcscd for the PC/SC tests: " << pcscd.error();
         ASSERT_TRUE(pcscd.ok()) << "no pcscd for the PC/SC tests: " << pcscd.error();
         CardTest::SetUp();
         control("vpcd " + pcscd.vpcd_endpoint());
@@ -222,7 +226,15 @@ TEST_F(PcscTest, CommandLineListsReadsAndSendsWithTheUnitsOwnInterfaceSteps) {
     const ToolRun unknown = run_tool("pcsc atr 'No Such Reader'");
     EXPECT_EQ(unknown.status, 1) << unknown.out;
     EXPECT_NE(unknown.out.find("no reader 'No Such Reader'"), std::string::npos) << unknown.out;
-    EXPECT_EQ(run_tool("pcsc apdu 0 12345").status, 2) << "odd hex refused before anything";
+    // Refused before anything is sent: odd hex, and commands shorter than CLA INS P1 P2 (one
+    // byte would reach the virtual unit's reader as a control code).
+    for (const char* apdu : {"12345", "00", "0084", "008400"}) {
+        const ToolRun refused = run_tool(std::string("pcsc apdu 0 0084000008 ") + apdu);
+        EXPECT_EQ(refused.status, 2) << apdu << "\n" << refused.out;
+        EXPECT_EQ(refused.out.find("ATR"), std::string::npos) << refused.out;
+    }
+    EXPECT_NE(run_tool("pcsc apdu 0 0084").out.find("an APDU has at least 4 bytes"),
+              std::string::npos);
 
     if (!pcscd.is_private()) GTEST_SKIP() << "the system pcscd is not stopped by a test";
     pcscd.stop();
@@ -279,6 +291,80 @@ TEST_F(PcscTest, CommandLineJsonHasTheReadersTheCardAndEachExchange) {
     EXPECT_NE(empty[0]["text"].value("en", "").find("No card in the reader"), std::string::npos)
         << empty[0];
     EXPECT_FALSE(empty[0]["text"].value("zh", "").empty()) << empty[0];
+}
+
+using Clock = std::chrono::steady_clock;
+
+long ms_since(Clock::time_point t) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// pcscd stops in the middle of a session: the exchange is given up at its limit, later calls are
+// refused at once while the first still waits, nothing waits for it (a client going away
+// included), and once pcscd goes on, so does the client.
+TEST_F(PcscTest, APcscdThatHangsIsGivenUpAndTheClientGoesOnWhenItAnswersAgain) {
+    if (!pcscd.is_private()) GTEST_SKIP() << "the system pcscd is not stopped by a test";
+    auto client = std::make_unique<PcscClient>(tools::PcscLimits{300, 300});
+    PcscCard card;
+    connect(*client, card);
+    pcscd.pause();
+
+    Bytes r;
+    auto t = Clock::now();
+    const auto hung = client->transmit(kGetChallenge, r);
+    const long waited = ms_since(t);
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(hung->hint, texts::PcscHint::NotAnswering);
+    EXPECT_EQ(tools::describe(*hung).rfind("SCardTransmit: pcscd does not answer", 0), 0u)
+        << tools::describe(*hung);
+    EXPECT_NE(tools::describe(*hung).find("stopped or hung"), std::string::npos);
+    EXPECT_GE(waited, 300);
+    EXPECT_LT(waited, 2000);
+    EXPECT_TRUE(r.empty());
+
+    PcscClient other({300, 300});
+    std::vector<std::string> readers;
+    t = Clock::now();
+    const auto refused = other.list_readers(readers);
+    EXPECT_LT(ms_since(t), 100) << "refused at once";
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->hint, texts::PcscHint::NotAnswering);
+    EXPECT_NE(refused->text.find("an earlier call still waits"), std::string::npos)
+        << refused->text;
+    t = Clock::now();
+    client.reset();
+    EXPECT_LT(ms_since(t), 100) << "a client goes without waiting";
+
+    pcscd.resume();
+    std::optional<tools::PcscError> e;
+    for (int i = 0; i < 100; ++i) {  // until the stuck exchange has returned
+        e = other.list_readers(readers);
+        if (!e) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(e) << tools::describe(*e);
+    EXPECT_NE(std::find(readers.begin(), readers.end(), PrivatePcscd::kReader), readers.end());
+    ASSERT_FALSE(other.connect(PrivatePcscd::kReader, card, 5000));
+    ASSERT_FALSE(other.transmit(kGetChallenge, r));
+    EXPECT_EQ(r.size(), 10u);
+}
+
+// `vemo pcsc list` and `pcsc apdu` against a stopped pcscd: "pcscd does not answer" after the
+// limit (3 s for the reader list), status 1.
+TEST_F(PcscTest, TheCommandLineSaysAPcscdThatHangsDoesNotAnswer) {
+    if (!pcscd.is_private()) GTEST_SKIP() << "the system pcscd is not stopped by a test";
+    pcscd.pause();
+    const auto t = Clock::now();
+    auto list = std::async(std::launch::async, [] { return run_tool("pcsc list"); });
+    auto apdu = std::async(std::launch::async, [] { return run_tool("pcsc apdu 0 0084000008"); });
+    for (const ToolRun& run : {list.get(), apdu.get()}) {
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("SCardEstablishContext: pcscd does not answer"), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("pcscd is stopped or hung"), std::string::npos) << run.out;
+    }
+    EXPECT_LT(ms_since(t), 6000);
+    pcscd.resume();
 }
 
 }  // namespace

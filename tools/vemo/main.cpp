@@ -34,6 +34,10 @@ void usage(std::ostream& out) {
            "  --sim-addr N   with --sim: the virtual unit's address (default: --addr)\n"
            "  --sim-vpcd H:P with --sim: where vpcd waits for the card of the unit's open PC/SC\n"
            "                 interface (default 127.0.0.1:35963)\n"
+           "  --sim-replay FILE\n"
+           "                 the virtual unit plays back the communication record FILE (vemo-3's\n"
+           "                 saved record, --trace output); it stops at a frame the record does\n"
+           "                 not hold\n"
            "  --trace        print each command's communication record\n"
            "  --json         each command's results as one JSON object on a line of stdout\n"
            "commands:\n";
@@ -125,6 +129,27 @@ void stock_embedded_unit(vemo::sim::Simulator& sim) {
         sim.control(std::string("operator hand ") + id);
 }
 
+// The embedded unit's replay of `file`: reports on stderr.  Says what is wrong with the record
+// and returns nullopt when it cannot be read.
+std::optional<vemo::sim::replay::Settings> replay_settings(Context& ctx, const std::string& file) {
+    namespace replay = vemo::sim::replay;
+    replay::RecordError error;
+    auto record = replay::read_record_file(file, error);
+    if (!record) {
+        ctx.refuse(2, "--sim-replay " + file + ": " + error.text());
+        return std::nullopt;
+    }
+    for (const std::string& note : record->notes)
+        std::cerr << "vemo: warning: " << file << ": " << note << "\n";
+    replay::Settings s;
+    s.record = std::make_shared<const replay::Record>(std::move(*record));
+    s.name = file;
+    s.notify = [](replay::Settings::Event e, const std::string& text) {
+        if (e == replay::Settings::Event::Mismatch) std::cerr << "vemo: " << text << std::endl;
+    };
+    return s;
+}
+
 // True when the options before the first command word hold --json: wrong options are answered
 // in JSON too.
 bool json_wanted(int argc, char** argv) {
@@ -141,6 +166,7 @@ int main(int argc, char** argv) {
     bool use_sim = false;
     long sim_baud = -1, sim_addr = -2;
     std::string sim_vpcd;
+    std::string replay_file;
     bool addr_given = false;
     int i = 1;
     try {
@@ -169,7 +195,10 @@ int main(int argc, char** argv) {
                 sim_addr = value() == "none" ? -1 : number(argv[i], 0, 8);
             else if (a == "--sim-vpcd")
                 sim_vpcd = value();
-            else if (a == "--trace")
+            else if (a == "--sim-replay") {
+                replay_file = value();
+                use_sim = true;
+            } else if (a == "--trace")
                 ctx.trace = true;
             else if (a == "--json")
                 ctx.json = true;
@@ -197,6 +226,7 @@ int main(int argc, char** argv) {
             opt.unit.address = static_cast<std::uint8_t>(sim_addr);
         else if (sim_addr == -2 && addr_given)
             opt.unit.address = ctx.mac_addr;
+        if (!replay_file.empty() && !(opt.replay = replay_settings(ctx, replay_file))) return 2;
         sim = std::make_unique<vemo::sim::Simulator>(opt);
         if (!sim->ok()) {
             ctx.refuse(3, "cannot start the virtual unit: " + sim->error());
@@ -247,5 +277,7 @@ int main(int argc, char** argv) {
         if (status != 0) break;
     }
     if (ctx.handle) Vemo_CommClose(ctx.handle);
+    if (sim && !replay_file.empty() && !sim->replay_played_out())
+        std::cerr << "vemo: replay: " << sim->replay_progress() << "\n";
     return status;
 }

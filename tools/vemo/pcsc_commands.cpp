@@ -11,14 +11,17 @@ namespace {
 // How long `atr` and `apdu` wait for a card to come into the reader (the unit's PC/SC side
 // takes a moment to appear after its interface opens).
 constexpr int kCardWaitMs = 3000;
+// CLA INS P1 P2.
+constexpr std::size_t kApduHeader = 4;
 
 bool host_words(const Args& a) {
     return !a.empty() && (a[0] == "list" || a[0] == "atr" || a[0] == "apdu");
 }
 
-// A call to pcsc-lite that failed: its PC/SC code is the command's result.
+// A call to pcsc-lite that failed: its PC/SC code is the command's result (a call that did not
+// return has none).
 int failed(Context& c, const tools::PcscError& e) {
-    c.result(e.code, [&](texts::Lang l) { return tools::describe(e, l); });
+    if (e.code != 0) c.result(e.code, [&](texts::Lang l) { return tools::describe(e, l); });
     c.error("pcsc: " + tools::describe(e));
     return 1;
 }
@@ -116,8 +119,12 @@ int pcsc(Context& c, const Args& a) {
         return session(c, a, false);
     }
     if (sub == "apdu" && a.size() >= 3) {
+        // Every word checked before anything is sent.  Through the virtual unit's reader a
+        // message of one byte is a control code, not a command: none shorter than its header.
         for (std::size_t i = 2; i < a.size(); ++i)
-            hex_bytes(a[i]);  // every word checked before anything is sent
+            if (const std::size_t n = hex_bytes(a[i]).size(); n < kApduHeader)
+                throw UsageError{"an APDU has at least " + std::to_string(kApduHeader) +
+                                 " bytes (CLA INS P1 P2), '" + a[i] + "' has " + std::to_string(n)};
         c.checked();
         return session(c, a, true);
     }
