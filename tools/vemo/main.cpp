@@ -150,10 +150,10 @@ std::optional<vemo::sim::replay::Settings> replay_settings(Context& ctx, const s
     return s;
 }
 
-// True when the options before the first command word hold --json: wrong options are answered
-// in JSON too.
+// True when the words before the first command hold --json, looked for before the options are
+// read: a wrong option, before or after it, is answered in JSON too.
 bool json_wanted(int argc, char** argv) {
-    for (int i = 1; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i)
+    for (int i = 1; i < argc && !find_command(argv[i]); ++i)
         if (std::string(argv[i]) == "--json") return true;
     return false;
 }
